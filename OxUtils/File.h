@@ -1,0 +1,39 @@
+#pragma once
+
+#include <OxUtils/ByteArray.h>
+
+#include <fstream>
+#include <ios>
+#include <string>
+
+namespace OxUtils {
+
+// A file opened by path and read whole. Not locked: one thread at a time.
+class File
+{
+public:
+    // `flags` is reserved; every caller passes 0 and nothing reads it.
+    explicit File(std::string path, int flags = 0);
+    ~File();
+
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Closes an open stream first (flushing it), then opens the path with `mode`.
+    bool open(std::ios::openmode mode);
+    // True for an existing regular file (links followed); false for directories and missing paths.
+    bool exists() const;
+    // The whole file from its beginning; empty when the file is not open or empty. A read that
+    // ends early returns only the bytes read, with a warning.
+    ByteArray readAll();
+
+    const std::string& path() const { return m_path; }
+    int flags() const { return m_flags; }
+
+private:
+    std::string m_path;
+    std::fstream m_stream;
+    int m_flags = 0;
+};
+
+} // namespace OxUtils

@@ -1,0 +1,73 @@
+#include "LogCapture.h"
+
+#include <OxUtils/Dir.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using OxUtils::Dir;
+
+struct DirCase {
+    const char* given;
+    const char* held;
+    const char* parent;
+};
+
+class DirNormalisation : public ::testing::TestWithParam<DirCase>
+{
+};
+
+TEST_P(DirNormalisation, HoldsPathWithoutTrailingSeparatorAndFindsParent)
+{
+    const Dir dir(GetParam().given);
+    EXPECT_EQ(dir.toString(), GetParam().held);
+    EXPECT_EQ(dir.parent().toString(), GetParam().parent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DirNormalisation,
+                         ::testing::Values(DirCase{"/media/", "/media", "/"},
+                                           DirCase{"/media/stereo", "/media/stereo", "/media"},
+                                           DirCase{"/", "/", "/"},
+                                           DirCase{"media/stereo/", "media/stereo", "media"}));
+
+TEST(Dir, SingleRelativeComponentHasNoParent)
+{
+    LogCapture log;
+    const Dir parent = Dir("media").parent();
+    EXPECT_TRUE(parent.isEmpty());
+    EXPECT_NE(log.text().find("[critical] [OxUtils::Dir::parent] Parent path not found for media"),
+              std::string::npos)
+        << log.text();
+}
+
+TEST(Dir, ParentLogNamesPathWithForwardSlashes)
+{
+    LogCapture log;
+    Dir(R"(media\stereo)").parent();
+    EXPECT_NE(log.text().find("Parent path not found for media/stereo"), std::string::npos) << log.text();
+}
+
+TEST(Dir, ConstructsFromFileSystemPath)
+{
+    EXPECT_EQ(Dir(std::filesystem::path("/srv/media/")).toString(), "/srv/media");
+}
+
+TEST(Dir, AbsoluteFilePathResolvesDotComponents)
+{
+    EXPECT_EQ(Dir("/srv/media/models").absoluteFilePath("../images/./left.png"), "/srv/media/images/left.png");
+}
+
+TEST(Dir, AbsoluteFilePathOfEmptyDirIsRelativeToWorkingDirectory)
+{
+    const auto expected = (std::filesystem::current_path() / "config.json").generic_string();
+    EXPECT_EQ(Dir().absoluteFilePath("config.json"), expected);
+}
+
+TEST(Dir, ApplicationDirHoldsTheExecutable)
+{
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    const Dir dir = Dir::applicationDir();
+    EXPECT_EQ(dir.path(), exe.parent_path());
+    EXPECT_EQ(dir.parent().absoluteFilePath("assets"), (exe.parent_path().parent_path() / "assets").generic_string());
+}
