@@ -1,0 +1,9 @@
+#include <Lumora/gui/Component.h>
+
+namespace Lumora {
+
+Component::Component() = default;
+
+Component::~Component() = default;
+
+} // namespace Lumora
