@@ -1,0 +1,167 @@
+#include "SceneController.h"
+
+#include "ValueStore.h"
+
+#include <QDir>
+#include <QSettings>
+
+using ValueStore::storeIfChanged;
+using ValueStore::storeIfFuzzyChanged;
+
+const QStringList SceneController::modelExtensions{"obj", "fbx", "gltf", "glb"};
+const QStringList SceneController::imageExtensions{"png", "jpg", "jpeg", "tiff", "tif"};
+const QStringList SceneController::videoExtensions{"mp4", "m4v"};
+const QStringList SceneController::modelFolderNames{"models"};
+const QStringList SceneController::imageFolderNames{"stills", "images"};
+const QStringList SceneController::videoFolderNames{"video", "videos"};
+
+namespace {
+
+bool containsAny(const QString& name, const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        if (name.contains(entry))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SceneController::SceneController(QObject* parent) : QObject(parent)
+{
+    load();
+    m_loaded = true;
+}
+
+void SceneController::load()
+{
+    QSettings settings;
+    setMouseSensitivity(settings.value("scene/mouse_sensitivity", kDefaultMouseSensitivity).toFloat());
+    setZoomAmount(settings.value("scene/zoom_amount", kDefaultZoomAmount).toFloat());
+}
+
+void SceneController::save() const
+{
+    if (!m_loaded)
+        return;
+    QSettings settings;
+    settings.setValue("scene/mouse_sensitivity", m_mouseSensitivity);
+    settings.setValue("scene/zoom_amount", m_zoomAmount);
+}
+
+void SceneController::setMouseSensitivity(float value)
+{
+    if (storeIfChanged(m_mouseSensitivity, value)) {
+        emit mouseSensitivityChanged();
+        save();
+    }
+}
+
+void SceneController::setShiftPressed(bool value)
+{
+    if (storeIfChanged(m_shiftPressed, value))
+        emit shiftPressedChanged();
+}
+
+void SceneController::setMousePressedX(float value)
+{
+    if (storeIfChanged(m_mousePressedX, value))
+        emit mousePressedXChanged();
+}
+
+void SceneController::setLockMouseInPlace(bool value)
+{
+    if (storeIfChanged(m_lockMouseInPlace, value))
+        emit lockMouseInPlaceChanged();
+}
+
+void SceneController::setZoomAmount(float value)
+{
+    if (storeIfFuzzyChanged(m_zoomAmount, value)) {
+        emit zoomAmountChanged();
+        save();
+    }
+}
+
+void SceneController::setRootFolder(const QUrl& value)
+{
+    if (storeIfChanged(m_rootFolder, value))
+        emit rootFolderChanged();
+}
+
+void SceneController::setCurrentFile(const QUrl& value)
+{
+    if (storeIfChanged(m_currentFile, value))
+        emit currentFileChanged();
+}
+
+void SceneController::setIsModel(bool value)
+{
+    if (storeIfChanged(m_isModel, value))
+        emit isModelChanged();
+}
+
+void SceneController::setIsVideo(bool value)
+{
+    if (storeIfChanged(m_isVideo, value))
+        emit isVideoChanged();
+}
+
+void SceneController::setIsLoading(bool value)
+{
+    if (storeIfChanged(m_isLoading, value))
+        emit isLoadingChanged();
+}
+
+QStringList SceneController::makeNameFilters(const QStringList& extensions)
+{
+    QStringList filters;
+    for (const QString& extension : extensions) {
+        const QString filter = QStringLiteral("*.%1").arg(extension);
+        filters << filter << filter.toUpper();
+    }
+    return filters;
+}
+
+QStringList SceneController::extensionFiltersForFolder(const QUrl& url) const
+{
+    const QString name = url.fileName(QUrl::FullyDecoded).toLower();
+    // A single extension in the folder's name wins over the folder keywords ("models_glb").
+    for (const QStringList* list : {&modelExtensions, &imageExtensions, &videoExtensions}) {
+        for (const QString& extension : *list) {
+            if (name.contains(extension))
+                return makeNameFilters({extension});
+        }
+    }
+    if (containsAny(name, modelFolderNames))
+        return makeNameFilters(modelExtensions);
+    if (containsAny(name, imageFolderNames))
+        return makeNameFilters(imageExtensions);
+    if (containsAny(name, videoFolderNames))
+        return makeNameFilters(videoExtensions);
+    return makeNameFilters(videoExtensions) + makeNameFilters(imageExtensions) + makeNameFilters(modelExtensions);
+}
+
+bool SceneController::fileBelongsToFolder(const QUrl& folderUrl, const QUrl& fileUrl) const
+{
+    if (!folderUrl.isValid() || !fileUrl.isValid())
+        return false;
+    const QString folder = folderUrl.toLocalFile();
+    const QString file = fileUrl.toLocalFile();
+    if (folder.isEmpty() || file.isEmpty())
+        return false;
+    // A folder model reports its root as ".../models/.": clean both before the plain-prefix test.
+    return QDir::cleanPath(file).startsWith(QDir::cleanPath(folder));
+}
+
+SceneController::FileType SceneController::fileTypeForExtension(const QString& extension)
+{
+    if (modelExtensions.contains(extension, Qt::CaseInsensitive))
+        return FileType::Model;
+    if (videoExtensions.contains(extension, Qt::CaseInsensitive))
+        return FileType::Video;
+    if (imageExtensions.contains(extension, Qt::CaseInsensitive))
+        return FileType::Image;
+    return FileType::Other;
+}

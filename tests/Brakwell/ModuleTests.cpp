@@ -1,0 +1,154 @@
+#include <qml/Brakwell/AppStyle.h>
+#include <qml/Brakwell/CameraController.h>
+#include <qml/Brakwell/SceneController.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(BrakwellPlugin)
+
+namespace {
+
+std::unique_ptr<QObject> create(QQmlEngine& engine, const QByteArray& qml)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl("qrc:/test.qml"));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object)
+        qWarning() << component.errors();
+    return object;
+}
+
+// As the side-menu host does: the module's files live under the resource prefix "/qt/qml", and
+// an engine knows the module's types once QML in it has imported the module.
+void importModule(QQmlEngine& engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Brakwell 1.0\nQtObject {}\n", QUrl("qrc:/import.qml"));
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+}
+
+template <typename T>
+T* singleton(QQmlEngine& engine, const char* name)
+{
+    return engine.singletonInstance<T*>(qmlTypeId("Brakwell", 1, 0, name));
+}
+
+} // namespace
+
+class ModuleTests : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settingsDir;
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName("Norvane");
+        QCoreApplication::setApplicationName("Vistrel_Presenter");
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+    }
+
+    void singletonsAreReachableFromQml()
+    {
+        QQmlEngine engine;
+        importModule(engine);
+        auto object = create(engine, R"(
+            import QtQuick
+            import Brakwell
+            QtObject {
+                property var all: [Style, Camera, Cursor, MenuPane, Misc, Scene, SpaceMouse, Video]
+                property color accent: Style.accent
+                property int left: Camera.DisplayMode.Left
+                property int crossHair: Cursor.CursorType.CrossHair
+                property real eyeDistance: Camera.eyeDistance
+            })");
+        QVERIFY(object);
+        const QVariantList all = object->property("all").toList();
+        QCOMPARE(all.size(), 8);
+        for (const QVariant& entry : all)
+            QVERIFY(entry.value<QObject*>() != nullptr);
+        QCOMPARE(object->property("accent").value<QColor>(), QColor(120, 61, 188));
+        QCOMPARE(object->property("left").toInt(), 2);
+        QCOMPARE(object->property("crossHair").toInt(), 2);
+        QCOMPARE(object->property("eyeDistance").toFloat(), 0.06f);
+    }
+
+    void oneSetOfControllersPerEngine()
+    {
+        QQmlEngine first;
+        QQmlEngine second;
+        importModule(first);
+        importModule(second);
+        auto* camera = singleton<CameraController>(first, "Camera");
+        QVERIFY(camera);
+        QCOMPARE(singleton<CameraController>(first, "Camera"), camera);
+        auto* other = singleton<CameraController>(second, "Camera");
+        QVERIFY(other);
+        QVERIFY(other != camera);
+        QVERIFY(singleton<SceneController>(first, "Scene"));
+    }
+
+    void styleValues()
+    {
+        QQmlEngine engine;
+        importModule(engine);
+        auto* style = singleton<AppStyle>(engine, "Style");
+        QVERIFY(style);
+        QCOMPARE(style->accent(), QColor(120, 61, 188));
+        QCOMPARE(style->background(), style->palette().color(QPalette::Window));
+        QCOMPARE(style->background(), QColor(53, 53, 53));
+        QCOMPARE(style->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(style->fontDefault().family(), QString("Segoe UI"));
+        QCOMPARE(style->fontDefault().pointSize(), 11);
+        QCOMPARE(style->fontH1().pointSize(), 40);
+    }
+
+    void moduleTypes_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char* type :
+             {"ButtonX", "CheckBoxX", "CursorMenu", "CameraMenu", "DirectoriesListView", "MainMenu",
+              "ImageLightMenu", "SpaceMouseMenu", "VideoMenu", "PageBase", "SliderValue", "NonLinearSliderValue",
+              "SectionTitle", "Logos", "CustomSlider", "MiscMenu"})
+            QTest::newRow(type) << QString(type);
+    }
+
+    void moduleTypes()
+    {
+        QFETCH(QString, type);
+        QQmlEngine engine;
+        importModule(engine);
+        auto object = create(engine, QStringLiteral("import Brakwell 1.0\n%1 {}\n").arg(type).toUtf8());
+        QVERIFY(object);
+    }
+
+    void moduleFilesAreResources()
+    {
+        for (const char* file : {":/qt/qml/Brakwell/qmldir", ":/qt/qml/Brakwell/qml/checked.svg",
+                                 ":/qt/qml/Brakwell/qml/unchecked.svg", ":/qt/qml/Brakwell/qml/norvane.png",
+                                 ":/qt/qml/Brakwell/qml/brakwell_white.svg"})
+            QVERIFY2(QFile::exists(file), file);
+        QFile qmldir(":/qt/qml/Brakwell/qmldir");
+        QVERIFY(qmldir.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(qmldir.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.mid(0, 7), (QStringList{"module Brakwell", "linktarget Norvane_QT_Common_Brakwell_QMLplugin",
+                                               "optional plugin Norvane_QT_Common_Brakwell_QMLplugin",
+                                               "classname BrakwellPlugin",
+                                               "typeinfo Norvane_QT_Common_Brakwell_QML.qmltypes",
+                                               "prefer :/qt/qml/Brakwell/", "ButtonX 1.0 qml/ButtonX.qml"}));
+    }
+};
+
+QTEST_MAIN(ModuleTests)
+#include "ModuleTests.moc"
