@@ -119,7 +119,8 @@ float raySphereIntersection(const Ray& ray, const Sphere& sphere)
     if (b > 0.0f && c > 0.0f)
         return -1.0f;
     const float disc = b * b - c;
-    if (disc < 0.0f)
+    // Written so that a NaN (a degenerate ray) misses rather than reaching max() as a hit at 0.
+    if (!(disc >= 0.0f))
         return -1.0f;
     return std::max(0.0f, -b - std::sqrt(disc));
 }

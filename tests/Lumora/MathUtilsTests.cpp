@@ -256,6 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SphereCase{"Miss", {{2, 0, 0}, {0, 0, -1}, 100}, {{0, 0, -10}, 1}, -1},
                       // The ray's length is not consulted.
                       SphereCase{"BeyondLength", {{0, 0, 0}, {0, 0, -1}, 1}, {{0, 0, -10}, 1}, 9},
+                      SphereCase{"NaNDirection", {{0, 0, 0}, {NAN, 0, 0}, 100}, {{0, 0, -10}, 1}, -1},
                       SphereCase{"ZeroRadiusThroughCentre", {{0, 0, 0}, {0, 0, -1}, 100}, {{0, 0, -4}, 0}, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
