@@ -1,5 +1,7 @@
 #pragma once
 
+#include <OxFoundation/AbstractPlatformEventLoop.h>
+#include <OxFoundation/AbstractPlatformIntegration.h>
 #include <OxFoundation/EventLoop.h>
 #include <OxFoundation/Object.h>
 
@@ -13,8 +15,6 @@
 
 namespace OxFoundation {
 
-class AbstractPlatformEventLoop;
-class AbstractPlatformIntegration;
 class Event;
 class EventReceiver;
 class Postman;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <OxFoundation/AbstractPlatformEventLoop.h>
+#include <OxFoundation/Postman.h>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -8,11 +11,9 @@
 
 namespace OxFoundation {
 
-class AbstractPlatformEventLoop;
 class Event;
 class EventReceiver;
 class PostedEvent;
-class Postman;
 
 // The event loop of one thread: a queue of posted events, delivered through the postman, and the
 // platform loop that waits for operating-system events and can be woken from any thread.

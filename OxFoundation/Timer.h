@@ -24,6 +24,9 @@ public:
     OxBindings::Property<bool> running{false};
     OxBindings::Property<std::chrono::microseconds> interval{std::chrono::microseconds(0)};
 
+    // Null when the timer was made on a thread without an event loop.
+    AbstractPlatformTimer* platformTimer() const { return m_platformTimer.get(); }
+
 private:
     // Declared last, destroyed first: it holds a plain pointer to this timer.
     std::unique_ptr<AbstractPlatformTimer> m_platformTimer;
