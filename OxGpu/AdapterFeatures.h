@@ -1,0 +1,103 @@
+#pragma once
+
+namespace OxGpu {
+
+// What an adapter offers, or a device is asked for; each member mirrors the Vulkan feature of
+// the same name.
+struct AdapterFeatures {
+    bool robustBufferAccess{ false };
+    bool fullDrawIndexUint32{ false };
+    bool imageCubeArray{ false };
+    bool independentBlend{ false };
+    bool geometryShader{ false };
+    bool tessellationShader{ false };
+    bool sampleRateShading{ false };
+    bool dualSrcBlend{ false };
+    bool logicOp{ false };
+    bool multiDrawIndirect{ false };
+    bool drawIndirectFirstInstance{ false };
+    bool depthClamp{ false };
+    bool depthBiasClamp{ false };
+    bool fillModeNonSolid{ false };
+    bool depthBounds{ false };
+    bool wideLines{ false };
+    bool largePoints{ false };
+    bool alphaToOne{ false };
+    bool multiViewport{ false };
+    bool samplerAnisotropy{ false };
+    bool textureCompressionETC2{ false };
+    bool textureCompressionASTC_LDR{ false };
+    bool textureCompressionBC{ false };
+    bool occlusionQueryPrecise{ false };
+    bool pipelineStatisticsQuery{ false };
+    bool vertexPipelineStoresAndAtomics{ false };
+    bool fragmentStoresAndAtomics{ false };
+    bool shaderTessellationAndGeometryPointSize{ false };
+    bool shaderImageGatherExtended{ false };
+    bool shaderStorageImageExtendedFormats{ false };
+    bool shaderStorageImageMultisample{ false };
+    bool shaderStorageImageReadWithoutFormat{ false };
+    bool shaderStorageImageWriteWithoutFormat{ false };
+    bool shaderUniformBufferArrayDynamicIndexing{ false };
+    bool shaderSampledImageArrayDynamicIndexing{ false };
+    bool shaderStorageBufferArrayDynamicIndexing{ false };
+    bool shaderStorageImageArrayDynamicIndexing{ false };
+    bool shaderClipDistance{ false };
+    bool shaderCullDistance{ false };
+    bool shaderFloat64{ false };
+    bool shaderInt64{ false };
+    bool shaderInt16{ false };
+    bool shaderResourceResidency{ false };
+    bool shaderResourceMinLod{ false };
+    bool sparseBinding{ false };
+    bool sparseResidencyBuffer{ false };
+    bool sparseResidencyImage2D{ false };
+    bool sparseResidencyImage3D{ false };
+    bool sparseResidency2Samples{ false };
+    bool sparseResidency4Samples{ false };
+    bool sparseResidency8Samples{ false };
+    bool sparseResidency16Samples{ false };
+    bool sparseResidencyAliased{ false };
+    bool variableMultisampleRate{ false };
+    bool inheritedQueries{ false };
+    bool uniformBufferStandardLayout{ false };
+    bool multiview{ false };
+    bool multiviewGeometryShader{ false };
+    bool multiviewTessellationShader{ false };
+    bool shaderInputAttachmentArrayDynamicIndexing{ false };
+    bool shaderUniformTexelBufferArrayDynamicIndexing{ false };
+    bool shaderStorageTexelBufferArrayDynamicIndexing{ false };
+    bool shaderUniformBufferArrayNonUniformIndexing{ false };
+    bool shaderSampledImageArrayNonUniformIndexing{ false };
+    bool shaderStorageBufferArrayNonUniformIndexing{ false };
+    bool shaderStorageImageArrayNonUniformIndexing{ false };
+    bool shaderInputAttachmentArrayNonUniformIndexing{ false };
+    bool shaderUniformTexelBufferArrayNonUniformIndexing{ false };
+    bool shaderStorageTexelBufferArrayNonUniformIndexing{ false };
+    bool descriptorBindingUniformBufferUpdateAfterBind{ false };
+    bool descriptorBindingSampledImageUpdateAfterBind{ false };
+    bool descriptorBindingStorageImageUpdateAfterBind{ false };
+    bool descriptorBindingStorageBufferUpdateAfterBind{ false };
+    bool descriptorBindingUniformTexelBufferUpdateAfterBind{ false };
+    bool descriptorBindingStorageTexelBufferUpdateAfterBind{ false };
+    bool descriptorBindingUpdateUnusedWhilePending{ false };
+    bool descriptorBindingPartiallyBound{ false };
+    bool descriptorBindingVariableDescriptorCount{ false };
+    bool runtimeDescriptorArray{ false };
+    bool bufferDeviceAddress{ false };
+    bool accelerationStructure{ false };
+    bool rayTracingPipeline{ false };
+    bool rayTracingPipelineShaderGroupHandleCaptureReplay{ false };
+    bool rayTracingPipelineShaderGroupHandleCaptureReplayMixed{ false };
+    bool rayTracingPipelineTraceRaysIndirect{ false };
+    bool rayTraversalPrimitiveCulling{ false };
+    bool taskShader{ false };
+    bool meshShader{ false };
+    bool multiviewMeshShader{ false };
+    bool primitiveFragmentShadingRateMeshShader{ false };
+    bool meshShaderQueries{ false };
+    bool hostImageCopy{ false };
+    bool samplerYcbcrConversion{ false };
+};
+
+} // namespace OxGpu

@@ -1,0 +1,68 @@
+#include <OxGpu/vulkan/VulkanEnums.h>
+
+#include <OxGpu/Logger.h>
+#include <OxUtils/Logging.h>
+
+namespace OxGpu {
+
+uint32_t accessFlagsToVkAccessFlagBits(uint64_t flags)
+{
+    if (flags > 0x7FFFFFFF)
+        OX_WARN(logger(), "OxGpu::accessFlagsToVkAccessFlagBits",
+                "The requested AccessFlags are not supported without the VK_KHR_Synchronization2 extension.");
+    return uint32_t(flags);
+}
+
+uint32_t pipelineStageFlagsToVkPipelineStageFlagBits(uint64_t flags)
+{
+    if (flags > 0x7FFFFFFF)
+        OX_WARN(logger(), "OxGpu::pipelineStageFlagsToVkPipelineStageFlagBits",
+                "The requested PipelineStageFlags are not supported without the VK_KHR_Synchronization2 extension.");
+    return uint32_t(flags);
+}
+
+VkImageType textureTypeToVkImageType(TextureType type)
+{
+    if (type == TextureType::TextureTypeCube)
+        return VK_IMAGE_TYPE_2D;
+    return VkImageType(type);
+}
+
+AdapterDeviceType vkPhysicalDeviceTypeToAdapterDeviceType(VkPhysicalDeviceType type)
+{
+    switch (type) {
+    case VK_PHYSICAL_DEVICE_TYPE_OTHER:
+    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
+    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
+    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
+    case VK_PHYSICAL_DEVICE_TYPE_CPU:
+        return AdapterDeviceType(type);
+    default:
+        OX_WARN(logger(), "OxGpu::vkPhysicalDeviceTypeToAdapterDeviceType", "Unknown adapter type");
+        return AdapterDeviceType::MaxEnum;
+    }
+}
+
+std::string vkResultToString(VkResult result)
+{
+    switch (result) {
+    case VK_SUCCESS:
+        return "SUCCESS";
+    case VK_ERROR_OUT_OF_HOST_MEMORY:
+        return "OUT OF HOST MEMORY";
+    case VK_ERROR_OUT_OF_DEVICE_MEMORY:
+        return "OUT OF DEVICE MEMORY";
+    case VK_ERROR_INITIALIZATION_FAILED:
+        return "INITIALIZATION FAILED";
+    case VK_ERROR_LAYER_NOT_PRESENT:
+        return "LAYER NOT PRESENT";
+    case VK_ERROR_EXTENSION_NOT_PRESENT:
+        return "EXTENSION NOT PRESENT";
+    case VK_ERROR_INCOMPATIBLE_DRIVER:
+        return "INCOMPATIBLE DRIVER";
+    default:
+        return "UNKNOWN RESULT";
+    }
+}
+
+} // namespace OxGpu

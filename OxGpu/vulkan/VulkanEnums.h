@@ -1,0 +1,34 @@
+#pragma once
+
+#include <OxGpu/Enums.h>
+
+#include <vulkan/vulkan.h>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace OxGpu {
+
+// The 64-bit synchronization2 masks narrowed for the classic entry points; bits from 31 upwards
+// cannot be expressed there, are dropped and warned about.
+uint32_t accessFlagsToVkAccessFlagBits(uint64_t flags);
+uint32_t pipelineStageFlagsToVkPipelineStageFlagBits(uint64_t flags);
+
+VkImageType textureTypeToVkImageType(TextureType type);
+AdapterDeviceType vkPhysicalDeviceTypeToAdapterDeviceType(VkPhysicalDeviceType type);
+std::string vkResultToString(VkResult result);
+
+} // namespace OxGpu
+
+// Prints a VkResult as its text in any log message.
+template<>
+struct fmt::formatter<VkResult> : fmt::formatter<std::string_view> {
+    template<typename FormatContext>
+    auto format(VkResult result, FormatContext &ctx) const
+    {
+        return fmt::formatter<std::string_view>::format(OxGpu::vkResultToString(result), ctx);
+    }
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <OxGpu/Handle.h>
+
+#include <vulkan/vulkan.h>
+
+namespace OxGpu {
+
+struct VulkanFramebuffer {
+    VkFramebuffer framebuffer{ VK_NULL_HANDLE };
+    Handle<Device_t> deviceHandle;
+};
+
+} // namespace OxGpu

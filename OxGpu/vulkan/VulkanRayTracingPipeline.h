@@ -1,0 +1,14 @@
+#pragma once
+
+#include <OxGpu/Handle.h>
+
+#include <vulkan/vulkan.h>
+
+namespace OxGpu {
+
+struct VulkanRayTracingPipeline {
+    VkPipeline pipeline{ VK_NULL_HANDLE };
+    Handle<Device_t> deviceHandle;
+};
+
+} // namespace OxGpu
