@@ -174,7 +174,11 @@ TEST_P(TimerPeriod, IsWholeMillisecondsAndNeverZero)
 
 INSTANTIATE_TEST_SUITE_P(Intervals, TimerPeriod,
                          ::testing::Values(PeriodCase{1500us, 1}, PeriodCase{2999us, 2}, PeriodCase{999us, 1},
-                                           PeriodCase{0us, 1}, PeriodCase{-5ms, 1}, PeriodCase{1500ms, 1500}));
+                                           PeriodCase{0us, 1}, PeriodCase{-5ms, 1}, PeriodCase{1500ms, 1500}),
+                         [](const auto& info) {
+                             const auto us = info.param.interval.count();
+                             return (us < 0 ? "Minus" : "") + std::to_string(us < 0 ? -us : us) + "us";
+                         });
 
 TEST(LinuxPlatformTimer, ArmWithoutEventLoopLogsAndDoesNothing)
 {

@@ -94,7 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         AppDataCase{StandardDir::RoamingAppDataDir, "XDG_CONFIG_HOME", "/srv/config", "/srv/config/Org/App"},
         AppDataCase{StandardDir::LocalAppDataDir, "XDG_DATA_HOME", "/srv/data/", "/srv/data/Org/App"},
         // Relative XDG values are ignored.
-        AppDataCase{StandardDir::LocalAppDataDir, "XDG_DATA_HOME", "data", "/home/presenter/.local/share/Org/App"}));
+        AppDataCase{StandardDir::LocalAppDataDir, "XDG_DATA_HOME", "data", "/home/presenter/.local/share/Org/App"}),
+    [](const auto& info) {
+        const char* kind = info.param.type == StandardDir::LocalAppDataDir ? "Local" : "Roaming";
+        const char* xdg = !info.param.xdgValue ? "Unset" : info.param.xdgValue[0] == '/' ? "Absolute" : "Relative";
+        return std::string(kind) + "Xdg" + xdg;
+    });
 
 TEST_F(StandardDirTest, WithoutOrganizationOnlyTheApplicationNameIsUsed)
 {

@@ -149,7 +149,8 @@ TEST_P(ObjectEventRouting, RoutesByType)
 INSTANTIATE_TEST_SUITE_P(Types, ObjectEventRouting,
                          ::testing::Values(RoutingCase{1, {"type1:1"}}, RoutingCase{2, {}}, RoutingCase{4, {}},
                                            RoutingCase{14, {}}, RoutingCase{4095, {}},
-                                           RoutingCase{4096, {"user:4096"}}, RoutingCase{65535, {"user:65535"}}));
+                                           RoutingCase{4096, {"user:4096"}}, RoutingCase{65535, {"user:65535"}}),
+                         [](const auto& info) { return "Type" + std::to_string(info.param.type); });
 
 TEST(Object, EventForAnotherTargetIsIgnoredWhateverItsType)
 {

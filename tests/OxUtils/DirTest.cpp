@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 using OxUtils::Dir;
@@ -29,7 +30,13 @@ INSTANTIATE_TEST_SUITE_P(Paths, DirNormalisation,
                          ::testing::Values(DirCase{"/media/", "/media", "/"},
                                            DirCase{"/media/stereo", "/media/stereo", "/media"},
                                            DirCase{"/", "/", "/"},
-                                           DirCase{"media/stereo/", "media/stereo", "media"}));
+                                           DirCase{"media/stereo/", "media/stereo", "media"}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param.given; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return "Path" + name;
+                         });
 
 TEST(Dir, SingleRelativeComponentHasNoParent)
 {
