@@ -1,0 +1,147 @@
+#include <OxGpu/vulkan/VulkanResourceManager.h>
+
+#include <OxGpu/vulkan/VulkanStructure.h>
+
+#include <OxGpu/Logger.h>
+#include <OxGpu/vulkan/VulkanEnums.h>
+
+#include <OxUtils/Logging.h>
+
+#include <string>
+
+namespace OxGpu {
+
+namespace {
+
+void nameObject(const VulkanDevice &device, VkObjectType type, uint64_t object, std::string_view label)
+{
+    if (label.empty() || !device.vkSetDebugUtilsObjectNameEXT)
+        return;
+    const std::string name(label);
+    auto info = vulkanStructure<VkDebugUtilsObjectNameInfoEXT>(VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT);
+    info.objectType = type;
+    info.objectHandle = object;
+    info.pObjectName = name.c_str();
+    device.vkSetDebugUtilsObjectNameEXT(device.device, &info);
+}
+
+// Win32 handles only exist on Windows, where their entry points would be loaded; here an
+// opaque file descriptor is the one handle that can be exported.
+constexpr uint32_t opaqueFdHandleType = 0x1;
+
+} // namespace
+
+Handle<Fence_t> VulkanResourceManager::createFence(Handle<Device_t> deviceHandle, const FenceOptions &options)
+{
+    constexpr const char *function = "OxGpu::VulkanResourceManager::createFence";
+    VulkanDevice *device = getDevice(deviceHandle);
+    if (!device) {
+        OX_ERROR(logger(), function, "Could not find a valid device");
+        return {};
+    }
+    auto createInfo = vulkanStructure<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
+    if (options.createSignalled)
+        createInfo.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+    auto exportInfo = vulkanStructure<VkExportFenceCreateInfo>(VK_STRUCTURE_TYPE_EXPORT_FENCE_CREATE_INFO);
+    if (options.externalFenceHandleType != 0) {
+        exportInfo.handleTypes = options.externalFenceHandleType;
+        createInfo.pNext = &exportInfo;
+    }
+    VkFence fence = VK_NULL_HANDLE;
+    const VkResult result = vkCreateFence(device->device, &createInfo, nullptr, &fence);
+    if (result != VK_SUCCESS) {
+        OX_ERROR(logger(), function, "Error when creating fence: {}", result);
+        return {};
+    }
+
+    VulkanFence record{ fence, this, deviceHandle, {} };
+    if (options.externalFenceHandleType == opaqueFdHandleType && device->vkGetFenceFdKHR) {
+        auto getInfo = vulkanStructure<VkFenceGetFdInfoKHR>(VK_STRUCTURE_TYPE_FENCE_GET_FD_INFO_KHR);
+        getInfo.fence = fence;
+        getInfo.handleType = VK_EXTERNAL_FENCE_HANDLE_TYPE_OPAQUE_FD_BIT;
+        int fd = -1;
+        device->vkGetFenceFdKHR(device->device, &getInfo, &fd);
+        record.externalFenceHandle = fd;
+    }
+    nameObject(*device, VK_OBJECT_TYPE_FENCE, reinterpret_cast<uint64_t>(fence), options.label);
+    return m_fences.emplace(std::move(record));
+}
+
+Handle<GpuSemaphore_t> VulkanResourceManager::createGpuSemaphore(Handle<Device_t> deviceHandle,
+                                                                 const GpuSemaphoreOptions &options)
+{
+    constexpr const char *function = "OxGpu::VulkanResourceManager::createGpuSemaphore";
+    VulkanDevice *device = getDevice(deviceHandle);
+    if (!device) {
+        OX_ERROR(logger(), function, "Could not find a valid device");
+        return {};
+    }
+    auto createInfo = vulkanStructure<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
+    auto exportInfo = vulkanStructure<VkExportSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_EXPORT_SEMAPHORE_CREATE_INFO);
+    if (options.externalSemaphoreHandleType != 0) {
+        exportInfo.handleTypes = options.externalSemaphoreHandleType;
+        createInfo.pNext = &exportInfo;
+    }
+    VkSemaphore semaphore = VK_NULL_HANDLE;
+    const VkResult result = vkCreateSemaphore(device->device, &createInfo, nullptr, &semaphore);
+    if (result != VK_SUCCESS) {
+        OX_ERROR(logger(), function, "Error when creating semaphore: {}", result);
+        return {};
+    }
+
+    VulkanGpuSemaphore record{ semaphore, this, deviceHandle, {} };
+    if (options.externalSemaphoreHandleType == opaqueFdHandleType && device->vkGetSemaphoreFdKHR) {
+        auto getInfo = vulkanStructure<VkSemaphoreGetFdInfoKHR>(VK_STRUCTURE_TYPE_SEMAPHORE_GET_FD_INFO_KHR);
+        getInfo.semaphore = semaphore;
+        getInfo.handleType = VK_EXTERNAL_SEMAPHORE_HANDLE_TYPE_OPAQUE_FD_BIT;
+        int fd = -1;
+        device->vkGetSemaphoreFdKHR(device->device, &getInfo, &fd);
+        record.externalSemaphoreHandle = fd;
+    }
+    nameObject(*device, VK_OBJECT_TYPE_SEMAPHORE, reinterpret_cast<uint64_t>(semaphore), options.label);
+    return m_gpuSemaphores.emplace(std::move(record));
+}
+
+Handle<Swapchain_t> VulkanResourceManager::createSwapchain(Handle<Device_t> deviceHandle,
+                                                           const SwapchainOptions &options)
+{
+    constexpr const char *function = "OxGpu::VulkanResourceManager::createSwapchain";
+    VulkanDevice *device = getDevice(deviceHandle);
+    const VulkanSurface *surface = getSurface(options.surface);
+    if (!device || !surface) {
+        OX_ERROR(logger(), function, "Could not find a valid device or surface");
+        return {};
+    }
+    auto createInfo = vulkanStructure<VkSwapchainCreateInfoKHR>(VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR);
+    createInfo.surface = surface->surface;
+    createInfo.minImageCount = options.minImageCount;
+    createInfo.imageFormat = static_cast<VkFormat>(options.format);
+    createInfo.imageColorSpace = static_cast<VkColorSpaceKHR>(options.colorSpace);
+    createInfo.imageExtent = { options.imageWidth, options.imageHeight };
+    createInfo.imageArrayLayers = options.imageLayers;
+    createInfo.imageUsage = options.imageUsageFlags;
+    createInfo.imageSharingMode = static_cast<VkSharingMode>(options.imageSharingMode);
+    if (!options.queueTypeIndices.empty()) {
+        createInfo.queueFamilyIndexCount = static_cast<uint32_t>(options.queueTypeIndices.size());
+        createInfo.pQueueFamilyIndices = options.queueTypeIndices.data();
+    }
+    createInfo.preTransform = static_cast<VkSurfaceTransformFlagBitsKHR>(options.transform);
+    createInfo.compositeAlpha = static_cast<VkCompositeAlphaFlagBitsKHR>(options.compositeAlpha);
+    createInfo.presentMode = static_cast<VkPresentModeKHR>(options.presentMode);
+    createInfo.clipped = options.clipped;
+    if (const VulkanSwapchain *oldSwapchain = getSwapchain(options.oldSwapchain))
+        createInfo.oldSwapchain = oldSwapchain->swapchain;
+
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    const VkResult result = vkCreateSwapchainKHR(device->device, &createInfo, nullptr, &swapchain);
+    if (result != VK_SUCCESS) {
+        OX_ERROR(logger(), function, "Error when creating swapchain: {}", result);
+        return {};
+    }
+    nameObject(*device, VK_OBJECT_TYPE_SWAPCHAIN_KHR, reinterpret_cast<uint64_t>(swapchain), options.label);
+    return m_swapchains.emplace(VulkanSwapchain{ swapchain, options.format,
+                                                 Extent3D{ options.imageWidth, options.imageHeight, 1 },
+                                                 options.imageLayers, options.imageUsageFlags, this, deviceHandle });
+}
+
+} // namespace OxGpu
