@@ -25,7 +25,9 @@ void SocketNotifier::event(EventReceiver* target, Event* event)
 {
     if (target == this && event->type == Event::Notifier) {
         event->setAccepted(true);
+        // A slot may destroy this notifier: touch nothing after the emit.
         activated.emit(m_socket);
+        return;
     }
     Object::event(target, event);
 }

@@ -4,6 +4,7 @@
 #include <OxUtils/Logging.h>
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 namespace OxUtils {
@@ -58,7 +59,12 @@ Dir Dir::parent() const
 std::string Dir::absoluteFilePath(const std::string& fileName) const
 {
     const std::filesystem::path name(std::u8string(fileName.begin(), fileName.end()));
-    const auto absolute = std::filesystem::absolute(m_path / name).lexically_normal();
+    std::error_code error;
+    // Without a working directory (it was removed) the joined path stays relative.
+    auto absolute = std::filesystem::absolute(m_path / name, error);
+    if (error)
+        absolute = m_path / name;
+    absolute = absolute.lexically_normal();
     const auto text = absolute.generic_u8string();
     return withForwardSlashes(std::string(text.begin(), text.end()));
 }

@@ -406,3 +406,47 @@ TEST_F(LinuxPlatformEventLoopTest, SocketErrorReachesNoNotifier)
     platform->unregisterNotifier(&notifier);
     ::close(socket);
 }
+
+TEST(LinuxPlatformEventLoop, WithoutWakeUpEventWaitsForActivityAndTimeoutOnly)
+{
+    LogCapture capture;
+    LinuxPlatformEventLoop loop([] { return -1; });
+    EXPECT_FALSE(loop.hasWakeUpEvent());
+    EXPECT_NE(capture.text().find("[critical] [OxFoundation::LinuxPlatformEventLoop::LinuxPlatformEventLoop] Failed "
+                                  "to create wake up event"),
+              std::string::npos)
+        << capture.text();
+
+    loop.wakeUp();
+    OxUtils::Stopwatch stopwatch;
+    loop.waitForEvents(60);
+    EXPECT_GE(stopwatch.elapsedMilliseconds(), 55);
+
+    // Platform activity still ends a wait.
+    SocketPair pair;
+    SocketNotifier notifier(pair.fds[0], SocketNotifier::Read);
+    ASSERT_TRUE(loop.registerNotifier(&notifier));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(30ms);
+        ASSERT_EQ(::write(pair.fds[1], "x", 1), 1);
+    });
+    stopwatch.start();
+    loop.waitForEvents(5000);
+    writer.join();
+    EXPECT_LT(stopwatch.elapsedMilliseconds(), 2500);
+    loop.unregisterNotifier(&notifier);
+}
+
+TEST_F(SocketNotifierTest, SlotMayDestroyItsNotifier)
+{
+    auto* notifier = new SocketNotifier(pair.fds[0], SocketNotifier::Write);
+    int activations = 0;
+    notifier->activated.connect([&] {
+        ++activations;
+        delete notifier;
+    });
+    ASSERT_TRUE(platform->registerNotifier(notifier));
+    application.processEvents(1000);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(platform->socketEvents(pair.fds[0]), 0);
+}

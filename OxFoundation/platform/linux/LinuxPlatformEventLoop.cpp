@@ -48,9 +48,9 @@ int pendingSocketError(int socket)
 
 } // namespace
 
-LinuxPlatformEventLoop::LinuxPlatformEventLoop()
+LinuxPlatformEventLoop::LinuxPlatformEventLoop(int (*createWakeUpEvent)())
 {
-    m_wakeUpEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_wakeUpEvent = createWakeUpEvent ? createWakeUpEvent() : ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_wakeUpEvent < 0)
         OX_CRITICAL(spdlog::default_logger(), "OxFoundation::LinuxPlatformEventLoop::LinuxPlatformEventLoop",
                     "Failed to create wake up event");

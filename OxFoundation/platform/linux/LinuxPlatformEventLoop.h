@@ -18,7 +18,9 @@ class LinuxPlatformTimer;
 class LinuxPlatformEventLoop : public AbstractPlatformEventLoop
 {
 public:
-    LinuxPlatformEventLoop();
+    // `createWakeUpEvent` makes the wake-up descriptor (an eventfd when null); a result below 0
+    // means failure, and the loop then waits for platform activity and its timeout only.
+    explicit LinuxPlatformEventLoop(int (*createWakeUpEvent)() = nullptr);
     ~LinuxPlatformEventLoop() override;
 
     void wakeUp() override;
