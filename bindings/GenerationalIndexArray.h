@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,8 +21,8 @@ struct GenerationalIndex {
 // Values addressed by index and generation. A freed index is handed out again (last freed first)
 // with its generation raised by one, so stale indices never reach the value stored later.
 //
-// Entries live in a deque: appending never moves the values already stored, so a signal's slot
-// stays intact while a connection made from inside that slot grows the array.
+// Each entry is a separate allocation: growing the array never moves a stored value, so a signal's
+// slot stays intact while a connection made from inside that slot grows the array.
 template<typename T>
 class GenerationalIndexArray
 {
@@ -67,7 +67,7 @@ public:
     {
         while (entries.size() <= id.index)
             entries.emplace_back();
-        entries[id.index].emplace(Entry{id.generation, std::move(value)});
+        entries[id.index] = std::make_unique<Entry>(id.generation, std::move(value));
     }
 
     GenerationalIndex insert(T&& value)
@@ -100,19 +100,24 @@ public:
 
     std::optional<GenerationalIndex> indexAtEntry(uint32_t index) const
     {
-        if (index >= entries.size() || index >= indexTable.size())
-            return std::nullopt;
-        const auto& entry = entries[index];
-        const IndexEntry& slot = indexTable[index];
-        if (!entry || !slot.alive || slot.generation != entry->generation)
+        const Entry* entry = currentEntry(index);
+        if (!entry)
             return std::nullopt;
         return GenerationalIndex{index, entry->generation};
+    }
+
+    // The value at the position when indexAtEntry yields an index for it, in one lookup.
+    T* valueAtEntry(uint32_t index)
+    {
+        Entry* entry = currentEntry(index);
+        return entry ? &entry->value : nullptr;
     }
 
     uint32_t entriesSize() const { return uint32_t(entries.size()); }
 
 private:
     struct Entry {
+        Entry(uint32_t generation, T&& value) : generation(generation), value(std::move(value)) {}
         uint32_t generation;
         T value;
     };
@@ -121,7 +126,18 @@ private:
         uint32_t generation;
     };
 
-    std::deque<std::optional<Entry>> entries;
+    Entry* currentEntry(uint32_t index) const
+    {
+        if (index >= entries.size() || index >= indexTable.size())
+            return nullptr;
+        Entry* entry = entries[index].get();
+        const IndexEntry& slot = indexTable[index];
+        if (!entry || !slot.alive || slot.generation != entry->generation)
+            return nullptr;
+        return entry;
+    }
+
+    std::vector<std::unique_ptr<Entry>> entries;
     std::vector<IndexEntry> indexTable;
     std::vector<uint32_t> freeIndices;
     uint32_t maxIndices = MaxIndices;

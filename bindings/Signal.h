@@ -12,6 +12,11 @@
 #include <type_traits>
 #include <utility>
 
+// Qt defines `emit` as an empty macro unless QT_NO_KEYWORDS is set; keep this header usable after
+// Qt's headers. Code that calls Signal::emit next to Qt needs QT_NO_KEYWORDS (and Q_EMIT).
+#pragma push_macro("emit")
+#undef emit
+
 namespace OxBindings {
 
 namespace Private {
@@ -50,8 +55,10 @@ public:
     // connections simply become inactive once nothing else holds it.
     Signal& operator=(Signal&& other) noexcept
     {
-        if (this != &other)
+        if (this != &other) {
+            releaseImpl();
             m_impl = std::move(other.m_impl);
+        }
         return *this;
     }
 
@@ -59,6 +66,7 @@ public:
     {
         if (m_impl)
             m_impl->disconnectAll();
+        releaseImpl();
     }
 
     // Connects any callable that accepts the signal's arguments, or that takes no arguments at all.
@@ -107,11 +115,8 @@ public:
     // of this signal's own slots; an exception of a slot ends the emit and reaches the caller.
     void emit(Args... args) const
     {
-        if (!m_impl)
-            return;
-        // A slot may destroy the signal; the implementation must outlive this emit.
-        const std::shared_ptr<Impl> impl = m_impl;
-        impl->emit(args...);
+        if (m_impl)
+            m_impl->emit(args...);
     }
 
     // Disconnects every connection (while emitting: when the emit ends).
@@ -165,27 +170,32 @@ private:
             isEmitting = true;
             struct EndOfEmit {
                 Impl& impl;
-                ~EndOfEmit() { impl.endEmit(); }
+                ~EndOfEmit()
+                {
+                    impl.endEmit();
+                    // Last: frees the implementation when its signal went away during the emit.
+                    const auto orphaned = std::move(impl.keepAliveWhileEmitting);
+                }
             } endOfEmit{*this};
 
             const uint32_t count = connections.entriesSize();
             for (uint32_t i = 0; i < count; ++i) {
-                const auto id = connections.indexAtEntry(i);
-                if (!id)
-                    continue;
                 // Records keep their address while the array grows, so the running slot stays valid
                 // even when it connects to this signal.
-                auto& connection = *connections.get(*id);
-                if (connection.blocked)
+                auto* connection = connections.valueAtEntry(i);
+                if (!connection || connection->blocked)
                     continue;
-                if (connection.slotReflective) {
-                    ConnectionHandle handle(weak_from_this(), *id);
-                    connection.slotReflective(handle, args...);
-                } else if (connection.slot) {
-                    connection.slot(args...);
+                if (connection->slotReflective) {
+                    ConnectionHandle handle(weak_from_this(), connections.indexAtEntry(i));
+                    connection->slotReflective(handle, args...);
+                } else if (connection->slot) {
+                    connection->slot(args...);
                 }
             }
         }
+
+        // Set when the signal lets go of its implementation during an emit; the emit ends first.
+        std::shared_ptr<Impl> keepAliveWhileEmitting;
 
         void disconnectAll()
         {
@@ -256,10 +266,21 @@ private:
             }
         }
 
+        friend class Signal;
+
         Private::GenerationalIndexArray<Private::Connection<Args...>> connections;
         bool isEmitting = false;
         bool disconnectPending = false;
     };
+
+    // A slot may destroy or overwrite the signal while it emits; the running emit keeps the
+    // implementation until it ends.
+    void releaseImpl()
+    {
+        if (m_impl && m_impl->isEmitting)
+            m_impl->keepAliveWhileEmitting = std::move(m_impl);
+        m_impl.reset();
+    }
 
     template<typename Slot>
     static SlotFunction toSlot(Slot&& slot)
@@ -297,3 +318,5 @@ private:
 };
 
 } // namespace OxBindings
+
+#pragma pop_macro("emit")

@@ -330,6 +330,23 @@ TEST(Signal, DestroyingTheSignalFromItsOwnSlot)
     EXPECT_FALSE(laterHandle.isActive());
 }
 
+TEST(Signal, OverwritingTheSignalFromItsOwnSlot)
+{
+    Signal<int> signal;
+    Signal<int> replacement;
+    int later = 0;
+    int replacementCalls = 0;
+    replacement.connect([&replacementCalls](int) { ++replacementCalls; });
+    auto first = signal.connect([&](int) { signal = std::move(replacement); });
+    signal.connect([&later](int value) { later = value; });
+    signal.emit(3);
+    EXPECT_EQ(later, 3) << "the running emit finishes on the old connections";
+    EXPECT_FALSE(first.isActive()) << "the old implementation is gone once the emit ended";
+    signal.emit(4);
+    EXPECT_EQ(replacementCalls, 1);
+    EXPECT_EQ(later, 3);
+}
+
 TEST(Signal, AMovedSignalKeepsItsConnections)
 {
     Signal<int> source;
