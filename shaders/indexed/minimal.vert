@@ -1,0 +1,9 @@
+#version 450
+
+// Stands for the engine's vertex stages that nothing loads yet.
+layout(location = 0) in vec3 position;
+
+void main()
+{
+    gl_Position = vec4(position, 1.0);
+}

@@ -1,0 +1,270 @@
+#include "DdsFile.h"
+
+#include <Lumora/gui/Texture2D.h>
+
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+#include <tiffio.h>
+
+#include <filesystem>
+#include <fstream>
+
+using Lumora::Texture;
+using Lumora::Texture2D;
+
+namespace {
+
+// Test pictures are written here, one folder per test.
+class TextureFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("lumora-texture-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::string file(const std::string& name) const { return (m_dir / name).string(); }
+
+    std::string png(const std::string& name, int w, int h)
+    {
+        std::vector<unsigned char> pixels(std::size_t(w) * h * 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<unsigned char>(i * 7);
+        EXPECT_TRUE(stbi_write_png(file(name).c_str(), w, h, 4, pixels.data(), w * 4));
+        return file(name);
+    }
+
+    std::string tiff(const std::string& name, uint32_t w, uint32_t h, uint16_t photometric, uint16_t samples)
+    {
+        TIFF* out = TIFFOpen(file(name).c_str(), "w");
+        EXPECT_NE(out, nullptr);
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
+        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, h);
+        std::vector<unsigned char> row(std::size_t(w) * samples);
+        for (uint32_t y = 0; y < h; ++y) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<unsigned char>(10 * y + i);
+            TIFFWriteScanline(out, row.data(), y, 0);
+        }
+        TIFFClose(out);
+        return file(name);
+    }
+
+    std::string bytes(const std::string& name, const std::vector<std::byte>& content)
+    {
+        std::ofstream(file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+        return file(name);
+    }
+
+    std::filesystem::path m_dir;
+};
+
+} // namespace
+
+TEST(Texture2D, Defaults)
+{
+    Texture2D texture;
+    EXPECT_EQ(texture.textureType.get(), Texture::TextureType::Texture2D);
+    EXPECT_EQ(texture.mipLevels.get(), 1u);
+    EXPECT_EQ(texture.arrayLayers.get(), 1u);
+    EXPECT_EQ(texture.usage.get(), 6u);
+    EXPECT_EQ(texture.format.get(), OxGpu::Format::UNDEFINED);
+    EXPECT_EQ(texture.status.get(), Texture::Status::Reset);
+    EXPECT_EQ(texture.data.get(), nullptr);
+}
+
+TEST_F(TextureFiles, PngLoadsAsRgba)
+{
+    const std::string path = png("picture.png", 3, 2);
+    Texture2D texture;
+    texture.setPath(path);
+    EXPECT_EQ(texture.status.get(), Texture::Status::Loaded);
+    EXPECT_EQ(texture.width.get(), 3u);
+    EXPECT_EQ(texture.height.get(), 2u);
+    EXPECT_EQ(texture.format.get(), OxGpu::Format::R8G8B8A8_UNORM);
+    ASSERT_NE(texture.data.get(), nullptr);
+    EXPECT_EQ(texture.dataSize.get(), 24u);
+    EXPECT_EQ(texture.data.get()[5], 35);
+
+    int changes = 0;
+    texture.changed.connect([&](Texture*) { ++changes; });
+    texture.setPath(path);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(TextureFiles, ChosenFormatSurvivesStbButNotTiff)
+{
+    Texture2D picture;
+    picture.format.set(OxGpu::Format::R8G8B8A8_SRGB);
+    picture.setPath(png("srgb.png", 2, 2));
+    EXPECT_EQ(picture.format.get(), OxGpu::Format::R8G8B8A8_SRGB);
+
+    Texture2D scan;
+    scan.format.set(OxGpu::Format::R8G8B8A8_SRGB);
+    scan.setPath(tiff("scan.tif", 2, 2, PHOTOMETRIC_RGB, 3));
+    EXPECT_EQ(scan.status.get(), Texture::Status::Loaded);
+    EXPECT_EQ(scan.format.get(), OxGpu::Format::R8G8B8A8_UNORM);
+}
+
+TEST_F(TextureFiles, RoutingByExtension)
+{
+    // Upper and mixed case still reach the TIFF reader.
+    for (const char* name : {"a.TIF", "b.Tiff"}) {
+        Texture2D texture;
+        texture.setPath(tiff(name, 2, 3, PHOTOMETRIC_RGB, 3));
+        EXPECT_EQ(texture.status.get(), Texture::Status::Loaded) << name;
+        EXPECT_EQ(texture.height.get(), 3u);
+        EXPECT_EQ(texture.depth.get(), 1u);
+        EXPECT_EQ(texture.dataSize.get(), 24u);
+        // The first pixel is the first three samples of the top row, opaque.
+        EXPECT_EQ(texture.data.get()[0], 0);
+        EXPECT_EQ(texture.data.get()[1], 1);
+        EXPECT_EQ(texture.data.get()[2], 2);
+        EXPECT_EQ(texture.data.get()[3], 255);
+    }
+    // Only the exact lower-case ".dds" goes to the DDS reader; ".DDS" reaches stb_image and fails.
+    DdsFile dds;
+    dds.payload = 8;
+    Texture2D upper;
+    upper.setPath(bytes("c.DDS", dds.bytes()));
+    EXPECT_EQ(upper.status.get(), Texture::Status::Failed);
+    EXPECT_EQ(upper.data.get(), nullptr);
+}
+
+TEST_F(TextureFiles, GreyscaleTiffStillLoadsAsRgba)
+{
+    Texture2D texture;
+    texture.setPath(tiff("grey.tif", 2, 2, PHOTOMETRIC_MINISBLACK, 1));
+    EXPECT_EQ(texture.status.get(), Texture::Status::Loaded);
+    ASSERT_NE(texture.data.get(), nullptr);
+    EXPECT_EQ(texture.data.get()[4], texture.data.get()[5]);
+    EXPECT_EQ(texture.data.get()[7], 255);
+}
+
+TEST_F(TextureFiles, DdsShapes)
+{
+    DdsFile plain;
+    plain.width = 8;
+    plain.height = 8;
+    plain.mipCount = 4;
+    plain.payload = 56;
+    Texture2D texture;
+    texture.setPath(bytes("bc1.dds", plain.bytes()));
+    EXPECT_EQ(texture.status.get(), Texture::Status::Loaded);
+    EXPECT_EQ(texture.mipLevels.get(), 4u);
+    EXPECT_EQ(texture.arrayLayers.get(), 1u);
+    EXPECT_EQ(uint32_t(texture.format.get()), 131u);
+    EXPECT_EQ(texture.dataSize.get(), 56u);
+
+    DdsFile cube;
+    cube.caps2 = 0x200 | 0xFC00;
+    cube.payload = 48;
+    DdsFile volume;
+    volume.caps2 = 0x200000;
+    volume.depth = 2;
+    volume.payload = 16;
+    for (auto [name, file] : {std::pair{"cube.dds", cube}, std::pair{"volume.dds", volume}}) {
+        Texture2D wrong;
+        wrong.setPath(bytes(name, file.bytes()));
+        EXPECT_EQ(wrong.status.get(), Texture::Status::Failed) << name;
+        EXPECT_EQ(wrong.data.get(), nullptr) << name;
+    }
+}
+
+TEST_F(TextureFiles, BadInputFailsCleanly)
+{
+    std::vector<std::byte> truncatedPng;
+    {
+        const std::string good = png("good.png", 16, 16);
+        std::ifstream in(good, std::ios::binary);
+        std::vector<char> all((std::istreambuf_iterator<char>(in)), {});
+        for (std::size_t i = 0; i < all.size() / 2; ++i)
+            truncatedPng.push_back(std::byte(all[i]));
+    }
+    DdsFile lyingDds;
+    lyingDds.width = lyingDds.height = 4096;
+    lyingDds.payload = 64;
+    // A TIFF header whose first directory lies far past the end of the file.
+    const std::vector<std::byte> lyingTiff = {std::byte('I'), std::byte('I'), std::byte(42), std::byte(0),
+                                              std::byte(0xff), std::byte(0xff), std::byte(0xff), std::byte(0x7f)};
+    const std::vector<std::byte> garbage(100, std::byte(0x5a));
+
+    const std::pair<std::string, std::vector<std::byte>> cases[] = {
+        {"truncated.png", truncatedPng}, {"garbage.jpg", garbage}, {"lying.dds", lyingDds.bytes()},
+        {"garbage.dds", garbage},        {"lying.tif", lyingTiff}, {"empty.tiff", {}},
+    };
+    for (const auto& [name, content] : cases) {
+        Texture2D texture;
+        texture.setPath(bytes(name, content));
+        EXPECT_EQ(texture.status.get(), Texture::Status::Failed) << name;
+        EXPECT_EQ(texture.data.get(), nullptr) << name;
+    }
+    Texture2D missing;
+    missing.setPath(file("missing.png"));
+    EXPECT_EQ(missing.status.get(), Texture::Status::Failed);
+}
+
+TEST_F(TextureFiles, HugeDeclaredTiffIsRefusedWithoutAllocating)
+{
+    TIFF* out = TIFFOpen(file("huge.tif").c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 60000u);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, 60000u);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 1u);
+    std::vector<unsigned char> row(60000, 1);
+    TIFFWriteScanline(out, row.data(), 0, 0);
+    TIFFClose(out);
+
+    Texture2D texture;
+    texture.setPath(file("huge.tif"));
+    EXPECT_EQ(texture.status.get(), Texture::Status::Failed);
+    EXPECT_EQ(texture.data.get(), nullptr);
+}
+
+TEST_F(TextureFiles, PixelsStayValidUntilTheListenersKnowOfTheEnd)
+{
+    auto texture = std::make_unique<Texture2D>();
+    texture->setPath(png("kept.png", 2, 1));
+    std::uint8_t seen = 0;
+    texture->aboutToBeDestroyed.connect([&](Texture* t) { seen = t->data.get()[1]; });
+    const std::uint8_t expected = texture->data.get()[1];
+    texture.reset();
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(TextureFiles, ReplacingThePathReleasesThePreviousPixels)
+{
+    Texture2D texture;
+    texture.setPath(png("first.png", 2, 2));
+    texture.setPath(tiff("second.tif", 2, 2, PHOTOMETRIC_RGB, 3));
+    EXPECT_EQ(texture.status.get(), Texture::Status::Loaded);
+    DdsFile dds;
+    dds.payload = 8;
+    texture.setPath(bytes("third.dds", dds.bytes()));
+    EXPECT_EQ(texture.status.get(), Texture::Status::Loaded);
+    texture.setPath(png("fourth.png", 1, 1));
+    EXPECT_EQ(texture.dataSize.get(), 4u);
+    // The sanitizer build checks that each owner's bytes were released its own way.
+}
+
+TEST(Texture2D, OutsideMemoryIsNeverFreed)
+{
+    std::uint8_t pixels[16] = {};
+    Texture2D texture;
+    texture.data.set(pixels);
+    texture.data.set(nullptr);
+    texture.data.set(pixels);
+    EXPECT_EQ(texture.data.get(), pixels);
+}
