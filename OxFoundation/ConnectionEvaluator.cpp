@@ -4,10 +4,7 @@
 
 namespace OxFoundation {
 
-ConnectionEvaluator::ConnectionEvaluator(AbstractPlatformEventLoop* loop)
-    : m_platformEventLoop(loop)
-{
-}
+ConnectionEvaluator::ConnectionEvaluator(AbstractPlatformEventLoop* loop) : m_platformEventLoop(loop) {}
 
 void ConnectionEvaluator::clearPlatformEventLoop()
 {

@@ -20,7 +20,8 @@ namespace {
 // Read by postEvent and receiver destructors on any thread.
 std::atomic<CoreApplication*> liveApplication = nullptr;
 
-std::unique_ptr<AbstractPlatformIntegration> orLinuxIntegration(std::unique_ptr<AbstractPlatformIntegration> given)
+std::unique_ptr<AbstractPlatformIntegration>
+orLinuxIntegration(std::unique_ptr<AbstractPlatformIntegration> given)
 {
     if (given)
         return given;
@@ -39,10 +40,10 @@ std::unique_ptr<AbstractPlatformEventLoop> orIntegrationLoop(std::unique_ptr<Abs
 
 CoreApplication::CoreApplication(std::unique_ptr<AbstractPlatformIntegration> integration,
                                  std::unique_ptr<AbstractPlatformEventLoop> platformEventLoop)
-    : m_defaultLogger(OxUtils::createLogger("default_log", spdlog::level::info))
-    , m_platformIntegration(orLinuxIntegration(std::move(integration)))
-    , m_eventLoop(orIntegrationLoop(std::move(platformEventLoop), *m_platformIntegration))
-    , m_logger(OxUtils::createLogger("core_application", spdlog::level::warn))
+    : m_defaultLogger(OxUtils::createLogger("default_log", spdlog::level::info)),
+      m_platformIntegration(orLinuxIntegration(std::move(integration))),
+      m_eventLoop(orIntegrationLoop(std::move(platformEventLoop), *m_platformIntegration)),
+      m_logger(OxUtils::createLogger("core_application", spdlog::level::warn))
 {
     liveApplication = this;
     spdlog::set_default_logger(m_defaultLogger);

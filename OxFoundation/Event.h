@@ -10,7 +10,8 @@ class Event
 {
 public:
     // Shared by every library of the system.
-    enum Type : std::uint16_t {
+    enum Type : std::uint16_t
+    {
         None = 1,
         Posted = 2,
         Notifier = 3,
@@ -28,14 +29,12 @@ public:
         UserType = 4096,
     };
 
-    enum Flag : std::uint8_t {
+    enum Flag : std::uint8_t
+    {
         Accepted = 2,
     };
 
-    explicit Event(std::uint16_t eventType)
-        : type(eventType)
-    {
-    }
+    explicit Event(std::uint16_t eventType) : type(eventType) {}
     Event(const Event&) = default;
     Event& operator=(const Event&) = default;
     virtual ~Event() = default;
@@ -43,7 +42,8 @@ public:
     bool isAccepted() const { return (flags & Accepted) != 0; }
     void setAccepted(bool accepted)
     {
-        flags = accepted ? static_cast<std::uint8_t>(flags | Accepted) : static_cast<std::uint8_t>(flags & ~Accepted);
+        flags = accepted ? static_cast<std::uint8_t>(flags | Accepted)
+                         : static_cast<std::uint8_t>(flags & ~Accepted);
     }
 
     std::uint16_t type;

@@ -6,6 +6,8 @@
 #include <OxFoundation/PostedEvent.h>
 #include <OxFoundation/Postman.h>
 
+#include <algorithm>
+
 namespace OxFoundation {
 
 namespace {
@@ -15,8 +17,7 @@ thread_local EventLoop* currentLoop = nullptr;
 } // namespace
 
 EventLoop::EventLoop(std::unique_ptr<AbstractPlatformEventLoop> platformEventLoop)
-    : m_platformEventLoop(std::move(platformEventLoop))
-    , m_postman(std::make_unique<Postman>())
+    : m_platformEventLoop(std::move(platformEventLoop)), m_postman(std::make_unique<Postman>())
 {
     if (!m_platformEventLoop) {
         if (CoreApplication* application = CoreApplication::instance())
@@ -91,6 +92,12 @@ void EventLoop::removePostedEventsFor(EventReceiver* receiver)
     std::deque<QueuedEvent> removed;
     {
         std::lock_guard lock(m_mutex);
+        // Every receiver's destructor comes here; most have nothing queued.
+        const auto addressedTo = [receiver](const QueuedEvent& queued) {
+            return queued.posted->receiver == receiver;
+        };
+        if (std::none_of(m_postedEvents.begin(), m_postedEvents.end(), addressedTo))
+            return;
         std::deque<QueuedEvent> kept;
         for (auto& queued : m_postedEvents)
             (queued.posted->receiver == receiver ? removed : kept).push_back(std::move(queued));

@@ -47,7 +47,8 @@ public:
     AbstractPlatformEventLoop* platformEventLoop() const { return m_platformEventLoop.get(); }
 
 private:
-    struct QueuedEvent {
+    struct QueuedEvent
+    {
         // Increases with every post: a call delivers only events numbered below its start mark.
         std::uint64_t sequence;
         std::unique_ptr<PostedEvent> posted;

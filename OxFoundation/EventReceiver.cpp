@@ -16,8 +16,6 @@ EventReceiver::~EventReceiver()
     }
 }
 
-void EventReceiver::event(EventReceiver*, Event*)
-{
-}
+void EventReceiver::event(EventReceiver*, Event*) {}
 
 } // namespace OxFoundation

@@ -8,10 +8,7 @@ namespace OxFoundation {
 class NotifierEvent : public Event
 {
 public:
-    NotifierEvent()
-        : Event(Notifier)
-    {
-    }
+    NotifierEvent() : Event(Notifier) {}
 };
 
 } // namespace OxFoundation

@@ -23,9 +23,10 @@ Object::~Object()
         try {
             childRemoved.emit(this, child);
         } catch (...) {
-            OX_ERROR(spdlog::default_logger(), "OxFoundation::Object::~Object",
-                     "Exception thrown in ~Object on Object::childRemoved ({}) for child object {}. Ignoring.",
-                     objectName, child->objectName);
+            OX_ERROR(
+                spdlog::default_logger(), "OxFoundation::Object::~Object",
+                "Exception thrown in ~Object on Object::childRemoved ({}) for child object {}. Ignoring.",
+                objectName, child->objectName);
         }
         // Take the child out before destroying it, so it finds itself no longer listed and a slot
         // that changes the children meanwhile cannot make us destroy the wrong one.
@@ -44,8 +45,8 @@ void Object::leaveParent()
     if (!m_parent)
         return;
     auto& siblings = m_parent->m_children;
-    const auto position =
-        std::find_if(siblings.begin(), siblings.end(), [this](const auto& entry) { return entry.get() == this; });
+    const auto position = std::find_if(siblings.begin(), siblings.end(),
+                                       [this](const auto& entry) { return entry.get() == this; });
     if (position == siblings.end())
         return;
     try {
@@ -57,8 +58,8 @@ void Object::leaveParent()
     }
     // The slot may have changed the list; look again. We are being destroyed already, so the
     // entry must only let go, not delete.
-    const auto current =
-        std::find_if(siblings.begin(), siblings.end(), [this](const auto& entry) { return entry.get() == this; });
+    const auto current = std::find_if(siblings.begin(), siblings.end(),
+                                      [this](const auto& entry) { return entry.get() == this; });
     if (current != siblings.end()) {
         (void)current->release();
         siblings.erase(current);
@@ -79,12 +80,8 @@ void Object::event(EventReceiver* target, Event* event)
     }
 }
 
-void Object::handleType1Event(Event*)
-{
-}
+void Object::handleType1Event(Event*) {}
 
-void Object::userEvent(Event*)
-{
-}
+void Object::userEvent(Event*) {}
 
 } // namespace OxFoundation

@@ -43,8 +43,7 @@ public:
 
     // Constructs a T owned by this object, then emits the child's `parentChanged` and this
     // object's `childAdded`; the child is already among the children for both.
-    template <typename T, typename... Args>
-    T* createChild(Args&&... args)
+    template <typename T, typename... Args> T* createChild(Args&&... args)
     {
         static_assert(std::is_base_of_v<Object, T>, "createChild makes Objects only");
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);

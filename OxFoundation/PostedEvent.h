@@ -13,9 +13,7 @@ class PostedEvent : public Event
 {
 public:
     PostedEvent(EventReceiver* postedTo, std::unique_ptr<Event> postedEvent)
-        : Event(Posted)
-        , receiver(postedTo)
-        , event(std::move(postedEvent))
+        : Event(Posted), receiver(postedTo), event(std::move(postedEvent))
     {
     }
 

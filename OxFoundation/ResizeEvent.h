@@ -11,9 +11,7 @@ class ResizeEvent : public Event
 {
 public:
     ResizeEvent(std::int32_t newWidth, std::int32_t newHeight)
-        : Event(Resize)
-        , width(newWidth)
-        , height(newHeight)
+        : Event(Resize), width(newWidth), height(newHeight)
     {
     }
 

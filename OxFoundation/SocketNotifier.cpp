@@ -7,8 +7,7 @@
 namespace OxFoundation {
 
 SocketNotifier::SocketNotifier(std::int32_t socketDescriptor, Type notifierType)
-    : m_socket(socketDescriptor)
-    , m_type(notifierType)
+    : m_socket(socketDescriptor), m_type(notifierType)
 {
 }
 

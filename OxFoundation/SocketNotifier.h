@@ -14,7 +14,8 @@ namespace OxFoundation {
 class SocketNotifier : public Object
 {
 public:
-    enum Type : std::uint8_t {
+    enum Type : std::uint8_t
+    {
         Read = 0,
         Write = 1,
         Exception = 2,

@@ -3,7 +3,8 @@
 namespace OxFoundation {
 
 // The selector of AbstractPlatformIntegration::standardDir.
-enum class StandardDir {
+enum class StandardDir
+{
     ApplicationDir = 0,
     RoamingAppDataDir = 1,
     LocalAppDataDir = 2,

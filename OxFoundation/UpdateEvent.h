@@ -8,10 +8,7 @@ namespace OxFoundation {
 class UpdateEvent : public Event
 {
 public:
-    UpdateEvent()
-        : Event(Update)
-    {
-    }
+    UpdateEvent() : Event(Update) {}
 };
 
 } // namespace OxFoundation

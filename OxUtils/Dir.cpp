@@ -31,14 +31,10 @@ Dir::Dir(const std::string& utf8Path, int flags)
 {
 }
 
-Dir::Dir(const char* utf8Path, int flags)
-    : Dir(std::string(utf8Path ? utf8Path : ""), flags)
-{
-}
+Dir::Dir(const char* utf8Path, int flags) : Dir(std::string(utf8Path ? utf8Path : ""), flags) {}
 
 Dir::Dir(const std::filesystem::path& path, int flags)
-    : m_path(withoutTrailingSeparator(path))
-    , m_flags(flags)
+    : m_path(withoutTrailingSeparator(path)), m_flags(flags)
 {
 }
 
@@ -78,7 +74,8 @@ Dir Dir::applicationDir()
     const std::int32_t length = executablePath(buffer.data(), buffer.size(), nullptr);
     if (length < 0)
         return Dir();
-    return Dir(std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(length))).parent_path());
+    return Dir(
+        std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(length))).parent_path());
 }
 
 } // namespace OxUtils

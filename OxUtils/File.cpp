@@ -23,11 +23,7 @@ ByteArray readToEnd(std::fstream& stream)
 
 } // namespace
 
-File::File(std::string path, int flags)
-    : m_path(std::move(path))
-    , m_flags(flags)
-{
-}
+File::File(std::string path, int flags) : m_path(std::move(path)), m_flags(flags) {}
 
 File::~File()
 {
@@ -80,8 +76,8 @@ ByteArray File::readAll()
     const auto got = static_cast<std::size_t>(m_stream.gcount());
     if (got < size) {
         // The file shrank or the read failed: zero padding would pass as file content.
-        OX_WARN(spdlog::default_logger(), "OxUtils::File::readAll",
-                "Short read of {}: got {} of {} bytes", m_path, got, size);
+        OX_WARN(spdlog::default_logger(), "OxUtils::File::readAll", "Short read of {}: got {} of {} bytes",
+                m_path, got, size);
         bytes.resize(got);
     }
     return bytes;

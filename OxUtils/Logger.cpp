@@ -67,7 +67,8 @@ std::shared_ptr<spdlog::logger> createLogger(const std::string& name, int level)
     auto debuggerSink = std::make_shared<DebuggerSink>();
     auto consoleSink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
     auto logger = std::make_shared<spdlog::logger>(name, spdlog::sinks_init_list{debuggerSink, consoleSink});
-    const int clamped = std::clamp(level, static_cast<int>(spdlog::level::trace), static_cast<int>(spdlog::level::off));
+    const int clamped =
+        std::clamp(level, static_cast<int>(spdlog::level::trace), static_cast<int>(spdlog::level::off));
     logger->set_level(static_cast<spdlog::level::level_enum>(clamped));
     return logger;
 }

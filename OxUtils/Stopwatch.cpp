@@ -2,10 +2,7 @@
 
 namespace OxUtils {
 
-Stopwatch::Stopwatch()
-    : m_start(Clock::now())
-{
-}
+Stopwatch::Stopwatch() : m_start(Clock::now()) {}
 
 void Stopwatch::start()
 {

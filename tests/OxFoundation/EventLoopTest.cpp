@@ -27,9 +27,7 @@ namespace {
 class CountedEvent : public Event
 {
 public:
-    explicit CountedEvent(int& live, std::uint16_t type = Event::UserType)
-        : Event(type)
-        , m_live(live)
+    explicit CountedEvent(int& live, std::uint16_t type = Event::UserType) : Event(type), m_live(live)
     {
         ++m_live;
     }
@@ -53,8 +51,8 @@ protected:
     {
         auto platformLoop = std::make_unique<FakePlatformEventLoop>();
         platform = platformLoop.get();
-        application = std::make_unique<CoreApplication>(std::make_unique<OxFoundation::LinuxPlatformIntegration>(),
-                                                        std::move(platformLoop));
+        application = std::make_unique<CoreApplication>(
+            std::make_unique<OxFoundation::LinuxPlatformIntegration>(), std::move(platformLoop));
     }
 
     std::vector<std::string> log;
@@ -159,7 +157,9 @@ TEST_F(EventLoopTest, ThrowingReceiverLeavesTheRestQueuedAndSkipsTheWait)
     int live = 0;
     Recorder thrower(log, "T");
     Recorder next(log, "N");
-    thrower.onEvent = [](OxFoundation::EventReceiver*, Event*) { throw std::runtime_error("handler failed"); };
+    thrower.onEvent = [](OxFoundation::EventReceiver*, Event*) {
+        throw std::runtime_error("handler failed");
+    };
     application->postEvent(&thrower, std::make_unique<CountedEvent>(live));
     application->postEvent(&next, std::make_unique<CountedEvent>(live));
 

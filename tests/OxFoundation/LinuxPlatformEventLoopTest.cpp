@@ -5,9 +5,9 @@
 #include <OxFoundation/NotifierEvent.h>
 #include <OxFoundation/SocketNotifier.h>
 #include <OxFoundation/Timer.h>
+#include <OxFoundation/UpdateEvent.h>
 #include <OxFoundation/platform/linux/LinuxPlatformEventLoop.h>
 #include <OxFoundation/platform/linux/LinuxPlatformTimer.h>
-#include <OxFoundation/UpdateEvent.h>
 #include <OxUtils/Stopwatch.h>
 
 #include <gtest/gtest.h>
@@ -29,7 +29,8 @@ using OxFoundation::Timer;
 
 namespace {
 
-struct SocketPair {
+struct SocketPair
+{
     SocketPair()
     {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds) != 0)
@@ -153,7 +154,8 @@ TEST_F(LinuxPlatformEventLoopTest, ChangingIntervalWhileRunningReArmsTheSameTime
     EXPECT_EQ(platform->timer(id), nullptr);
 }
 
-struct PeriodCase {
+struct PeriodCase
+{
     std::chrono::microseconds interval;
     long milliseconds;
 };
@@ -190,7 +192,8 @@ TEST(LinuxPlatformTimer, ArmWithoutEventLoopLogsAndDoesNothing)
         timer.interval.set(10ms);
         timer.running.set(true);
         EXPECT_EQ(platformTimer.timerId(), -1);
-        EXPECT_NE(capture.text().find("[warning] [OxFoundation::LinuxPlatformTimer::arm] No event loop on this thread"),
+        EXPECT_NE(capture.text().find(
+                      "[warning] [OxFoundation::LinuxPlatformTimer::arm] No event loop on this thread"),
                   std::string::npos)
             << capture.text();
     }).join();
@@ -236,7 +239,8 @@ TEST_F(SocketNotifierTest, ReadableSocketDeliversNotifierEvent)
 
 TEST_F(SocketNotifierTest, NotifierEventGoesThroughTheFiltersFirst)
 {
-    struct Swallow : OxFoundation::Object {
+    struct Swallow : OxFoundation::Object
+    {
         void event(OxFoundation::EventReceiver*, OxFoundation::Event* event) override
         {
             if (event->type == OxFoundation::Event::Notifier) {
@@ -303,8 +307,9 @@ TEST_F(SocketNotifierTest, InvalidSocketsAreRefused)
     LogCapture capture;
     SocketNotifier negative(-3, SocketNotifier::Read);
     EXPECT_FALSE(platform->registerNotifier(&negative));
-    EXPECT_NE(capture.text().find("[warning] [OxFoundation::LinuxPlatformEventLoop::registerNotifier] Attempting to "
-                                  "register invalid notifier socket = -3"),
+    EXPECT_NE(capture.text().find(
+                  "[warning] [OxFoundation::LinuxPlatformEventLoop::registerNotifier] Attempting to "
+                  "register invalid notifier socket = -3"),
               std::string::npos)
         << capture.text();
 
@@ -316,8 +321,8 @@ TEST_F(SocketNotifierTest, InvalidSocketsAreRefused)
     SocketNotifier stale(closed, SocketNotifier::Read);
     EXPECT_FALSE(platform->registerNotifier(&stale));
     EXPECT_EQ(platform->socketEvents(closed), 0);
-    EXPECT_NE(capture.text().find("Failed to register notifier for socket = " + std::to_string(closed) + ". Error = " +
-                                  std::to_string(EBADF)),
+    EXPECT_NE(capture.text().find("Failed to register notifier for socket = " + std::to_string(closed) +
+                                  ". Error = " + std::to_string(EBADF)),
               std::string::npos)
         << capture.text();
     EXPECT_EQ(platform->socketEvents(pair.fds[0]), POLLIN);
@@ -361,7 +366,8 @@ TEST(LinuxPlatformEventLoop, SocketActivityWithoutPostmanIsLogged)
     SocketNotifier notifier(pair.fds[0], SocketNotifier::Write);
     ASSERT_TRUE(loop.registerNotifier(&notifier));
     loop.waitForEvents(0);
-    EXPECT_NE(capture.text().find("No postman set. Cannot deliver events"), std::string::npos) << capture.text();
+    EXPECT_NE(capture.text().find("No postman set. Cannot deliver events"), std::string::npos)
+        << capture.text();
     loop.unregisterNotifier(&notifier);
 }
 
@@ -412,8 +418,9 @@ TEST(LinuxPlatformEventLoop, WithoutWakeUpEventWaitsForActivityAndTimeoutOnly)
     LogCapture capture;
     LinuxPlatformEventLoop loop([] { return -1; });
     EXPECT_FALSE(loop.hasWakeUpEvent());
-    EXPECT_NE(capture.text().find("[critical] [OxFoundation::LinuxPlatformEventLoop::LinuxPlatformEventLoop] Failed "
-                                  "to create wake up event"),
+    EXPECT_NE(capture.text().find(
+                  "[critical] [OxFoundation::LinuxPlatformEventLoop::LinuxPlatformEventLoop] Failed "
+                  "to create wake up event"),
               std::string::npos)
         << capture.text();
 

@@ -69,7 +69,8 @@ protected:
     CoreApplication application;
 };
 
-struct AppDataCase {
+struct AppDataCase
+{
     StandardDir type;
     const char* xdgVariable;
     const char* xdgValue;
@@ -86,29 +87,36 @@ TEST_P(AppDataDir, IsTheXdgFolderWithOrganizationAndApplication)
     EXPECT_EQ(dir(GetParam().type), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, AppDataDir,
-    ::testing::Values(
-        AppDataCase{StandardDir::RoamingAppDataDir, "XDG_CONFIG_HOME", nullptr, "/home/presenter/.config/Org/App"},
-        AppDataCase{StandardDir::LocalAppDataDir, "XDG_DATA_HOME", nullptr, "/home/presenter/.local/share/Org/App"},
-        AppDataCase{StandardDir::RoamingAppDataDir, "XDG_CONFIG_HOME", "/srv/config", "/srv/config/Org/App"},
-        AppDataCase{StandardDir::LocalAppDataDir, "XDG_DATA_HOME", "/srv/data/", "/srv/data/Org/App"},
-        // Relative XDG values are ignored.
-        AppDataCase{StandardDir::LocalAppDataDir, "XDG_DATA_HOME", "data", "/home/presenter/.local/share/Org/App"}),
-    [](const auto& info) {
-        const char* kind = info.param.type == StandardDir::LocalAppDataDir ? "Local" : "Roaming";
-        const char* xdg = !info.param.xdgValue ? "Unset" : info.param.xdgValue[0] == '/' ? "Absolute" : "Relative";
-        return std::string(kind) + "Xdg" + xdg;
-    });
+INSTANTIATE_TEST_SUITE_P(Folders, AppDataDir,
+                         ::testing::Values(AppDataCase{StandardDir::RoamingAppDataDir, "XDG_CONFIG_HOME",
+                                                       nullptr, "/home/presenter/.config/Org/App"},
+                                           AppDataCase{StandardDir::LocalAppDataDir, "XDG_DATA_HOME", nullptr,
+                                                       "/home/presenter/.local/share/Org/App"},
+                                           AppDataCase{StandardDir::RoamingAppDataDir, "XDG_CONFIG_HOME",
+                                                       "/srv/config", "/srv/config/Org/App"},
+                                           AppDataCase{StandardDir::LocalAppDataDir, "XDG_DATA_HOME",
+                                                       "/srv/data/", "/srv/data/Org/App"},
+                                           // Relative XDG values are ignored.
+                                           AppDataCase{StandardDir::LocalAppDataDir, "XDG_DATA_HOME", "data",
+                                                       "/home/presenter/.local/share/Org/App"}),
+                         [](const auto& info) {
+                             const char* kind =
+                                 info.param.type == StandardDir::LocalAppDataDir ? "Local" : "Roaming";
+                             const char* xdg = !info.param.xdgValue            ? "Unset"
+                                               : info.param.xdgValue[0] == '/' ? "Absolute"
+                                                                               : "Relative";
+                             return std::string(kind) + "Xdg" + xdg;
+                         });
 
 TEST_F(StandardDirTest, WithoutOrganizationOnlyTheApplicationNameIsUsed)
 {
     application.organizationName.set("");
     LogCapture capture;
     EXPECT_EQ(dir(StandardDir::LocalAppDataDir), "/home/presenter/.local/share/App");
-    EXPECT_NE(capture.text().find("[warning] [OxFoundation::LinuxPlatformIntegration::appDataPath] No Organization "
-                                  "name - using only Application name for the directory"),
-              std::string::npos)
+    EXPECT_NE(
+        capture.text().find("[warning] [OxFoundation::LinuxPlatformIntegration::appDataPath] No Organization "
+                            "name - using only Application name for the directory"),
+        std::string::npos)
         << capture.text();
 }
 
@@ -117,8 +125,9 @@ TEST_F(StandardDirTest, WithoutApplicationNameThePathIsEmpty)
     application.applicationName.set("");
     LogCapture capture;
     EXPECT_EQ(dir(StandardDir::RoamingAppDataDir), "");
-    EXPECT_NE(capture.text().find("[critical] [OxFoundation::LinuxPlatformIntegration::appDataPath] Application name "
-                                  "is required to be set in order to generate an Application Data directory path"),
+    EXPECT_NE(capture.text().find(
+                  "[critical] [OxFoundation::LinuxPlatformIntegration::appDataPath] Application name "
+                  "is required to be set in order to generate an Application Data directory path"),
               std::string::npos)
         << capture.text();
 }
@@ -128,8 +137,9 @@ TEST_F(StandardDirTest, WithoutAnyBaseFolderThePathIsEmptyNotRelative)
     environment.set("HOME", nullptr);
     LogCapture capture;
     EXPECT_EQ(dir(StandardDir::LocalAppDataDir), "");
-    EXPECT_NE(capture.text().find("[error] [OxFoundation::LinuxPlatformIntegration::appDataPath] No application data "
-                                  "folder"),
+    EXPECT_NE(capture.text().find(
+                  "[error] [OxFoundation::LinuxPlatformIntegration::appDataPath] No application data "
+                  "folder"),
               std::string::npos)
         << capture.text();
 }
@@ -145,8 +155,9 @@ TEST_F(StandardDirTest, UnsupportedSelectorGivesEmptyDir)
 {
     LogCapture capture;
     EXPECT_EQ(dir(static_cast<StandardDir>(4)), "");
-    EXPECT_NE(capture.text().find("[warning] [OxFoundation::LinuxPlatformIntegration::standardDir] Unsupported "
-                                  "standard directory requested"),
-              std::string::npos)
+    EXPECT_NE(
+        capture.text().find("[warning] [OxFoundation::LinuxPlatformIntegration::standardDir] Unsupported "
+                            "standard directory requested"),
+        std::string::npos)
         << capture.text();
 }

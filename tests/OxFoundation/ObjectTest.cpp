@@ -21,11 +21,7 @@ namespace {
 class Named : public Object
 {
 public:
-    Named(std::vector<std::string>& log, std::string name)
-        : m_log(log)
-    {
-        objectName = std::move(name);
-    }
+    Named(std::vector<std::string>& log, std::string name) : m_log(log) { objectName = std::move(name); }
     ~Named() override { m_log.push_back("~" + objectName); }
 
 private:
@@ -58,7 +54,7 @@ TEST(Object, DestroysChildrenLastAddedFirstAfterAnnouncingEach)
 
     delete parent;
 
-    const std::vector<std::string> expected{"~P",         "destroyed P", "removed C", "~C",
+    const std::vector<std::string> expected{"~P",        "destroyed P", "removed C", "~C",
                                             "removed B", "~B",          "removed A", "~A"};
     EXPECT_EQ(log, expected);
 }
@@ -74,7 +70,8 @@ TEST(Object, CreateChildAnnouncesParentThenChildWithChildAlreadyListed)
         log.push_back("childAdded");
     });
     // The child's signal can only be connected from inside its constructor; record it there.
-    struct Child : Object {
+    struct Child : Object
+    {
         explicit Child(std::vector<std::string>& log)
         {
             parentChanged.connect([&log, this](Object* child, Object* newParent) {
@@ -103,9 +100,10 @@ TEST(Object, ThrowingDestroyedSlotIsLoggedAndChildrenAreStillDestroyed)
     delete parent;
 
     EXPECT_EQ(log, (std::vector<std::string>{"~scene", "~mesh"}));
-    EXPECT_NE(capture.text().find("[error] [OxFoundation::Object::~Object] Exception caught in ~Object(scene) "
-                                  "during Object::destroyed emission. Ignoring."),
-              std::string::npos)
+    EXPECT_NE(
+        capture.text().find("[error] [OxFoundation::Object::~Object] Exception caught in ~Object(scene) "
+                            "during Object::destroyed emission. Ignoring."),
+        std::string::npos)
         << capture.text();
 }
 
@@ -121,14 +119,16 @@ TEST(Object, ThrowingChildRemovedSlotIsLoggedAndEveryChildIsDestroyed)
     delete parent;
 
     EXPECT_EQ(log, (std::vector<std::string>{"~scene", "~second", "~first"}));
-    EXPECT_NE(capture.text().find("Exception thrown in ~Object on Object::childRemoved (scene) for child object "
-                                  "second. Ignoring."),
-              std::string::npos)
+    EXPECT_NE(
+        capture.text().find("Exception thrown in ~Object on Object::childRemoved (scene) for child object "
+                            "second. Ignoring."),
+        std::string::npos)
         << capture.text();
     EXPECT_NE(capture.text().find("for child object first. Ignoring."), std::string::npos);
 }
 
-struct RoutingCase {
+struct RoutingCase
+{
     std::uint16_t type;
     std::vector<std::string> calls;
 };
@@ -147,9 +147,10 @@ TEST_P(ObjectEventRouting, RoutesByType)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ObjectEventRouting,
-                         ::testing::Values(RoutingCase{1, {"type1:1"}}, RoutingCase{2, {}}, RoutingCase{4, {}},
-                                           RoutingCase{14, {}}, RoutingCase{4095, {}},
-                                           RoutingCase{4096, {"user:4096"}}, RoutingCase{65535, {"user:65535"}}),
+                         ::testing::Values(RoutingCase{1, {"type1:1"}}, RoutingCase{2, {}},
+                                           RoutingCase{4, {}}, RoutingCase{14, {}}, RoutingCase{4095, {}},
+                                           RoutingCase{4096, {"user:4096"}},
+                                           RoutingCase{65535, {"user:65535"}}),
                          [](const auto& info) { return "Type" + std::to_string(info.param.type); });
 
 TEST(Object, EventForAnotherTargetIsIgnoredWhateverItsType)
@@ -179,9 +180,8 @@ TEST(Object, DeferredDeleteOfChildLeavesParentListOnce)
     parent.createChild<Named>(log, "keep");
     auto* doomed = parent.createChild<Named>(log, "doomed");
     std::vector<Object*> removed;
-    OxBindings::ScopedConnection connection = parent.childRemoved.connect([&](Object*, Object* child) {
-        removed.push_back(child);
-    });
+    OxBindings::ScopedConnection connection =
+        parent.childRemoved.connect([&](Object*, Object* child) { removed.push_back(child); });
 
     Event event(Event::DeferredDelete);
     doomed->event(doomed, &event);

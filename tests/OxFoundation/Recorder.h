@@ -11,11 +11,7 @@
 class Recorder : public OxFoundation::Object
 {
 public:
-    Recorder(std::vector<std::string>& log, std::string name)
-        : m_log(log)
-    {
-        objectName = std::move(name);
-    }
+    Recorder(std::vector<std::string>& log, std::string name) : m_log(log) { objectName = std::move(name); }
 
     void event(OxFoundation::EventReceiver* target, OxFoundation::Event* event) override
     {

@@ -9,7 +9,8 @@
 
 using OxUtils::Dir;
 
-struct DirCase {
+struct DirCase
+{
     const char* given;
     const char* held;
     const char* parent;
@@ -62,7 +63,8 @@ TEST(Dir, ConstructsFromFileSystemPath)
 
 TEST(Dir, AbsoluteFilePathResolvesDotComponents)
 {
-    EXPECT_EQ(Dir("/srv/media/models").absoluteFilePath("../images/./left.png"), "/srv/media/images/left.png");
+    EXPECT_EQ(Dir("/srv/media/models").absoluteFilePath("../images/./left.png"),
+              "/srv/media/images/left.png");
 }
 
 TEST(Dir, AbsoluteFilePathOfEmptyDirIsRelativeToWorkingDirectory)
@@ -76,5 +78,6 @@ TEST(Dir, ApplicationDirHoldsTheExecutable)
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
     const Dir dir = Dir::applicationDir();
     EXPECT_EQ(dir.path(), exe.parent_path());
-    EXPECT_EQ(dir.parent().absoluteFilePath("assets"), (exe.parent_path().parent_path() / "assets").generic_string());
+    EXPECT_EQ(dir.parent().absoluteFilePath("assets"),
+              (exe.parent_path().parent_path() / "assets").generic_string());
 }

@@ -94,7 +94,8 @@ TEST_F(FileTest, ShortReadReturnsOnlyTheBytesReadAndWarns)
 
     LogCapture log;
     EXPECT_EQ(file.readAll(), bytes("abc"));
-    EXPECT_NE(log.text().find("[warning] [OxUtils::File::readAll] Short read of"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("[warning] [OxUtils::File::readAll] Short read of"), std::string::npos)
+        << log.text();
 }
 
 TEST_F(FileTest, UnknownSizeReadsToTheEnd)

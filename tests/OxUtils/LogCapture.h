@@ -11,8 +11,7 @@
 class LogCapture
 {
 public:
-    LogCapture()
-        : m_previous(spdlog::default_logger())
+    LogCapture() : m_previous(spdlog::default_logger())
     {
         auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(m_stream);
         sink->set_pattern("[%l] [%!] %v");

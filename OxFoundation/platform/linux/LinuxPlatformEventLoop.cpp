@@ -199,9 +199,11 @@ std::optional<LinuxPlatformEventLoop::Message> LinuxPlatformEventLoop::takeMessa
     }
     if (ready.empty())
         return std::nullopt;
-    std::sort(ready.begin(), ready.end(), [](const Message& a, const Message& b) { return a.key() < b.key(); });
-    const auto next = std::find_if(ready.begin(), ready.end(),
-                                   [this](const Message& message) { return message.key() > m_lastDispatched; });
+    std::sort(ready.begin(), ready.end(),
+              [](const Message& a, const Message& b) { return a.key() < b.key(); });
+    const auto next = std::find_if(ready.begin(), ready.end(), [this](const Message& message) {
+        return message.key() > m_lastDispatched;
+    });
     return next == ready.end() ? ready.front() : *next;
 }
 
@@ -243,7 +245,8 @@ void LinuxPlatformEventLoop::dispatch(const Message& message)
         return;
     }
     case Message::SocketError: {
-        const int error = (::fcntl(message.descriptor, F_GETFD) == -1) ? EBADF : pendingSocketError(message.descriptor);
+        const int error =
+            (::fcntl(message.descriptor, F_GETFD) == -1) ? EBADF : pendingSocketError(message.descriptor);
         handleSocketError(message.descriptor, error);
         return;
     }

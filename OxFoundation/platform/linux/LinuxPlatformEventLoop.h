@@ -49,8 +49,16 @@ private:
     using Notifiers = std::array<SocketNotifier*, 3>;
 
     // One dispatchable platform event: a timer expiry or one kind of socket activity.
-    struct Message {
-        enum Kind : int { SocketRead = 0, SocketWrite = 1, SocketException = 2, SocketError = 3, TimerExpiry = 4 };
+    struct Message
+    {
+        enum Kind : int
+        {
+            SocketRead = 0,
+            SocketWrite = 1,
+            SocketException = 2,
+            SocketError = 3,
+            TimerExpiry = 4
+        };
         int descriptor;
         Kind kind;
         int key() const { return descriptor * 8 + kind; }

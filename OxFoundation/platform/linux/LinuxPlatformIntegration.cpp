@@ -38,9 +38,7 @@ std::filesystem::path fromUtf8(const std::string& text)
 
 } // namespace
 
-void LinuxPlatformIntegration::init()
-{
-}
+void LinuxPlatformIntegration::init() {}
 
 OxUtils::Dir LinuxPlatformIntegration::standardDir(const CoreApplication& application, StandardDir type) const
 {
@@ -76,8 +74,9 @@ std::string LinuxPlatformIntegration::appDataPath(const CoreApplication& applica
 
     const std::string& applicationName = application.applicationName.get();
     if (applicationName.empty()) {
-        OX_CRITICAL(spdlog::default_logger(), function,
-                    "Application name is required to be set in order to generate an Application Data directory path");
+        OX_CRITICAL(
+            spdlog::default_logger(), function,
+            "Application name is required to be set in order to generate an Application Data directory path");
         return {};
     }
     // Joining the names to an empty base would give a path relative to the working directory.
@@ -91,7 +90,8 @@ std::string LinuxPlatformIntegration::appDataPath(const CoreApplication& applica
     if (!organizationName.empty())
         path /= fromUtf8(organizationName);
     else
-        OX_WARN(spdlog::default_logger(), function, "No Organization name - using only Application name for the directory");
+        OX_WARN(spdlog::default_logger(), function,
+                "No Organization name - using only Application name for the directory");
     path /= fromUtf8(applicationName);
 
     const auto text = path.generic_u8string();

@@ -18,7 +18,8 @@ public:
     std::unique_ptr<AbstractPlatformEventLoop> createPlatformEventLoop() override;
 
     // The rules of standardDir, logging under `functionName`; other integrations share them.
-    static OxUtils::Dir standardDirFor(const CoreApplication& application, StandardDir type, const char* functionName);
+    static OxUtils::Dir standardDirFor(const CoreApplication& application, StandardDir type,
+                                       const char* functionName);
 
     // The base folder ($XDG_CONFIG_HOME, else $HOME/.config, for the roaming choice;
     // $XDG_DATA_HOME, else $HOME/.local/share, for the local one), then the organization name when

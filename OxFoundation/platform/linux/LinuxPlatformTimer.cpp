@@ -12,8 +12,7 @@
 
 namespace OxFoundation {
 
-LinuxPlatformTimer::LinuxPlatformTimer(Timer* timer)
-    : m_timer(timer)
+LinuxPlatformTimer::LinuxPlatformTimer(Timer* timer) : m_timer(timer)
 {
     m_runningConnection = m_timer->running.valueChanged().connect([this](bool running) {
         if (running)
@@ -21,10 +20,11 @@ LinuxPlatformTimer::LinuxPlatformTimer(Timer* timer)
         else
             disarm();
     });
-    m_intervalConnection = m_timer->interval.valueChanged().connect([this](std::chrono::microseconds interval) {
-        if (m_timer->running.get())
-            arm(interval);
-    });
+    m_intervalConnection =
+        m_timer->interval.valueChanged().connect([this](std::chrono::microseconds interval) {
+            if (m_timer->running.get())
+                arm(interval);
+        });
 }
 
 LinuxPlatformTimer::~LinuxPlatformTimer()
@@ -56,8 +56,8 @@ void LinuxPlatformTimer::arm(std::chrono::microseconds interval)
     }
     const int timerId = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timerId < 0 || ::timerfd_settime(timerId, 0, &period, nullptr) != 0) {
-        OX_ERROR(spdlog::default_logger(), "OxFoundation::LinuxPlatformTimer::arm", "Failed to create timer. Error = {}",
-                 errno);
+        OX_ERROR(spdlog::default_logger(), "OxFoundation::LinuxPlatformTimer::arm",
+                 "Failed to create timer. Error = {}", errno);
         if (timerId >= 0)
             ::close(timerId);
         return;
