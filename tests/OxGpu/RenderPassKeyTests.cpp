@@ -1,3 +1,4 @@
+#include <OxGpu/FramebufferOptions.h>
 #include <OxGpu/Hash.h>
 #include <OxGpu/vulkan/VulkanRenderPassCaches.h>
 

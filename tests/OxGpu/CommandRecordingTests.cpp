@@ -1,0 +1,244 @@
+#include "DrawingTestSupport.h"
+
+#include <OxGpu/CommandRecorder.h>
+#include <OxGpu/Fence.h>
+#include <OxGpu/vulkan/VulkanResourceManager.h>
+
+#include <gtest/gtest.h>
+
+using namespace OxGpu;
+using namespace OxGpuTest;
+
+namespace {
+
+const std::array<uint8_t, 4> red{ 255, 0, 0, 255 };
+const std::array<uint8_t, 4> green{ 0, 255, 0, 255 };
+const std::array<uint8_t, 4> blue{ 0, 0, 255, 255 };
+
+class GpuCommandRecording : public DrawingGpuTest
+{
+protected:
+    static RenderPassCommandRecorderOptions clearTo(const TextureView &view, std::array<float, 4> color,
+                                                    uint32_t viewCount = 1)
+    {
+        ColorAttachment attachment;
+        attachment.view = view.handle();
+        attachment.clearValue = { { color[0], color[1], color[2], color[3] } };
+        attachment.finalLayout = TextureLayout::TransferSrcOptimal;
+        RenderPassCommandRecorderOptions options;
+        options.colorAttachments = { attachment };
+        options.viewCount = viewCount;
+        return options;
+    }
+
+    static void expectPixel(const Image &image, uint32_t x, uint32_t y, const std::array<uint8_t, 4> &expected,
+                            const std::string &name)
+    {
+        const auto actual = image.pixel(x, y);
+        EXPECT_TRUE(near(actual, expected)) << "pixel (" << x << ", " << y << ") is " << int(actual[0]) << " "
+                                            << int(actual[1]) << " " << int(actual[2]) << " " << int(actual[3]);
+        if (!near(actual, expected))
+            image.save(name);
+    }
+};
+
+TEST_F(GpuCommandRecording, ClearsDrawsATriangleAndCopiesItOut)
+{
+    ColorTarget target = makeColorTarget(device(), 64, 64);
+    TrianglePipeline triangle = makeTrianglePipeline(device(), "triangle.frag", 16);
+    ASSERT_TRUE(triangle.pipeline.isValid());
+
+    CommandRecorder recorder = device().createCommandRecorder();
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, { 0, 0, 1, 1 }));
+    ASSERT_TRUE(pass.isValid());
+    // Set before the first pipeline: the pipeline binding replaces it with the render area.
+    pass.setViewport({ 0, 0, 1, 1, 0, 1 });
+    pass.setPipeline(triangle.pipeline.handle());
+    pass.setVertexBuffer(0, triangle.vertices.handle());
+    const float color[4] = { 1, 0, 0, 1 };
+    pass.pushConstant({ 0, 16, Flags(ShaderStageFlagBits::FragmentBit) }, color);
+    pass.draw({ 3, 1, 0, 0 });
+    pass.end();
+    CommandBuffer commands = recorder.finish();
+    ASSERT_TRUE(commands.isValid());
+    submitAndWait(device(), commands);
+
+    const Image image = readBack(device(), target.texture, 64, 64);
+    expectPixel(image, 32, 32, red, "triangle");
+    expectPixel(image, 0, 0, blue, "triangle");
+    expectPixel(image, 63, 63, blue, "triangle");
+}
+
+TEST_F(GpuCommandRecording, ViewportSetAfterTheFirstPipelineSurvivesTheSecond)
+{
+    ColorTarget target = makeColorTarget(device(), 64, 64);
+    TrianglePipeline first = makeTrianglePipeline(device(), "triangle.frag", 16);
+    TrianglePipeline second = makeTrianglePipeline(device(), "triangle.frag", 16);
+
+    CommandRecorder recorder = device().createCommandRecorder();
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, { 0, 0, 1, 1 }));
+    pass.setPipeline(first.pipeline.handle());
+    pass.setViewport({ 0, 0, 32, 64, 0, 1 }); // left half only
+    pass.setPipeline(second.pipeline.handle());
+    pass.setVertexBuffer(0, second.vertices.handle());
+    const float color[4] = { 1, 0, 0, 1 };
+    pass.pushConstant({ 0, 16, Flags(ShaderStageFlagBits::FragmentBit) }, color);
+    pass.draw({ 3, 1, 0, 0 });
+    pass.end();
+    CommandBuffer commands = recorder.finish();
+    submitAndWait(device(), commands);
+
+    const Image image = readBack(device(), target.texture, 64, 64);
+    expectPixel(image, 16, 32, red, "second-pipeline");
+    expectPixel(image, 32, 32, blue, "second-pipeline");
+}
+
+TEST_F(GpuCommandRecording, MultiviewPassDrawsEachViewIntoItsOwnLayer)
+{
+    if (!adapter().features().multiview)
+        GTEST_SKIP() << "the adapter has no multiview";
+    ColorTarget target = makeColorTarget(device(), 64, 64, 2);
+    TrianglePipeline triangle = makeTrianglePipeline(device(), "multiview.frag", 32, 2);
+    ASSERT_TRUE(triangle.pipeline.isValid());
+
+    CommandRecorder recorder = device().createCommandRecorder();
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, { 0, 0, 1, 1 }, 2));
+    ASSERT_TRUE(pass.isValid());
+    pass.setPipeline(triangle.pipeline.handle());
+    pass.setVertexBuffer(0, triangle.vertices.handle());
+    const float colors[8] = { 1, 0, 0, 1, 0, 1, 0, 1 };
+    pass.pushConstant({ 0, 32, Flags(ShaderStageFlagBits::FragmentBit) }, colors);
+    pass.draw({ 3, 1, 0, 0 });
+    pass.end();
+    CommandBuffer commands = recorder.finish();
+    submitAndWait(device(), commands);
+
+    const Image view0 = readBack(device(), target.texture, 64, 64, 0);
+    const Image view1 = readBack(device(), target.texture, 64, 64, 1);
+    expectPixel(view0, 32, 32, red, "multiview-0");
+    expectPixel(view0, 0, 0, blue, "multiview-0");
+    expectPixel(view1, 32, 32, green, "multiview-1");
+    expectPixel(view1, 63, 0, blue, "multiview-1");
+}
+
+TEST_F(GpuCommandRecording, MultisampledPassResolvesIntoItsResolveView)
+{
+    if ((adapter().properties().limits.framebufferColorSampleCounts & 0x4) == 0)
+        GTEST_SKIP() << "the adapter cannot render with 4 samples";
+    ColorTarget multisampled = makeColorTarget(device(), 64, 64, 1, SampleCountFlagBits::Samples4Bit);
+    ColorTarget resolved = makeColorTarget(device(), 64, 64);
+    TrianglePipeline triangle =
+            makeTrianglePipeline(device(), "triangle.frag", 16, 1, SampleCountFlagBits::Samples4Bit);
+    ASSERT_TRUE(triangle.pipeline.isValid());
+
+    RenderPassCommandRecorderOptions options = clearTo(multisampled.view, { 0, 0, 1, 1 });
+    options.colorAttachments[0].resolveView = resolved.view.handle();
+    options.colorAttachments[0].storeOperation = AttachmentStoreOperation::DontCare;
+    options.samples = SampleCountFlagBits::Samples4Bit;
+
+    CommandRecorder recorder = device().createCommandRecorder();
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(options);
+    ASSERT_TRUE(pass.isValid());
+    pass.setPipeline(triangle.pipeline.handle());
+    pass.setVertexBuffer(0, triangle.vertices.handle());
+    const float color[4] = { 1, 0, 0, 1 };
+    pass.pushConstant({ 0, 16, Flags(ShaderStageFlagBits::FragmentBit) }, color);
+    pass.draw({ 3, 1, 0, 0 });
+    pass.end();
+    CommandBuffer commands = recorder.finish();
+    submitAndWait(device(), commands);
+
+    const Image image = readBack(device(), resolved.texture, 64, 64);
+    expectPixel(image, 32, 32, red, "resolved");
+    expectPixel(image, 0, 63, blue, "resolved");
+}
+
+TEST_F(GpuCommandRecording, StaleHandlesAreLoggedAndLeftOut)
+{
+    ColorTarget target = makeColorTarget(device(), 64, 64);
+    Handle<GraphicsPipeline_t> stalePipeline;
+    Handle<Buffer_t> staleBuffer;
+    {
+        TrianglePipeline gone = makeTrianglePipeline(device(), "triangle.frag", 16);
+        stalePipeline = gone.pipeline.handle();
+        staleBuffer = gone.vertices.handle();
+    }
+    LogCapture log;
+    CommandRecorder recorder = device().createCommandRecorder();
+    recorder.copyBuffer({ staleBuffer, 0, staleBuffer, 0, 4 });
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, { 0, 0, 1, 1 }));
+    pass.setPipeline(stalePipeline);
+    pass.setVertexBuffer(0, staleBuffer);
+    pass.setIndexBuffer(staleBuffer);
+    const float color[4] = { 1, 0, 0, 1 };
+    pass.pushConstant({ 0, 16, Flags(ShaderStageFlagBits::FragmentBit) }, color);
+    pass.setBindGroup(0, Handle<BindGroup_t>{ 3, 7 });
+    pass.draw({ 3, 1, 0, 0 });
+    pass.drawIndexed({ 3, 1, 0, 0, 0 });
+    pass.end();
+    CommandBuffer commands = recorder.finish();
+    submitAndWait(device(), commands);
+
+    EXPECT_TRUE(log.contains("Invalid source or destination buffer"));
+    EXPECT_TRUE(log.contains("Invalid graphics pipeline"));
+    EXPECT_TRUE(log.contains("Invalid vertex buffer"));
+    EXPECT_TRUE(log.contains("Invalid index buffer"));
+    EXPECT_TRUE(log.contains("No pipeline layout or no data for the push constants"));
+    EXPECT_TRUE(log.contains("Invalid bind group or no pipeline layout to bind it with"));
+    EXPECT_TRUE(log.contains("No valid graphics pipeline bound"));
+    // The clear still happened.
+    const Image image = readBack(device(), target.texture, 64, 64);
+    expectPixel(image, 32, 32, blue, "stale");
+}
+
+TEST_F(GpuCommandRecording, RecorderForAQueueTheDeviceLacksIsNull)
+{
+    LogCapture log;
+    CommandRecorderOptions options;
+    options.queue = Handle<Queue_t>{ 97, 3 };
+    CommandRecorder recorder = device().createCommandRecorder(options);
+    EXPECT_FALSE(recorder.isValid());
+    EXPECT_TRUE(log.contains("Cannot find requested queue for device"));
+    EXPECT_FALSE(recorder.finish().isValid());
+}
+
+TEST_F(GpuCommandRecording, RecordersOfOneQueueFamilyShareItsCommandPool)
+{
+    CommandRecorder first = device().createCommandRecorder();
+    CommandRecorder second = device().createCommandRecorder({ device().queues().front().handle() });
+    const VulkanCommandRecorder *a = manager().getCommandRecorder(first.handle());
+    const VulkanCommandRecorder *b = manager().getCommandRecorder(second.handle());
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->commandPool, VK_NULL_HANDLE);
+    EXPECT_EQ(a->commandPool, b->commandPool);
+    EXPECT_NE(a->commandBuffer, b->commandBuffer);
+    CommandBuffer firstCommands = first.finish();
+    CommandBuffer secondCommands = second.finish();
+}
+
+TEST_F(GpuCommandRecording, MemoryBarrierWithoutSynchronization2NarrowsItsMasks)
+{
+    // The device record's entry point is the seam: without it the classic barrier is recorded.
+    VulkanDevice *record = manager().getDevice(device().handle());
+    ASSERT_NE(record, nullptr);
+    const auto barrier2 = std::exchange(record->vkCmdPipelineBarrier2KHR, nullptr);
+
+    LogCapture log;
+    CommandRecorder recorder = device().createCommandRecorder();
+    MemoryBarrierOptions options;
+    options.srcStages = Flags64(PipelineStageFlagBit::TransferBit);
+    options.dstStages = Flags64(PipelineStageFlagBit::FragmentShaderBit);
+    options.memoryBarriers = { { Flags64(AccessFlagBit::TransferWriteBit), Flags64(AccessFlagBit::ShaderReadBit) },
+                               { Flags64(AccessFlagBit::TransferWriteBit),
+                                 Flags64(AccessFlagBit::ShaderSampledReadBit) } };
+    recorder.memoryBarrier(options);
+    CommandBuffer commands = recorder.finish();
+    submitAndWait(device(), commands);
+    record = manager().getDevice(device().handle());
+    record->vkCmdPipelineBarrier2KHR = barrier2;
+
+    EXPECT_TRUE(log.contains("The requested AccessFlags are not supported without the VK_KHR_Synchronization2 "
+                             "extension."));
+}
+
+} // namespace

@@ -1,0 +1,330 @@
+#include "DrawingTestSupport.h"
+
+#include <OxGpu/CommandRecorder.h>
+#include <OxGpu/Fence.h>
+#include <OxGpu/Logger.h>
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+
+namespace OxGpuTest {
+
+using namespace OxGpu;
+
+DrawingGpuTest::DrawingGpuTest(std::vector<const char *> instanceExtensions, bool createDeviceInSetUp)
+    : m_instanceExtensions(std::move(instanceExtensions))
+    , m_createDeviceInSetUp(createDeviceInSetUp)
+{
+}
+
+DrawingGpuTest::~DrawingGpuTest()
+{
+    releaseVulkan();
+}
+
+void DrawingGpuTest::releaseVulkan()
+{
+    // The device and the adopted instance go before the manager; the Vulkan instance is ours.
+    m_device = Device();
+    m_instance = Instance();
+    m_manager.reset();
+    if (m_messenger != VK_NULL_HANDLE) {
+        auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+                vkGetInstanceProcAddr(m_vkInstance, "vkDestroyDebugUtilsMessengerEXT"));
+        destroy(m_vkInstance, m_messenger, nullptr);
+    }
+    m_messenger = VK_NULL_HANDLE;
+    if (m_vkInstance != VK_NULL_HANDLE)
+        vkDestroyInstance(m_vkInstance, nullptr);
+    m_vkInstance = VK_NULL_HANDLE;
+}
+
+void DrawingGpuTest::SetUp()
+{
+    std::vector<const char *> extensions = m_instanceExtensions;
+    extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    // The device enables the swapchain extension whenever the driver has it, which needs this.
+    if (std::find(extensions.begin(), extensions.end(), std::string_view(VK_KHR_SURFACE_EXTENSION_NAME)) ==
+        extensions.end())
+        extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
+    const char *layers[] = { "VK_LAYER_KHRONOS_validation" };
+
+    VkApplicationInfo application{};
+    application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+    application.pApplicationName = "OxGpuTests";
+    application.apiVersion = VK_API_VERSION_1_2;
+
+    VkDebugUtilsMessengerCreateInfoEXT messenger{};
+    messenger.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+    messenger.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    messenger.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT;
+    messenger.pfnUserCallback = &DrawingGpuTest::onMessage;
+    messenger.pUserData = this;
+
+    VkInstanceCreateInfo createInfo{};
+    createInfo.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    createInfo.pNext = &messenger; // also covers instance creation itself
+    createInfo.pApplicationInfo = &application;
+    createInfo.enabledLayerCount = 1;
+    createInfo.ppEnabledLayerNames = layers;
+    createInfo.enabledExtensionCount = uint32_t(extensions.size());
+    createInfo.ppEnabledExtensionNames = extensions.data();
+    const VkResult result = vkCreateInstance(&createInfo, nullptr, &m_vkInstance);
+    if (result != VK_SUCCESS)
+        GTEST_SKIP() << "no Vulkan instance with the validation layer (" << int(result) << ")";
+    auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+            vkGetInstanceProcAddr(m_vkInstance, "vkCreateDebugUtilsMessengerEXT"));
+    ASSERT_NE(create, nullptr);
+    ASSERT_EQ(create(m_vkInstance, &messenger, nullptr, &m_messenger), VK_SUCCESS);
+
+    m_manager = std::make_unique<VulkanResourceManager>();
+    std::vector<std::string> enabled(extensions.begin(), extensions.end());
+    m_instance = m_manager->adoptInstance(m_vkInstance, enabled);
+    if (!m_createDeviceInSetUp)
+        return;
+    Adapter *adapter = m_instance.selectAdapter(AdapterDeviceType::Default);
+    ASSERT_NE(adapter, nullptr);
+    DeviceOptions options;
+    options.requestedFeatures = adapter->features();
+    adoptDevice(adapter, adapter->createDevice(options));
+}
+
+void DrawingGpuTest::adoptDevice(Adapter *adapter, Device device)
+{
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_TRUE(device.isValid());
+    ASSERT_FALSE(device.queues().empty());
+    m_adapter = adapter;
+    m_device = std::move(device);
+}
+
+void DrawingGpuTest::TearDown()
+{
+    if (m_device.isValid())
+        m_device.waitUntilIdle();
+    // Destroying the device reports every object still alive on it.
+    m_device = Device();
+    for (const std::string &error : m_validationErrors)
+        ADD_FAILURE() << "validation: " << error;
+}
+
+VKAPI_ATTR VkBool32 VKAPI_CALL DrawingGpuTest::onMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                         VkDebugUtilsMessageTypeFlagsEXT,
+                                                         const VkDebugUtilsMessengerCallbackDataEXT *data,
+                                                         void *self)
+{
+    if (severity >= VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT)
+        static_cast<DrawingGpuTest *>(self)->m_validationErrors.emplace_back(data->pMessage);
+    return VK_FALSE;
+}
+
+std::vector<uint32_t> readSpirv(const std::string &name)
+{
+    const std::string path = std::string(OX_GPU_TEST_SHADER_DIR) + "/" + name + ".spv";
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    std::vector<uint32_t> words(std::size_t(file.tellg()) / 4);
+    file.seekg(0);
+    file.read(reinterpret_cast<char *>(words.data()), std::streamsize(words.size() * 4));
+    return words;
+}
+
+ColorTarget makeColorTarget(Device &device, uint32_t width, uint32_t height, uint32_t layers,
+                            SampleCountFlagBits samples)
+{
+    TextureOptions options;
+    options.label = "color target";
+    options.format = colorFormat;
+    options.extent = { width, height, 1 };
+    options.arrayLayers = layers;
+    options.samples = samples;
+    options.usage = TextureUsageFlagBits::ColorAttachmentBit | TextureUsageFlagBits::TransferSrcBit;
+    options.memoryUsage = MemoryUsage::GpuOnly;
+    ColorTarget target;
+    target.texture = device.createTexture(options);
+    TextureViewOptions viewOptions;
+    viewOptions.viewType = layers > 1 ? ViewType::ViewType2DArray : ViewType::ViewType2D;
+    target.view = target.texture.createView(viewOptions);
+    return target;
+}
+
+Image::Image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels)
+    : m_width(width)
+    , m_height(height)
+    , m_pixels(std::move(pixels))
+{
+}
+
+std::array<uint8_t, 4> Image::pixel(uint32_t x, uint32_t y) const
+{
+    const std::size_t offset = (std::size_t(y) * m_width + x) * 4;
+    return { m_pixels[offset], m_pixels[offset + 1], m_pixels[offset + 2], m_pixels[offset + 3] };
+}
+
+void Image::save(const std::string &name) const
+{
+    const std::string path = name + ".png";
+    stbi_write_png(path.c_str(), int(m_width), int(m_height), 4, m_pixels.data(), int(m_width * 4));
+    std::cerr << "actual image written to " << path << "\n";
+}
+
+Image readBack(Device &device, const Texture &texture, uint32_t width, uint32_t height, uint32_t layer)
+{
+    TextureOptions options;
+    options.label = "readback";
+    options.format = colorFormat;
+    options.extent = { width, height, 1 };
+    options.tiling = TextureTiling::Linear;
+    options.usage = Flags(TextureUsageFlagBits::TransferDstBit);
+    options.memoryUsage = MemoryUsage::GpuToCpu;
+    Texture linear = device.createTexture(options);
+
+    CommandRecorder recorder = device.createCommandRecorder();
+    // The source was last written as a colour attachment, possibly in an earlier submission.
+    TextureMemoryBarrierOptions sourceReady;
+    sourceReady.srcStages = Flags64(PipelineStageFlagBit::AllCommandsBit);
+    sourceReady.srcMask = Flags64(AccessFlagBit::MemoryWriteBit);
+    sourceReady.dstStages = Flags64(PipelineStageFlagBit::TransferBit);
+    sourceReady.dstMask = Flags64(AccessFlagBit::TransferReadBit);
+    sourceReady.oldLayout = TextureLayout::TransferSrcOptimal;
+    sourceReady.newLayout = TextureLayout::TransferSrcOptimal;
+    sourceReady.texture = texture.handle();
+    sourceReady.range = { Flags(TextureAspectFlagBits::ColorBit), 0, 1, layer, 1 };
+    recorder.textureMemoryBarrier(sourceReady);
+
+    TextureMemoryBarrierOptions toTransfer;
+    toTransfer.dstStages = Flags64(PipelineStageFlagBit::TransferBit);
+    toTransfer.dstMask = Flags64(AccessFlagBit::TransferWriteBit);
+    toTransfer.srcStages = Flags64(PipelineStageFlagBit::TopOfPipeBit);
+    toTransfer.newLayout = TextureLayout::TransferDstOptimal;
+    toTransfer.texture = linear.handle();
+    toTransfer.range = { Flags(TextureAspectFlagBits::ColorBit), 0, 1, 0, 1 };
+    recorder.textureMemoryBarrier(toTransfer);
+
+    TextureToTextureCopy copy;
+    copy.srcTexture = texture.handle();
+    copy.srcLayout = TextureLayout::TransferSrcOptimal;
+    copy.dstTexture = linear.handle();
+    copy.dstLayout = TextureLayout::TransferDstOptimal;
+    TextureCopyRegion region;
+    region.srcSubresource = { Flags(TextureAspectFlagBits::ColorBit), 0, layer, 1 };
+    region.dstSubresource = { Flags(TextureAspectFlagBits::ColorBit), 0, 0, 1 };
+    region.extent = { width, height, 1 };
+    copy.regions = { region };
+    recorder.copyTextureToTexture(copy);
+
+    TextureMemoryBarrierOptions toHost;
+    toHost.srcStages = Flags64(PipelineStageFlagBit::TransferBit);
+    toHost.srcMask = Flags64(AccessFlagBit::TransferWriteBit);
+    toHost.dstStages = Flags64(PipelineStageFlagBit::HostBit);
+    toHost.dstMask = Flags64(AccessFlagBit::HostReadBit);
+    toHost.oldLayout = TextureLayout::TransferDstOptimal;
+    toHost.newLayout = TextureLayout::General;
+    toHost.texture = linear.handle();
+    toHost.range = { Flags(TextureAspectFlagBits::ColorBit), 0, 1, 0, 1 };
+    recorder.textureMemoryBarrier(toHost);
+
+    submitAndWait(device, recorder.finish());
+
+    const SubresourceLayout layout = linear.getSubresourceLayout({ Flags(TextureAspectFlagBits::ColorBit), 0, 0 });
+    const auto *mapped = static_cast<const uint8_t *>(linear.map());
+    std::vector<uint8_t> pixels(std::size_t(width) * height * 4);
+    if (mapped) {
+        for (uint32_t y = 0; y < height; ++y)
+            std::memcpy(pixels.data() + std::size_t(y) * width * 4, mapped + layout.offset + y * layout.rowPitch,
+                        std::size_t(width) * 4);
+    }
+    linear.unmap();
+    return Image(width, height, std::move(pixels));
+}
+
+void submitAndWait(Device &device, const CommandBuffer &commands)
+{
+    Fence fence = device.createFence();
+    Queue queue = device.queues().front();
+    queue.submit({ { commands.handle() }, {}, {}, fence.handle() });
+    fence.wait();
+}
+
+bool near(const std::array<uint8_t, 4> &actual, const std::array<uint8_t, 4> &expected, int tolerance)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (std::abs(int(actual[i]) - int(expected[i])) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+TrianglePipeline makeTrianglePipeline(Device &device, const std::string &fragmentShader, uint32_t pushConstantSize,
+                                      uint32_t viewCount, SampleCountFlagBits samples)
+{
+    TrianglePipeline result;
+    result.vertex = device.createShaderModule(readSpirv("triangle.vert"));
+    result.fragment = device.createShaderModule(readSpirv(fragmentShader));
+    PipelineLayoutOptions layoutOptions;
+    layoutOptions.label = "triangle layout";
+    if (pushConstantSize > 0)
+        layoutOptions.pushConstantRanges = { { 0, pushConstantSize, Flags(ShaderStageFlagBits::FragmentBit) } };
+    result.layout = device.createPipelineLayout(layoutOptions);
+
+    GraphicsPipelineOptions options;
+    options.label = "triangle";
+    options.shaderStages = { { result.vertex.handle(), ShaderStageFlagBits::VertexBit, "main", {} },
+                             { result.fragment.handle(), ShaderStageFlagBits::FragmentBit, "main", {} } };
+    options.layout = result.layout.handle();
+    options.vertex.buffers = { { 0, 2 * sizeof(float), VertexRate::Vertex } };
+    options.vertex.attributes = { { 0, 0, Format::R32G32_SFLOAT, 0 } };
+    options.renderTargets = { { colorFormat } };
+    options.primitive.cullMode = Flags(CullModeFlagBits::None);
+    options.multisample.samples = samples;
+    options.viewCount = viewCount;
+    result.pipeline = device.createGraphicsPipeline(options);
+
+    // Covers the centre of the target and leaves its corners alone.
+    const float positions[] = { -0.5f, -0.5f, 0.5f, -0.5f, 0.0f, 0.5f };
+    BufferOptions bufferOptions;
+    bufferOptions.label = "triangle vertices";
+    bufferOptions.size = sizeof(positions);
+    bufferOptions.usage = Flags(BufferUsageFlagBits::VertexBufferBit);
+    bufferOptions.memoryUsage = MemoryUsage::CpuToGpu;
+    result.vertices = device.createBuffer(bufferOptions, positions);
+    return result;
+}
+
+LogCapture::LogCapture()
+    : m_sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256))
+{
+    OxGpu::logger()->sinks().push_back(m_sink);
+}
+
+LogCapture::~LogCapture()
+{
+    auto &sinks = OxGpu::logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), m_sink), sinks.end());
+}
+
+bool LogCapture::contains(const std::string &text) const
+{
+    for (const std::string &line : lines()) {
+        if (line.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> LogCapture::lines() const
+{
+    return m_sink->last_formatted();
+}
+
+} // namespace OxGpuTest

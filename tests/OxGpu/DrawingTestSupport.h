@@ -1,0 +1,123 @@
+#pragma once
+
+#include <OxGpu/Buffer.h>
+#include <OxGpu/CommandBuffer.h>
+#include <OxGpu/Device.h>
+#include <OxGpu/GraphicsPipeline.h>
+#include <OxGpu/Instance.h>
+#include <OxGpu/PipelineLayout.h>
+#include <OxGpu/ShaderModule.h>
+#include <OxGpu/Texture.h>
+#include <OxGpu/TextureView.h>
+
+#include <OxGpu/vulkan/VulkanResourceManager.h>
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OxGpuTest {
+
+// A Vulkan instance with the validation layer, adopted by a resource manager, and a device on the
+// default adapter with every feature it offers. Any validation error fails the test.
+class DrawingGpuTest : public ::testing::Test
+{
+protected:
+    // Extra instance extensions (a window system's surface, say). Without a device made in SetUp,
+    // the test makes its own and hands it over with adoptDevice.
+    explicit DrawingGpuTest(std::vector<const char *> instanceExtensions = {}, bool createDeviceInSetUp = true);
+    ~DrawingGpuTest() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    VkInstance vkInstance() const { return m_vkInstance; }
+    OxGpu::VulkanResourceManager &manager() { return *m_manager; }
+    OxGpu::Instance &instance() { return m_instance; }
+    OxGpu::Adapter &adapter() { return *m_adapter; }
+    OxGpu::Device &device() { return m_device; }
+    void adoptDevice(OxGpu::Adapter *adapter, OxGpu::Device device);
+
+private:
+    void releaseVulkan();
+    static VKAPI_ATTR VkBool32 VKAPI_CALL onMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                    VkDebugUtilsMessageTypeFlagsEXT types,
+                                                    const VkDebugUtilsMessengerCallbackDataEXT *data, void *self);
+
+    std::vector<const char *> m_instanceExtensions;
+    bool m_createDeviceInSetUp;
+    std::vector<std::string> m_validationErrors;
+    VkInstance m_vkInstance{ VK_NULL_HANDLE };
+    VkDebugUtilsMessengerEXT m_messenger{ VK_NULL_HANDLE };
+    std::unique_ptr<OxGpu::VulkanResourceManager> m_manager;
+    OxGpu::Instance m_instance;
+    OxGpu::Adapter *m_adapter{ nullptr };
+    OxGpu::Device m_device;
+};
+
+constexpr OxGpu::Format colorFormat = OxGpu::Format::R8G8B8A8_UNORM;
+
+std::vector<uint32_t> readSpirv(const std::string &name);
+
+// A render target that can be copied from, with a view over all its layers.
+struct ColorTarget {
+    OxGpu::Texture texture;
+    OxGpu::TextureView view;
+};
+ColorTarget makeColorTarget(OxGpu::Device &device, uint32_t width, uint32_t height, uint32_t layers = 1,
+                            OxGpu::SampleCountFlagBits samples = OxGpu::SampleCountFlagBits::Samples1Bit);
+
+// RGBA8 pixels of one layer of a texture in the transfer-source layout, read through a linear,
+// host-visible copy after the GPU has finished writing it.
+class Image
+{
+public:
+    Image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
+    std::array<uint8_t, 4> pixel(uint32_t x, uint32_t y) const;
+    // Writes the picture next to the test output, for a failed comparison.
+    void save(const std::string &name) const;
+
+private:
+    uint32_t m_width;
+    uint32_t m_height;
+    std::vector<uint8_t> m_pixels;
+};
+Image readBack(OxGpu::Device &device, const OxGpu::Texture &texture, uint32_t width, uint32_t height,
+               uint32_t layer = 0);
+
+// Submits to the device's first queue and waits until the GPU has finished.
+void submitAndWait(OxGpu::Device &device, const OxGpu::CommandBuffer &commands);
+
+bool near(const std::array<uint8_t, 4> &actual, const std::array<uint8_t, 4> &expected, int tolerance = 3);
+
+// The triangle pipeline: positions from vertex buffer 0, colour from the fragment push constants.
+struct TrianglePipeline {
+    OxGpu::ShaderModule vertex;
+    OxGpu::ShaderModule fragment;
+    OxGpu::PipelineLayout layout;
+    OxGpu::GraphicsPipeline pipeline;
+    OxGpu::Buffer vertices;
+};
+TrianglePipeline makeTrianglePipeline(OxGpu::Device &device, const std::string &fragmentShader,
+                                      uint32_t pushConstantSize, uint32_t viewCount = 1,
+                                      OxGpu::SampleCountFlagBits samples = OxGpu::SampleCountFlagBits::Samples1Bit);
+
+// Records everything the "OxGpu" logger writes while it lives.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    bool contains(const std::string &text) const;
+    std::vector<std::string> lines() const;
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_sink;
+};
+
+} // namespace OxGpuTest
