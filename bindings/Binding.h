@@ -74,17 +74,21 @@ public:
 namespace Private {
 
 template<typename T>
-struct IsProperty : std::false_type {
+struct IsProperty : std::false_type
+{
 };
 template<typename T>
-struct IsProperty<Property<T>> : std::true_type {
+struct IsProperty<Property<T>> : std::true_type
+{
 };
 
 template<typename T>
-struct IsNode : std::false_type {
+struct IsNode : std::false_type
+{
 };
 template<typename T>
-struct IsNode<Node<T>> : std::true_type {
+struct IsNode<Node<T>> : std::true_type
+{
 };
 
 // The node an argument of makeOperatorNode becomes: a property is watched, a node is taken over,
@@ -106,7 +110,8 @@ auto toNode(A&& argument)
 template<typename T>
 struct NodeValue;
 template<typename T>
-struct NodeValue<Node<T>> {
+struct NodeValue<Node<T>>
+{
     using type = T;
 };
 

@@ -30,7 +30,8 @@ private:
         return id;
     }
 
-    struct Private {
+    struct Private
+    {
         std::map<int, std::function<void()>> evaluations;
         int idCounter = 0;
     };

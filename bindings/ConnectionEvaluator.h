@@ -32,7 +32,8 @@ public:
             return;
         isEvaluating = true;
         running = std::exchange(queue, {});
-        struct EndOfEvaluation {
+        struct EndOfEvaluation
+        {
             ConnectionEvaluator& evaluator;
             ~EndOfEvaluation()
             {
@@ -72,7 +73,8 @@ protected:
     virtual void invocationQueued() {}
 
 private:
-    struct Invocation {
+    struct Invocation
+    {
         ConnectionHandle handle;
         std::function<void()> invocation;
     };

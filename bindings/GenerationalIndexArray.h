@@ -11,7 +11,8 @@
 namespace OxBindings::Private {
 
 // Names one position of a GenerationalIndexArray; the generation tells reuses of a position apart.
-struct GenerationalIndex {
+struct GenerationalIndex
+{
     uint32_t index = 0;
     uint32_t generation = 0;
 
@@ -116,12 +117,14 @@ public:
     uint32_t entriesSize() const { return uint32_t(entries.size()); }
 
 private:
-    struct Entry {
+    struct Entry
+    {
         Entry(uint32_t generation, T&& value) : generation(generation), value(std::move(value)) {}
         uint32_t generation;
         T value;
     };
-    struct IndexEntry {
+    struct IndexEntry
+    {
         bool alive;
         uint32_t generation;
     };

@@ -23,7 +23,8 @@ namespace Private {
 
 // One connection of a signal with arguments Args.
 template<typename... Args>
-struct Connection {
+struct Connection
+{
     std::function<void(Args...)> slot;
     // Receives the handle of its own connection first; set instead of slot.
     std::function<void(ConnectionHandle&, Args...)> slotReflective;
@@ -168,7 +169,8 @@ private:
             if (isEmitting)
                 throw std::runtime_error("Signal is already emitting, nested emits are not supported!");
             isEmitting = true;
-            struct EndOfEmit {
+            struct EndOfEmit
+            {
                 Impl& impl;
                 ~EndOfEmit()
                 {

@@ -41,8 +41,9 @@ void QtSignalEmit(benchmark::State& state)
     QObject receiver;
     long long sum = 0;
     for (int i = 0; i < state.range(0); ++i)
-        QObject::connect(&emitter, &QtEmitter::valueChanged, &receiver, [&sum](int value) { sum += value; },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &emitter, &QtEmitter::valueChanged, &receiver, [&sum](int value) { sum += value; },
+            Qt::DirectConnection);
     int value = 0;
     for (auto _ : state) {
         Q_EMIT emitter.valueChanged(++value);

@@ -29,7 +29,8 @@ glm::vec3 offset(const glm::vec3& origin, const glm::vec3& direction, float dist
     return origin + direction * distance;
 }
 
-struct ProjectionInfo {
+struct ProjectionInfo
+{
     float nearPlane;
     float farPlane;
     bool perspective;
@@ -42,8 +43,10 @@ ProjectionInfo projectionInfo(float nearPlane, float farPlane, bool perspective)
 }
 
 // A stateless operator object, like the transform's matrix builder.
-struct ComposeMatrix {
-    glm::mat4 operator()(const glm::vec3& scale, const glm::quat& rotation, const glm::vec3& translation) const
+struct ComposeMatrix
+{
+    glm::mat4 operator()(const glm::vec3& scale, const glm::quat& rotation,
+                         const glm::vec3& translation) const
     {
         glm::mat4 matrix = glm::mat4_cast(rotation);
         matrix[0] *= scale.x;
@@ -151,9 +154,11 @@ TEST(Binding, ChainsRunDepthFirstWithinTheFirstSet)
     Property<int> middle(makeBinding(source));
     Property<int> last(makeBinding(middle));
     std::vector<std::string> events;
-    middle.valueChanged().connect([&](const int& value) { events.push_back("middle " + std::to_string(value)); });
+    middle.valueChanged().connect(
+        [&](const int& value) { events.push_back("middle " + std::to_string(value)); });
     last.valueChanged().connect([&](const int& value) { events.push_back("last " + std::to_string(value)); });
-    source.valueChanged().connect([&](const int& value) { events.push_back("source " + std::to_string(value)); });
+    source.valueChanged().connect(
+        [&](const int& value) { events.push_back("source " + std::to_string(value)); });
     source = 2;
     // last's binding connected to middle before the observer above did.
     EXPECT_EQ(events, (std::vector<std::string>{"last 2", "middle 2", "source 2"}));

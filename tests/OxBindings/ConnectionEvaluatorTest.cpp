@@ -25,16 +25,16 @@ protected:
     void invocationQueued() override { ++queued; }
 };
 
-struct DeferredFixture : ::testing::Test {
+struct DeferredFixture : ::testing::Test
+{
     std::shared_ptr<CountingEvaluator> evaluator = std::make_shared<CountingEvaluator>();
     Signal<std::string> signal;
     std::vector<std::string> calls;
 
     ConnectionHandle connectDeferred(const std::string& name)
     {
-        return signal.connectDeferred(evaluator, [this, name](const std::string& value) {
-            calls.push_back(name + ":" + value);
-        });
+        return signal.connectDeferred(
+            evaluator, [this, name](const std::string& value) { calls.push_back(name + ":" + value); });
     }
 };
 

@@ -18,12 +18,12 @@ using OxBindings::ReadOnlyProperty;
 
 namespace {
 
-constexpr const char* ReadOnlyMessage =
-    "Cannot set value on a read-only property. This property likely holds the result of a binding expression.";
+constexpr const char* ReadOnlyMessage = "Cannot set value on a read-only property. This property likely "
+                                        "holds the result of a binding expression.";
 
 // Counts the announcements of one property.
-template<typename T>
-struct Watch {
+template <typename T> struct Watch
+{
     int aboutToChange = 0;
     int changed = 0;
     std::vector<std::string> order;
@@ -42,8 +42,7 @@ struct Watch {
 };
 
 // How many of the writes of `second` over `first` are announced (the same value is written twice).
-template<typename T>
-int announcedWrites(T first, T second)
+template <typename T> int announcedWrites(T first, T second)
 {
     Property<T> property(first);
     Watch<T> watch(property);
@@ -250,9 +249,8 @@ TEST(Property, DestructionAnnouncesAndDropsTheBinding)
 TEST(Property, ExceptionsOfSlotsPropagateAfterTheDocumentedStep)
 {
     Property<int> property(1);
-    auto about = property.valueAboutToChange().connect([](const int&, const int&) {
-        throw std::logic_error("about");
-    });
+    auto about = property.valueAboutToChange().connect(
+        [](const int&, const int&) { throw std::logic_error("about"); });
     EXPECT_THROW(property = 2, std::logic_error);
     EXPECT_EQ(property.get(), 1) << "the old value stays when about-to-change throws";
     about.disconnect();

@@ -21,7 +21,8 @@ constexpr const char* NoConnectionMessage =
     "Provided ConnectionHandle does not match any connection\nLikely the connection was deleted before!";
 
 // Records which slots ran, by name.
-struct SignalFixture : ::testing::Test {
+struct SignalFixture : ::testing::Test
+{
     Signal<int> signal;
     std::vector<std::string> calls;
 
@@ -31,14 +32,21 @@ struct SignalFixture : ::testing::Test {
     }
 };
 
-struct Base {
+struct Base
+{
     virtual ~Base() = default;
 };
-struct Derived : Base {
+struct Derived : Base
+{
 };
-enum class Mode { A, B };
+enum class Mode
+{
+    A,
+    B
+};
 
-struct Receiver {
+struct Receiver
+{
     const Base* lastBase = nullptr;
     Mode lastFirst = Mode::A;
     Mode lastSecond = Mode::A;
@@ -373,7 +381,8 @@ TEST(Signal, AMovedSignalKeepsItsConnections)
 
 TEST(Signal, ConnectingThroughAConstOwner)
 {
-    struct Owner {
+    struct Owner
+    {
         Signal<int> changed;
     };
     Owner owner;
@@ -408,7 +417,8 @@ TEST(ScopedConnection, DisconnectsWhenReassignedAndWhenDestroyed)
 }
 
 // Handles of a live signal and of a signal that is gone.
-struct Handles {
+struct Handles
+{
     Signal<> signal;
     ConnectionHandle live = signal.connect([] {});
     ConnectionHandle another = signal.connect([] {});
@@ -418,7 +428,8 @@ struct Handles {
     }();
 };
 
-struct HandleEqualityCase {
+struct HandleEqualityCase
+{
     const char* name;
     ConnectionHandle Handles::*left;
     ConnectionHandle Handles::*right;
@@ -441,11 +452,11 @@ TEST_P(HandleEquality, Compares)
 
 INSTANTIATE_TEST_SUITE_P(
     Signal, HandleEquality,
-    ::testing::Values(HandleEqualityCase{"CopiesOfALiveHandle", &Handles::live, &Handles::live, true},
-                      HandleEqualityCase{"TwoDefaultHandles", nullptr, nullptr, true},
-                      HandleEqualityCase{"TwoConnectionsOfOneSignal", &Handles::live, &Handles::another, false},
-                      HandleEqualityCase{"LiveAndDefault", &Handles::live, nullptr, false},
-                      HandleEqualityCase{"GoneSignalAndItsCopy", &Handles::ofGoneSignal, &Handles::ofGoneSignal,
-                                         false},
-                      HandleEqualityCase{"GoneSignalAndDefault", &Handles::ofGoneSignal, nullptr, false}),
+    ::testing::Values(
+        HandleEqualityCase{"CopiesOfALiveHandle", &Handles::live, &Handles::live, true},
+        HandleEqualityCase{"TwoDefaultHandles", nullptr, nullptr, true},
+        HandleEqualityCase{"TwoConnectionsOfOneSignal", &Handles::live, &Handles::another, false},
+        HandleEqualityCase{"LiveAndDefault", &Handles::live, nullptr, false},
+        HandleEqualityCase{"GoneSignalAndItsCopy", &Handles::ofGoneSignal, &Handles::ofGoneSignal, false},
+        HandleEqualityCase{"GoneSignalAndDefault", &Handles::ofGoneSignal, nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
