@@ -38,8 +38,10 @@ public:
     virtual void handleMouseRelease(uint32_t timestamp, uint32_t button, int16_t x, int16_t y) = 0;
     virtual void handleMouseMove(uint32_t timestamp, int64_t x, int64_t y) = 0;
     virtual void handleMouseWheel(uint32_t timestamp, int32_t xDelta, int32_t yDelta) = 0;
-    virtual void handleKeyPress(uint32_t timestamp, uint8_t nativeScanCode, int32_t key, int32_t modifiers) = 0;
-    virtual void handleKeyRelease(uint32_t timestamp, uint8_t nativeScanCode, int32_t key, int32_t modifiers) = 0;
+    virtual void handleKeyPress(uint32_t timestamp, uint8_t nativeScanCode, int32_t key,
+                                int32_t modifiers) = 0;
+    virtual void handleKeyRelease(uint32_t timestamp, uint8_t nativeScanCode, int32_t key,
+                                  int32_t modifiers) = 0;
     virtual void handleTextInput(const std::string& text) = 0;
 
     Window* window() const { return m_window; }

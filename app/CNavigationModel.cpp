@@ -70,7 +70,8 @@ Result readAccessor(void* param, const char* property, Value* value)
     try {
         return static_cast<const CNavigationModel*>(param)->read(property, *value);
     } catch (const std::exception& e) {
-        OX_ERROR(spdlog::default_logger(), "tvk::CNavigationModel::read", "Reading {} failed: {}", property, e.what());
+        OX_ERROR(spdlog::default_logger(), "tvk::CNavigationModel::read", "Reading {} failed: {}", property,
+                 e.what());
         return navlib::InvalidFunction;
     }
 }
@@ -80,7 +81,8 @@ Result writeAccessor(void* param, const char* property, const Value* value)
     try {
         return static_cast<CNavigationModel*>(param)->write(property, *value);
     } catch (const std::exception& e) {
-        OX_ERROR(spdlog::default_logger(), "tvk::CNavigationModel::write", "Writing {} failed: {}", property, e.what());
+        OX_ERROR(spdlog::default_logger(), "tvk::CNavigationModel::write", "Writing {} failed: {}", property,
+                 e.what());
         return navlib::InvalidFunction;
     }
 }
@@ -95,7 +97,7 @@ bool allFinite(const glm::vec3& v)
 struct CNavigationModel::Property
 {
     const char* name;
-    Result (*read)(const CNavigationModel& model, Value& value);   // null: not registered for reading
+    Result (*read)(const CNavigationModel& model, Value& value);  // null: not registered for reading
     Result (*write)(CNavigationModel& model, const Value& value); // null: not registered for writing
 };
 
@@ -336,7 +338,8 @@ Result CNavigationModel::readModelExtents(Value& value) const
 Result CNavigationModel::readUnitsToMeters(Value& value) const
 {
     const float s = m_sensitivity;
-    const float g = s <= 5.0f ? std::pow(10.0f, (s - 1.0f) * 0.5f) * 0.01f : std::pow(10.0f, (s - 5.0f) / 2.5f);
+    const float g =
+        s <= 5.0f ? std::pow(10.0f, (s - 1.0f) * 0.5f) * 0.01f : std::pow(10.0f, (s - 5.0f) / 2.5f);
     const float diagonal = glm::length(m_parameters->max - m_parameters->min);
     const double unitsToMeters = static_cast<double>(10.0f / g) * (1.0 / static_cast<double>(diagonal));
     // Without a model the box has no diagonal and there is no scale to give.

@@ -6,8 +6,7 @@ namespace tvk::navlib {
 
 namespace {
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function)
+template <typename Function> bool resolve(void* library, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(dlsym(library, name));
     return function != nullptr;
@@ -27,10 +26,10 @@ Api loadApi()
     if (!library)
         return {};
     Api api;
-    const bool complete = resolve(library, "NlCreate", api.NlCreate) && resolve(library, "NlClose", api.NlClose) &&
-                          resolve(library, "NlReadValue", api.NlReadValue) &&
-                          resolve(library, "NlWriteValue", api.NlWriteValue) &&
-                          resolve(library, "NlGetType", api.NlGetType);
+    const bool complete =
+        resolve(library, "NlCreate", api.NlCreate) && resolve(library, "NlClose", api.NlClose) &&
+        resolve(library, "NlReadValue", api.NlReadValue) &&
+        resolve(library, "NlWriteValue", api.NlWriteValue) && resolve(library, "NlGetType", api.NlGetType);
     if (!complete) {
         dlclose(library);
         return {};

@@ -24,7 +24,7 @@ enum class ValueType : uint32_t
     Double,
     Point,
     Box,
-    Matrix, // 16 doubles, column by column
+    Matrix,  // 16 doubles, column by column
     Frustum, // left, right, bottom, top, near, far
     String,
 };
@@ -32,8 +32,7 @@ enum class ValueType : uint32_t
 struct Value
 {
     ValueType type = ValueType::None;
-    union
-    {
+    union {
         bool boolean;
         long integer;
         double real;

@@ -37,8 +37,8 @@ bool OrbitalStereoCamera::orbit(float yaw, float pitch)
         pitchRotation = glm::rotate(glm::mat4(1.0f), pitch, glm::normalize(axis));
     }
     const glm::mat4 yawRotation = glm::rotate(glm::mat4(1.0f), -yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-    const glm::mat4 orbitMatrix =
-        glm::translate(glm::mat4(1.0f), origin) * yawRotation * pitchRotation * glm::translate(glm::mat4(1.0f), -origin);
+    const glm::mat4 orbitMatrix = glm::translate(glm::mat4(1.0f), origin) * yawRotation * pitchRotation *
+                                  glm::translate(glm::mat4(1.0f), -origin);
 
     const glm::vec3 newPosition = orbitMatrix * glm::vec4(position.get(), 1.0f);
     const glm::vec3 newCenter = orbitMatrix * glm::vec4(center, 1.0f);

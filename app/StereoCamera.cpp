@@ -10,7 +10,7 @@ namespace tvk {
 
 namespace {
 
-template<typename T, typename Handler>
+template <typename T, typename Handler>
 void connectChange(const OxBindings::Property<T>& property, Handler handler)
 {
     property.valueChanged().connect([handler](const T&) { handler(); });
@@ -25,7 +25,8 @@ bool hasDirection(const glm::vec3& v)
 
 } // namespace
 
-glm::vec3 computeViewCenter(const glm::vec3& position, const glm::vec3& viewDirection, float convergenceDistance)
+glm::vec3 computeViewCenter(const glm::vec3& position, const glm::vec3& viewDirection,
+                            float convergenceDistance)
 {
     return position + viewDirection * convergenceDistance;
 }

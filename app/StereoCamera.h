@@ -58,7 +58,8 @@ private:
 
 // The two binding functions: the point `convergenceDistance` in front of the eye, and the
 // horizontal field of view in degrees for a vertical one and an aspect ratio.
-glm::vec3 computeViewCenter(const glm::vec3& position, const glm::vec3& viewDirection, float convergenceDistance);
+glm::vec3 computeViewCenter(const glm::vec3& position, const glm::vec3& viewDirection,
+                            float convergenceDistance);
 float computeHorizontalFieldOfView(float verticalFieldOfView, float aspectRatio);
 
 } // namespace tvk

@@ -67,7 +67,8 @@ TEST(InputEvents, CarryTheirTypeFieldsAndClearFlags)
 class RecordingIntegration : public OxGui::AbstractGuiPlatformIntegration
 {
 public:
-    explicit RecordingIntegration(int* guiLoopsMade, int* initCalls) : m_guiLoopsMade(guiLoopsMade), m_initCalls(initCalls)
+    explicit RecordingIntegration(int* guiLoopsMade, int* initCalls)
+        : m_guiLoopsMade(guiLoopsMade), m_initCalls(initCalls)
     {
     }
     void init() override { ++*m_initCalls; }
@@ -80,7 +81,10 @@ public:
         ADD_FAILURE() << "a GUI application takes its loop from createGuiPlatformEventLoop";
         return std::make_unique<OxFoundation::LinuxPlatformEventLoop>();
     }
-    std::unique_ptr<OxGui::AbstractPlatformWindow> createPlatformWindow(OxGui::Window*) override { return nullptr; }
+    std::unique_ptr<OxGui::AbstractPlatformWindow> createPlatformWindow(OxGui::Window*) override
+    {
+        return nullptr;
+    }
     std::unique_ptr<OxFoundation::AbstractPlatformEventLoop> createGuiPlatformEventLoop() override
     {
         ++*m_guiLoopsMade;
@@ -134,9 +138,11 @@ TEST(GuiApplication, StandardDirectoriesFollowTheFoundationRules)
         application.applicationName.set("App");
         application.organizationName.set("Org");
         OxFoundation::AbstractPlatformIntegration* integration = application.platformIntegration();
-        EXPECT_EQ(integration->standardDir(application, OxFoundation::StandardDir::RoamingAppDataDir).toString(),
-                  "/tmp/oxgui-config/Org/App");
-        EXPECT_TRUE(integration->standardDir(application, static_cast<OxFoundation::StandardDir>(4)).isEmpty());
+        EXPECT_EQ(
+            integration->standardDir(application, OxFoundation::StandardDir::RoamingAppDataDir).toString(),
+            "/tmp/oxgui-config/Org/App");
+        EXPECT_TRUE(
+            integration->standardDir(application, static_cast<OxFoundation::StandardDir>(4)).isEmpty());
     }
     if (previous)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);

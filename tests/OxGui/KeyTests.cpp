@@ -23,39 +23,31 @@ TEST_P(ScanCodeToKey, MapsToKeyCode)
     EXPECT_EQ(OxGui::scanCodeToKey(GetParam().scanCode), GetParam().key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScanCodeToKey,
-                         testing::Values(ScanCodeCase{0x01, 256}, // Escape
-                                         ScanCodeCase{0x02, '1'}, ScanCodeCase{0x0B, '0'},
-                                         ScanCodeCase{0x0C, '-'}, ScanCodeCase{0x0D, '='},
-                                         ScanCodeCase{0x10, 'Q'}, ScanCodeCase{0x19, 'P'},
-                                         ScanCodeCase{0x1C, 257}, // Enter
-                                         ScanCodeCase{0x1D, 353}, // left Control
-                                         ScanCodeCase{0x1E, 'A'}, ScanCodeCase{0x26, 'L'},
-                                         ScanCodeCase{0x29, '`'}, ScanCodeCase{0x2B, '\\'},
-                                         ScanCodeCase{0x2C, 'Z'}, ScanCodeCase{0x32, 'M'},
-                                         ScanCodeCase{0x36, 356}, // right Shift
-                                         ScanCodeCase{0x37, 347}, // keypad multiply
-                                         ScanCodeCase{0x39, ' '}, ScanCodeCase{0x3B, 275}, // F1
-                                         ScanCodeCase{0x44, 284},                          // F10
-                                         ScanCodeCase{0x45, 274},                          // Pause
-                                         ScanCodeCase{0x47, 363},                          // keypad 7
-                                         ScanCodeCase{0x48, 343}, ScanCodeCase{0x4D, 342},
-                                         ScanCodeCase{0x52, 336}, ScanCodeCase{0x53, 345},
-                                         ScanCodeCase{0x54, -1}, ScanCodeCase{0x57, 285}, // F11
-                                         ScanCodeCase{0x59, 351}, ScanCodeCase{0x64, 287}, // F13
-                                         ScanCodeCase{0x6E, 297}, ScanCodeCase{0x76, 298}, // F24
-                                         ScanCodeCase{0x00, -1}, ScanCodeCase{0xFF, -1},
-                                         ScanCodeCase{0x11C, 350}, // keypad Enter
-                                         ScanCodeCase{0x11D, 357}, ScanCodeCase{0x135, 346},
-                                         ScanCodeCase{0x137, 273}, ScanCodeCase{0x138, 360},
-                                         ScanCodeCase{0x145, 272}, ScanCodeCase{0x146, 274},
-                                         ScanCodeCase{0x147, 268}, ScanCodeCase{0x148, 265},
-                                         ScanCodeCase{0x14B, 263}, ScanCodeCase{0x14D, 262},
-                                         ScanCodeCase{0x150, 264}, ScanCodeCase{0x153, 261},
-                                         ScanCodeCase{0x15B, 355}, ScanCodeCase{0x15C, 361},
-                                         ScanCodeCase{0x15D, 362}, ScanCodeCase{0x101, -1},
-                                         ScanCodeCase{0x1FF, -1}, ScanCodeCase{0x200, -1},
-                                         ScanCodeCase{0xFFFFFFFF, -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanCodeToKey,
+    testing::Values(
+        ScanCodeCase{0x01, 256}, // Escape
+        ScanCodeCase{0x02, '1'}, ScanCodeCase{0x0B, '0'}, ScanCodeCase{0x0C, '-'}, ScanCodeCase{0x0D, '='},
+        ScanCodeCase{0x10, 'Q'}, ScanCodeCase{0x19, 'P'}, ScanCodeCase{0x1C, 257}, // Enter
+        ScanCodeCase{0x1D, 353},                                                   // left Control
+        ScanCodeCase{0x1E, 'A'}, ScanCodeCase{0x26, 'L'}, ScanCodeCase{0x29, '`'}, ScanCodeCase{0x2B, '\\'},
+        ScanCodeCase{0x2C, 'Z'}, ScanCodeCase{0x32, 'M'}, ScanCodeCase{0x36, 356}, // right Shift
+        ScanCodeCase{0x37, 347},                                                   // keypad multiply
+        ScanCodeCase{0x39, ' '}, ScanCodeCase{0x3B, 275},                          // F1
+        ScanCodeCase{0x44, 284},                                                   // F10
+        ScanCodeCase{0x45, 274},                                                   // Pause
+        ScanCodeCase{0x47, 363},                                                   // keypad 7
+        ScanCodeCase{0x48, 343}, ScanCodeCase{0x4D, 342}, ScanCodeCase{0x52, 336}, ScanCodeCase{0x53, 345},
+        ScanCodeCase{0x54, -1}, ScanCodeCase{0x57, 285},                          // F11
+        ScanCodeCase{0x59, 351}, ScanCodeCase{0x64, 287},                         // F13
+        ScanCodeCase{0x6E, 297}, ScanCodeCase{0x76, 298},                         // F24
+        ScanCodeCase{0x00, -1}, ScanCodeCase{0xFF, -1}, ScanCodeCase{0x11C, 350}, // keypad Enter
+        ScanCodeCase{0x11D, 357}, ScanCodeCase{0x135, 346}, ScanCodeCase{0x137, 273},
+        ScanCodeCase{0x138, 360}, ScanCodeCase{0x145, 272}, ScanCodeCase{0x146, 274},
+        ScanCodeCase{0x147, 268}, ScanCodeCase{0x148, 265}, ScanCodeCase{0x14B, 263},
+        ScanCodeCase{0x14D, 262}, ScanCodeCase{0x150, 264}, ScanCodeCase{0x153, 261},
+        ScanCodeCase{0x15B, 355}, ScanCodeCase{0x15C, 361}, ScanCodeCase{0x15D, 362}, ScanCodeCase{0x101, -1},
+        ScanCodeCase{0x1FF, -1}, ScanCodeCase{0x200, -1}, ScanCodeCase{0xFFFFFFFF, -1}));
 
 TEST(ScanCodeTable, EveryKeyHasOneCodeExceptPause)
 {

@@ -93,8 +93,7 @@ public:
     std::vector<Received> received;
 
 private:
-    template<typename ButtonEvent>
-    static void recordButton(Received& r, const ButtonEvent& e)
+    template <typename ButtonEvent> static void recordButton(Received& r, const ButtonEvent& e)
     {
         r.button = e.button;
         r.buttons = e.buttons;
@@ -111,7 +110,8 @@ protected:
         window.title.set("First");
         window.width.set(800);
         window.height.set(600);
-        auto* integration = static_cast<OxGui::LinuxGuiPlatformIntegration*>(application.platformIntegration());
+        auto* integration =
+            static_cast<OxGui::LinuxGuiPlatformIntegration*>(application.platformIntegration());
         auto made = integration->createPlatformWindow(&window);
         platformWindow.reset(static_cast<LinuxPlatformWindow*>(made.release()));
         OxGui::LinuxKeyboardState::current().clear();
@@ -155,10 +155,15 @@ TEST_F(PlatformWindowTest, CreateTakesTitleAndSizeAndCanBeRepeatedAfterDestroy)
     platformWindow->show();
     EXPECT_TRUE(platformWindow->isShown());
 
+    platformWindow->handleMousePress(1, OxGui::LeftButton, 0, 0);
     EXPECT_TRUE(platformWindow->destroy());
     EXPECT_FALSE(platformWindow->isCreated());
+    EXPECT_FALSE(platformWindow->isMouseGrabbed());
     EXPECT_TRUE(platformWindow->destroy());
     EXPECT_TRUE(platformWindow->create());
+    window.received.clear();
+    platformWindow->handleMousePress(2, OxGui::RightButton, 0, 0);
+    EXPECT_EQ(last().buttons, 4u) << "no button left over from before the destroy";
 }
 
 TEST_F(PlatformWindowTest, TitleIsNoLongerFollowedOnceThePlatformWindowIsGone)
@@ -311,8 +316,9 @@ TEST_P(PlatformWindowKey, PressAndReleaseCarryKeyAndLowScanCodeByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(ScanCodes, PlatformWindowKey,
-                         testing::Values(KeyCase{0x11C, 350, 0x1C}, KeyCase{0x1C, 257, 0x1C}, KeyCase{0x1FF, -1, 0xFF},
-                                         KeyCase{0x1E, 'A', 0x1E}, KeyCase{0x47, 363, 0x47}));
+                         testing::Values(KeyCase{0x11C, 350, 0x1C}, KeyCase{0x1C, 257, 0x1C},
+                                         KeyCase{0x1FF, -1, 0xFF}, KeyCase{0x1E, 'A', 0x1E},
+                                         KeyCase{0x47, 363, 0x47}));
 
 TEST_F(PlatformWindowTest, KeyEventsCarryTheModifiersOfTheirMoment)
 {

@@ -41,9 +41,13 @@ public:
         navlib::Api table;
         table.NlCreate = &create;
         table.NlClose = &close;
-        table.NlReadValue = [](navlib::Handle, const char*, navlib::Value*) { return navlib::InvalidFunction; };
+        table.NlReadValue = [](navlib::Handle, const char*, navlib::Value*) {
+            return navlib::InvalidFunction;
+        };
         table.NlWriteValue = &writeValue;
-        table.NlGetType = [](navlib::Handle, const char*, navlib::ValueType*) { return navlib::InvalidFunction; };
+        table.NlGetType = [](navlib::Handle, const char*, navlib::ValueType*) {
+            return navlib::InvalidFunction;
+        };
         return table;
     }
 
@@ -266,8 +270,9 @@ TEST_P(PoseWrite, ClampsDistanceToBoxAndAnnouncesOneViewChange)
 
 // Box (-1, -1, -1) to (1, 1, 1): distances to its centre are kept within [0.2, 3].
 INSTANTIATE_TEST_SUITE_P(Distances, PoseWrite,
-                         testing::Values(PoseCase{{0, 0, 10}, {0, 0, 3}}, PoseCase{{0, 0, 0.1f}, {0, 0, 0.2f}},
-                                         PoseCase{{0, 0, 2}, {0, 0, 2}}, PoseCase{{0, 0, 3}, {0, 0, 3}}));
+                         testing::Values(PoseCase{{0, 0, 10}, {0, 0, 3}},
+                                         PoseCase{{0, 0, 0.1f}, {0, 0, 0.2f}}, PoseCase{{0, 0, 2}, {0, 0, 2}},
+                                         PoseCase{{0, 0, 3}, {0, 0, 3}}));
 
 TEST_F(SpacemouseTest, PoseWriteWithoutModelKeepsTheEye)
 {
@@ -414,7 +419,8 @@ TEST_F(SpacemouseTest, ViewChangedPushesOnlyPoseWhileInMotion)
     navigation->setTracking(true);
     fake.writes.clear();
     navigation->viewChanged();
-    EXPECT_EQ(fake.writtenProperties(), (std::vector<std::string>{"view.affine", "view.target", "view.frustum"}));
+    EXPECT_EQ(fake.writtenProperties(),
+              (std::vector<std::string>{"view.affine", "view.target", "view.frustum"}));
 
     fake.writes.clear();
     EXPECT_EQ(fake.write("motion", boolValue(true)), navlib::Ok);
@@ -427,9 +433,10 @@ TEST_F(SpacemouseTest, ModelChangedPushesModelThenView)
     auto navigation = connect();
     navigation->setPivotUser(true);
     navigation->modelChanged();
-    EXPECT_EQ(fake.writtenProperties(),
-              (std::vector<std::string>{"pivot.user", "selection.empty", "coordinateSystem", "model.extents",
-                                        "model.unitsToMeters", "pivot.position", "view.affine", "view.frustum"}));
+    EXPECT_EQ(
+        fake.writtenProperties(),
+        (std::vector<std::string>{"pivot.user", "selection.empty", "coordinateSystem", "model.extents",
+                                  "model.unitsToMeters", "pivot.position", "view.affine", "view.frustum"}));
     EXPECT_TRUE(fake.writes[0].value.boolean);
     const navlib::Value& extents = fake.writes[3].value;
     EXPECT_EQ(extents.box[0], -1.0);
@@ -456,19 +463,18 @@ TEST_P(FixedAnswers, AnswerWithTheirCode)
     EXPECT_EQ(result, GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Properties, FixedAnswers,
-    testing::Values(FixedAnswer{"view.target", true, navlib::InvalidFunction},
-                    FixedAnswer{"view.extents", false, navlib::InvalidFunction},
-                    FixedAnswer{"view.constructionPlane", false, navlib::NotSupported},
-                    FixedAnswer{"model.floorPlane", false, navlib::NoData},
-                    FixedAnswer{"pivot.user", true, navlib::InvalidFunction},
-                    FixedAnswer{"selection.affine", false, navlib::InvalidFunction},
-                    FixedAnswer{"hit.aperture", true, navlib::InvalidFunction},
-                    FixedAnswer{"settings.changed", true, navlib::NoData},
-                    FixedAnswer{"transaction", true, navlib::NoData},
-                    FixedAnswer{"view.perspective", false, navlib::Ok},
-                    FixedAnswer{"selection.empty", false, navlib::Ok}));
+INSTANTIATE_TEST_SUITE_P(Properties, FixedAnswers,
+                         testing::Values(FixedAnswer{"view.target", true, navlib::InvalidFunction},
+                                         FixedAnswer{"view.extents", false, navlib::InvalidFunction},
+                                         FixedAnswer{"view.constructionPlane", false, navlib::NotSupported},
+                                         FixedAnswer{"model.floorPlane", false, navlib::NoData},
+                                         FixedAnswer{"pivot.user", true, navlib::InvalidFunction},
+                                         FixedAnswer{"selection.affine", false, navlib::InvalidFunction},
+                                         FixedAnswer{"hit.aperture", true, navlib::InvalidFunction},
+                                         FixedAnswer{"settings.changed", true, navlib::NoData},
+                                         FixedAnswer{"transaction", true, navlib::NoData},
+                                         FixedAnswer{"view.perspective", false, navlib::Ok},
+                                         FixedAnswer{"selection.empty", false, navlib::Ok}));
 
 TEST_F(SpacemouseTest, ActiveCommandIsAcceptedWithoutHandlers)
 {

@@ -18,8 +18,8 @@ namespace {
 using tvk::OrbitalStereoCamera;
 using tvk::StereoCamera;
 
-constexpr const char* ReadOnlyText =
-    "Cannot set value on a read-only property. This property likely holds the result of a binding expression.";
+constexpr const char* ReadOnlyText = "Cannot set value on a read-only property. This property likely holds "
+                                     "the result of a binding expression.";
 
 void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-5f)
 {
@@ -125,29 +125,62 @@ TEST_P(CameraWrite, SuppressedSignalsAreNotReplayed)
 
 INSTANTIATE_TEST_SUITE_P(
     Properties, CameraWrite,
-    testing::Values(
-        WriteCase{"viewDirection", [](auto& c) { c.viewDirection.set({0, 1, 0}); },
-                  [](auto& c) { c.viewDirection.set({0, 0, 1}); }, "VP"},
-        WriteCase{"upVector", [](auto& c) { c.upVector.set({1, 0, 0}); }, [](auto& c) { c.upVector.set({0, 1, 0}); },
-                  "V"},
-        WriteCase{"position", [](auto& c) { c.position.set({0, 0, 1}); }, [](auto& c) { c.position.set({0, 0, 0}); },
-                  "V"},
-        WriteCase{"target", [](auto& c) { c.target.set({1, 1, 1}); }, [](auto& c) { c.target.set({0, 0, 0}); }, ""},
-        WriteCase{"verticalFieldOfView", [](auto& c) { c.verticalFieldOfView.set(60.0f); },
-                  [](auto& c) { c.verticalFieldOfView.set(45.0f); }, "P"},
-        WriteCase{"interocularDistance", [](auto& c) { c.interocularDistance.set(0.1f); },
-                  [](auto& c) { c.interocularDistance.set(0.06f); }, "VP"},
-        WriteCase{"convergenceDistance", [](auto& c) { c.convergenceDistance.set(3.0f); },
-                  [](auto& c) { c.convergenceDistance.set(10.0f); }, "VP"},
-        WriteCase{"flipped", [](auto& c) { c.flipped.set(true); }, [](auto& c) { c.flipped.set(false); }, "VP"},
-        WriteCase{"nearPlane", [](auto& c) { c.nearPlane.set(1.0f); }, [](auto& c) { c.nearPlane.set(0.1f); }, "P"},
-        WriteCase{"farPlane", [](auto& c) { c.farPlane.set(50.0f); }, [](auto& c) { c.farPlane.set(1000.0f); }, "P"},
-        WriteCase{"aspectRatio", [](auto& c) { c.aspectRatio.set(2.0f); }, [](auto& c) { c.aspectRatio.set(1.0f); },
-                  "P"},
-        WriteCase{"mode", [](auto& c) { c.mode.set(StereoCamera::Mode::ToeIn); },
-                  [](auto& c) { c.mode.set(StereoCamera::Mode::AsymmetricFrustum); }, "VP"},
-        WriteCase{"orbitCenter", [](auto& c) { c.orbitCenter.set({1, 2, 3}); },
-                  [](auto& c) { c.orbitCenter.set({0, 0, 0}); }, ""}),
+    testing::Values(WriteCase{"viewDirection",
+                              [](auto& c) {
+                                  c.viewDirection.set({0, 1, 0});
+                              },
+                              [](auto& c) {
+                                  c.viewDirection.set({0, 0, 1});
+                              },
+                              "VP"},
+                    WriteCase{"upVector",
+                              [](auto& c) {
+                                  c.upVector.set({1, 0, 0});
+                              },
+                              [](auto& c) {
+                                  c.upVector.set({0, 1, 0});
+                              },
+                              "V"},
+                    WriteCase{"position",
+                              [](auto& c) {
+                                  c.position.set({0, 0, 1});
+                              },
+                              [](auto& c) {
+                                  c.position.set({0, 0, 0});
+                              },
+                              "V"},
+                    WriteCase{"target",
+                              [](auto& c) {
+                                  c.target.set({1, 1, 1});
+                              },
+                              [](auto& c) {
+                                  c.target.set({0, 0, 0});
+                              },
+                              ""},
+                    WriteCase{"verticalFieldOfView", [](auto& c) { c.verticalFieldOfView.set(60.0f); },
+                              [](auto& c) { c.verticalFieldOfView.set(45.0f); }, "P"},
+                    WriteCase{"interocularDistance", [](auto& c) { c.interocularDistance.set(0.1f); },
+                              [](auto& c) { c.interocularDistance.set(0.06f); }, "VP"},
+                    WriteCase{"convergenceDistance", [](auto& c) { c.convergenceDistance.set(3.0f); },
+                              [](auto& c) { c.convergenceDistance.set(10.0f); }, "VP"},
+                    WriteCase{"flipped", [](auto& c) { c.flipped.set(true); },
+                              [](auto& c) { c.flipped.set(false); }, "VP"},
+                    WriteCase{"nearPlane", [](auto& c) { c.nearPlane.set(1.0f); },
+                              [](auto& c) { c.nearPlane.set(0.1f); }, "P"},
+                    WriteCase{"farPlane", [](auto& c) { c.farPlane.set(50.0f); },
+                              [](auto& c) { c.farPlane.set(1000.0f); }, "P"},
+                    WriteCase{"aspectRatio", [](auto& c) { c.aspectRatio.set(2.0f); },
+                              [](auto& c) { c.aspectRatio.set(1.0f); }, "P"},
+                    WriteCase{"mode", [](auto& c) { c.mode.set(StereoCamera::Mode::ToeIn); },
+                              [](auto& c) { c.mode.set(StereoCamera::Mode::AsymmetricFrustum); }, "VP"},
+                    WriteCase{"orbitCenter",
+                              [](auto& c) {
+                                  c.orbitCenter.set({1, 2, 3});
+                              },
+                              [](auto& c) {
+                                  c.orbitCenter.set({0, 0, 0});
+                              },
+                              ""}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CameraTest, SuppressedViewChangeStillUpdatesViewCenter)
@@ -267,12 +300,12 @@ TEST_P(Dolly, MovesAlongLineToTarget)
     EXPECT_EQ(camera.viewDirection.get(), glm::vec3(0, 0, 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, Dolly,
-                         testing::Values(DollyCase{2.0f, {0, 0, 10}, {0, 0, 2}},
-                                         DollyCase{-2.0f, {0, 0, 10}, {0, 0, -2}},
-                                         DollyCase{3.0f, {0, 4, 0}, {0, 3, 0}},
-                                         // At the target there is no direction: nothing moves.
-                                         DollyCase{2.0f, {0, 0, 0}, {0, 0, 0}},
-                                         DollyCase{std::numeric_limits<float>::infinity(), {0, 0, 10}, {0, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(
+    Distances, Dolly,
+    testing::Values(DollyCase{2.0f, {0, 0, 10}, {0, 0, 2}}, DollyCase{-2.0f, {0, 0, 10}, {0, 0, -2}},
+                    DollyCase{3.0f, {0, 4, 0}, {0, 3, 0}},
+                    // At the target there is no direction: nothing moves.
+                    DollyCase{2.0f, {0, 0, 0}, {0, 0, 0}},
+                    DollyCase{std::numeric_limits<float>::infinity(), {0, 0, 10}, {0, 0, 0}}));
 
 } // namespace

@@ -13,9 +13,7 @@ LinuxGuiPlatformIntegration::LinuxGuiPlatformIntegration()
 {
 }
 
-void LinuxGuiPlatformIntegration::init()
-{
-}
+void LinuxGuiPlatformIntegration::init() {}
 
 OxUtils::Dir LinuxGuiPlatformIntegration::standardDir(const OxFoundation::CoreApplication& application,
                                                       OxFoundation::StandardDir type) const
@@ -24,7 +22,8 @@ OxUtils::Dir LinuxGuiPlatformIntegration::standardDir(const OxFoundation::CoreAp
         application, type, "OxGui::LinuxGuiPlatformIntegration::standardDir");
 }
 
-std::unique_ptr<OxFoundation::AbstractPlatformEventLoop> LinuxGuiPlatformIntegration::createPlatformEventLoop()
+std::unique_ptr<OxFoundation::AbstractPlatformEventLoop>
+LinuxGuiPlatformIntegration::createPlatformEventLoop()
 {
     return std::make_unique<OxFoundation::LinuxPlatformEventLoop>();
 }
@@ -34,7 +33,8 @@ std::unique_ptr<AbstractPlatformWindow> LinuxGuiPlatformIntegration::createPlatf
     return std::make_unique<LinuxPlatformWindow>(this, window);
 }
 
-std::unique_ptr<OxFoundation::AbstractPlatformEventLoop> LinuxGuiPlatformIntegration::createGuiPlatformEventLoop()
+std::unique_ptr<OxFoundation::AbstractPlatformEventLoop>
+LinuxGuiPlatformIntegration::createGuiPlatformEventLoop()
 {
     return createPlatformEventLoop();
 }

@@ -40,8 +40,11 @@ bool LinuxPlatformWindow::create()
 bool LinuxPlatformWindow::destroy()
 {
     if (m_created) {
+        // A window that is gone sees no more releases: forget the buttons, grab and confinement
+        // rather than carry them into the next create.
         m_created = false;
         m_shown = false;
+        m_pressedButtons = 0;
         m_mouseGrabbed = false;
         m_cursorConfined = false;
     }
@@ -148,7 +151,8 @@ void LinuxPlatformWindow::handleMouseMove(uint32_t timestamp, int64_t x, int64_t
     CursorPosition reported = position;
     if (m_cursorMode == CursorMode::Disabled) {
         const CursorPosition& virtualPosition = window()->cursorPosition;
-        reported = {virtualPosition.x + (x - m_lastCursorPosition.x), virtualPosition.y + (y - m_lastCursorPosition.y)};
+        reported = {virtualPosition.x + (x - m_lastCursorPosition.x),
+                    virtualPosition.y + (y - m_lastCursorPosition.y)};
     }
     m_lastCursorPosition = position;
 
@@ -167,7 +171,8 @@ void LinuxPlatformWindow::handleMouseWheel(uint32_t timestamp, int32_t xDelta, i
     send(event);
 }
 
-void LinuxPlatformWindow::handleKeyPress(uint32_t timestamp, uint8_t nativeScanCode, int32_t key, int32_t modifiers)
+void LinuxPlatformWindow::handleKeyPress(uint32_t timestamp, uint8_t nativeScanCode, int32_t key,
+                                         int32_t modifiers)
 {
     KeyPressEvent event(timestamp, nativeScanCode, key, modifiers);
     send(event);

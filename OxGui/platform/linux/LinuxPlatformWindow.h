@@ -55,7 +55,8 @@ public:
     void handleMouseMove(uint32_t timestamp, int64_t x, int64_t y) override;
     void handleMouseWheel(uint32_t timestamp, int32_t xDelta, int32_t yDelta) override;
     void handleKeyPress(uint32_t timestamp, uint8_t nativeScanCode, int32_t key, int32_t modifiers) override;
-    void handleKeyRelease(uint32_t timestamp, uint8_t nativeScanCode, int32_t key, int32_t modifiers) override;
+    void handleKeyRelease(uint32_t timestamp, uint8_t nativeScanCode, int32_t key,
+                          int32_t modifiers) override;
     void handleTextInput(const std::string& text) override;
 
     // Pointer motion in client coordinates; not reported while raw mouse input is on.
