@@ -46,18 +46,24 @@ struct BlendComponent {
     BlendOperation operation{ BlendOperation::Add };
     BlendFactor srcFactor{ BlendFactor::One };
     BlendFactor dstFactor{ BlendFactor::Zero };
+
+    bool operator==(const BlendComponent &) const = default;
 };
 
 struct BlendOptions {
     bool blendingEnabled{ false };
     BlendComponent color;
     BlendComponent alpha;
+
+    bool operator==(const BlendOptions &) const = default;
 };
 
 struct RenderTargetOptions {
     Format format{ Format::UNDEFINED };
     Flags writeMask{ 0xF }; // ColorComponentFlagBits
     BlendOptions blending;
+
+    bool operator==(const RenderTargetOptions &) const = default;
 };
 
 struct StencilOperationOptions {
@@ -68,6 +74,8 @@ struct StencilOperationOptions {
     uint32_t compareMask{ 0 };
     uint32_t writeMask{ 0 };
     uint32_t reference{ 0 };
+
+    bool operator==(const StencilOperationOptions &) const = default;
 };
 
 struct DepthStencilOptions {
@@ -88,6 +96,8 @@ struct DepthBiasOptions {
     float biasConstantFactor{ 0.0f };
     float biasClamp{ 0.0f };
     float biasSlopeFactor{ 0.0f };
+
+    bool operator==(const DepthBiasOptions &) const = default;
 };
 
 struct PrimitiveOptions {
