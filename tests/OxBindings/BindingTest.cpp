@@ -115,6 +115,18 @@ TEST(Binding, PropertyTimesConstant)
     EXPECT_EQ(scaled.get(), 6.0f);
 }
 
+TEST(Binding, NodesNestInsideOperatorNodes)
+{
+    Property<float> a(1.0f);
+    Property<float> b(5.0f);
+    Property<float> total(makeOperatorNode(sum, a * 2.0f, b));
+    EXPECT_EQ(total.get(), 7.0f);
+    a = 3.0f;
+    EXPECT_EQ(total.get(), 11.0f);
+    b = 0.0f;
+    EXPECT_EQ(total.get(), 6.0f);
+}
+
 TEST(Binding, AnUnchangedResultIsNotAnnounced)
 {
     Property<float> input(2.0f);
