@@ -17,8 +17,8 @@ void AbstractLens::setPerspectiveProjection(float verticalFieldOfView, float asp
     this->farPlane = farPlane;
 }
 
-void AbstractLens::setOrthographicProjection(float left, float right, float top, float bottom, float nearPlane,
-                                             float farPlane)
+void AbstractLens::setOrthographicProjection(float left, float right, float top, float bottom,
+                                             float nearPlane, float farPlane)
 {
     projectionType = ProjectionType::Orthographic;
     this->left = left;
@@ -50,10 +50,11 @@ glm::mat4 projectionMatrixFromLens(float verticalFieldOfView, float aspectRatio,
     return MathUtils::perspective(verticalFieldOfView, aspectRatio, nearPlane, farPlane, true);
 }
 
-glm::mat4 stereoProjectionMatrixFromLens(float verticalFieldOfView, float aspectRatio, float left, float right,
-                                         float top, float bottom, float nearPlane, float farPlane,
-                                         AbstractLens::ProjectionType projectionType, float convergenceDistance,
-                                         float interocularDistance, bool toeIn, bool leftEye)
+glm::mat4 stereoProjectionMatrixFromLens(float verticalFieldOfView, float aspectRatio, float left,
+                                         float right, float top, float bottom, float nearPlane,
+                                         float farPlane, AbstractLens::ProjectionType projectionType,
+                                         float convergenceDistance, float interocularDistance, bool toeIn,
+                                         bool leftEye)
 {
     if (toeIn) {
         return projectionMatrixFromLens(verticalFieldOfView, aspectRatio, left, right, top, bottom, nearPlane,

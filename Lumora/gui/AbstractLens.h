@@ -26,7 +26,8 @@ public:
 
     // Each sets the projection type first, then the values in argument order, each through the
     // property setter: a bound property throws and the values set before it keep their change.
-    void setPerspectiveProjection(float verticalFieldOfView, float aspectRatio, float nearPlane, float farPlane);
+    void setPerspectiveProjection(float verticalFieldOfView, float aspectRatio, float nearPlane,
+                                  float farPlane);
     void setOrthographicProjection(float left, float right, float top, float bottom, float nearPlane,
                                    float farPlane);
     // The same orthographic volume with the edges in (left, right, bottom, top) order.
@@ -59,9 +60,10 @@ glm::mat4 projectionMatrixFromLens(float verticalFieldOfView, float aspectRatio,
 
 // One eye of a parallel (off-axis) stereo pair that agrees on the plane at convergenceDistance
 // (below 0.01 counts as 0.01); with toeIn the mono projection, as the views then converge.
-glm::mat4 stereoProjectionMatrixFromLens(float verticalFieldOfView, float aspectRatio, float left, float right,
-                                         float top, float bottom, float nearPlane, float farPlane,
-                                         AbstractLens::ProjectionType projectionType, float convergenceDistance,
-                                         float interocularDistance, bool toeIn, bool leftEye);
+glm::mat4 stereoProjectionMatrixFromLens(float verticalFieldOfView, float aspectRatio, float left,
+                                         float right, float top, float bottom, float nearPlane,
+                                         float farPlane, AbstractLens::ProjectionType projectionType,
+                                         float convergenceDistance, float interocularDistance, bool toeIn,
+                                         bool leftEye);
 
 } // namespace Lumora

@@ -15,8 +15,8 @@ BoundingVolume::BoundingVolume()
 
     worldSphere = OxBindings::makeBinding(
         OxBindings::makeOperatorNode(&MathUtils::transformSphere, worldMatrix, localSphere));
-    worldAABB =
-        OxBindings::makeBinding(OxBindings::makeOperatorNode(&MathUtils::transformAABB, worldMatrix, localAABB));
+    worldAABB = OxBindings::makeBinding(
+        OxBindings::makeOperatorNode(&MathUtils::transformAABB, worldMatrix, localAABB));
 }
 
 BoundingVolume::~BoundingVolume()

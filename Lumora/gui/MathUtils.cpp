@@ -83,8 +83,8 @@ glm::vec3 project(const glm::vec3& point, const glm::mat4& view, const glm::mat4
                   const glm::vec4& viewport)
 {
     const glm::vec4 clip = divideByW(projection * view * glm::vec4(point, 1.0f));
-    return {viewport.x + (clip.x * 0.5f + 0.5f) * viewport.z, viewport.y + (clip.y * 0.5f + 0.5f) * viewport.w,
-            clip.z};
+    return {viewport.x + (clip.x * 0.5f + 0.5f) * viewport.z,
+            viewport.y + (clip.y * 0.5f + 0.5f) * viewport.w, clip.z};
 }
 
 glm::vec3 unproject(const glm::vec3& window, const glm::mat4& view, const glm::mat4& projection,
@@ -180,8 +180,7 @@ Sphere transformSphere(const glm::mat4& matrix, const Sphere& sphere)
     const glm::vec3 px = apply(sphere.center + glm::vec3(sphere.radius, 0.0f, 0.0f));
     const glm::vec3 py = apply(sphere.center + glm::vec3(0.0f, sphere.radius, 0.0f));
     const glm::vec3 pz = apply(sphere.center + glm::vec3(0.0f, 0.0f, sphere.radius));
-    const float radius =
-        std::max({glm::length(pz - pc), glm::length(py - pc), glm::length(px - pc)});
+    const float radius = std::max({glm::length(pz - pc), glm::length(py - pc), glm::length(px - pc)});
     return {pc, radius};
 }
 

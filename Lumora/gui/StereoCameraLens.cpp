@@ -10,11 +10,11 @@ StereoCameraLens::StereoCameraLens()
         OxBindings::makeOperatorNode(&projectionMatrixFromLens, verticalFieldOfView, aspectRatio, left, right,
                                      top, bottom, nearPlane, farPlane, projectionType));
     leftEyeProjectionMatrix = OxBindings::makeBinding(OxBindings::makeOperatorNode(
-        &stereoProjectionMatrixFromLens, verticalFieldOfView, aspectRatio, left, right, top, bottom, nearPlane,
-        farPlane, projectionType, convergenceDistance, interocularDistance, toeIn, true));
+        &stereoProjectionMatrixFromLens, verticalFieldOfView, aspectRatio, left, right, top, bottom,
+        nearPlane, farPlane, projectionType, convergenceDistance, interocularDistance, toeIn, true));
     rightEyeProjectionMatrix = OxBindings::makeBinding(OxBindings::makeOperatorNode(
-        &stereoProjectionMatrixFromLens, verticalFieldOfView, aspectRatio, left, right, top, bottom, nearPlane,
-        farPlane, projectionType, convergenceDistance, interocularDistance, toeIn, false));
+        &stereoProjectionMatrixFromLens, verticalFieldOfView, aspectRatio, left, right, top, bottom,
+        nearPlane, farPlane, projectionType, convergenceDistance, interocularDistance, toeIn, false));
 
     projectionMatrix.valueChanged().connect([this](const glm::mat4&) { changed.emit(this); });
     leftEyeProjectionMatrix.valueChanged().connect([this](const glm::mat4&) { changed.emit(this); });

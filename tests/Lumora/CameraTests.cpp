@@ -131,7 +131,8 @@ TEST(Camera, ViewMatrixFollowsTheTransform)
     expectVec3Near(camera.position.get(), {1, 2, 3});
     expectVec3Near(camera.viewDirection.get(), {0, 0, -1});
     expectVec3Near(camera.upVector.get(), {0, 1, 0});
-    expectMat4Near(camera.viewMatrix.get(), glm::lookAtRH(glm::vec3(1, 2, 3), glm::vec3(1, 2, 2), glm::vec3(0, 1, 0)));
+    expectMat4Near(camera.viewMatrix.get(),
+                   glm::lookAtRH(glm::vec3(1, 2, 3), glm::vec3(1, 2, 2), glm::vec3(0, 1, 0)));
     expectVec3Near(glm::vec3(camera.viewMatrix.get() * glm::vec4(1, 2, 3, 1)), {0, 0, 0});
 }
 
@@ -189,8 +190,10 @@ TEST_F(StereoCameraTest, LensStartsWithTheCamerasStereoValues)
     camera.interocularDistance = 0.2f;
     place(camera, {0, 0, 0}, {0, 0, -1}, {0, 1, 0});
     const glm::vec3 aimed(0, 0, -0.5f);
-    EXPECT_NEAR(ndc(lens->leftEyeProjectionMatrix.get(), camera.leftEyeViewMatrix.get(), aimed).x, 0.0f, 1e-5f);
-    EXPECT_NEAR(ndc(lens->rightEyeProjectionMatrix.get(), camera.rightEyeViewMatrix.get(), aimed).x, 0.0f, 1e-5f);
+    EXPECT_NEAR(ndc(lens->leftEyeProjectionMatrix.get(), camera.leftEyeViewMatrix.get(), aimed).x, 0.0f,
+                1e-5f);
+    EXPECT_NEAR(ndc(lens->rightEyeProjectionMatrix.get(), camera.rightEyeViewMatrix.get(), aimed).x, 0.0f,
+                1e-5f);
 }
 
 TEST_F(StereoCameraTest, StereoValuesReachTheLens)

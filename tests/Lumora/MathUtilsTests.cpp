@@ -1,7 +1,7 @@
 #include <Lumora/gui/MathUtils.h>
 
-#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,8 +167,8 @@ TEST(MathUtilsProject, MapsNdcToWindowWithYGrowingDownwards)
 TEST(MathUtilsProject, TinyWLeavesClipUndivided)
 {
     // A point in the camera's plane has w 0: no division, no infinities.
-    const glm::vec3 window = project({1, 0, 0}, glm::mat4(1.0f), perspective(90, 1, 1, 11, true),
-                                     {0, 0, 100, 100});
+    const glm::vec3 window =
+        project({1, 0, 0}, glm::mat4(1.0f), perspective(90, 1, 1, 11, true), {0, 0, 100, 100});
     EXPECT_TRUE(std::isfinite(window.x));
     EXPECT_FLOAT_EQ(window.x, 100.0f); // clip x 1 -> right edge
 }
@@ -189,7 +189,8 @@ class MathUtilsWindowRay : public ::testing::TestWithParam<WindowRayCase>
 TEST_P(MathUtilsWindowRay, MatchesHandComputedRay)
 {
     const WindowRayCase& c = GetParam();
-    const Ray ray = rayFromWindowPoint(c.position, c.viewport, glm::mat4(1.0f), perspective(90, 1, 1, 11, true));
+    const Ray ray =
+        rayFromWindowPoint(c.position, c.viewport, glm::mat4(1.0f), perspective(90, 1, 1, 11, true));
     if (c.farPoint == glm::vec3(0.0f)) {
         EXPECT_EQ(ray.origin, glm::vec3(0.0f));
         EXPECT_EQ(ray.direction, glm::vec3(0.0f));
@@ -205,18 +206,18 @@ TEST_P(MathUtilsWindowRay, MatchesHandComputedRay)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MathUtilsWindowRay,
-    ::testing::Values(
-        WindowRayCase{"Centre", {50, 50}, {0, 0, 100, 100}, {0, 0, -1}, {0, 0, -11}},
-        WindowRayCase{"OffsetViewportCentre", {60, 70}, {10, 20, 100, 100}, {0, 0, -1}, {0, 0, -11}},
-        WindowRayCase{"RightHalf", {75, 50}, {0, 0, 100, 100}, {0.5f, 0, -1}, {5.5f, 0, -11}},
-        // Smaller window y is higher up in the view.
-        WindowRayCase{"UpperHalf", {50, 25}, {0, 0, 100, 100}, {0, 0.5f, -1}, {0, 5.5f, -11}},
-        WindowRayCase{"LeftEdge", {0, 50}, {0, 0, 100, 100}, {}, {}},
-        WindowRayCase{"TopEdge", {50, 0}, {0, 0, 100, 100}, {}, {}},
-        WindowRayCase{"RightEdge", {100, 50}, {0, 0, 100, 100}, {}, {}},
-        WindowRayCase{"BottomEdge", {50, 100}, {0, 0, 100, 100}, {}, {}},
-        WindowRayCase{"OffsetViewportEdge", {10, 50}, {10, 20, 100, 100}, {}, {}},
-        WindowRayCase{"Outside", {150, 50}, {0, 0, 100, 100}, {}, {}}),
+    ::testing::Values(WindowRayCase{"Centre", {50, 50}, {0, 0, 100, 100}, {0, 0, -1}, {0, 0, -11}},
+                      WindowRayCase{
+                          "OffsetViewportCentre", {60, 70}, {10, 20, 100, 100}, {0, 0, -1}, {0, 0, -11}},
+                      WindowRayCase{"RightHalf", {75, 50}, {0, 0, 100, 100}, {0.5f, 0, -1}, {5.5f, 0, -11}},
+                      // Smaller window y is higher up in the view.
+                      WindowRayCase{"UpperHalf", {50, 25}, {0, 0, 100, 100}, {0, 0.5f, -1}, {0, 5.5f, -11}},
+                      WindowRayCase{"LeftEdge", {0, 50}, {0, 0, 100, 100}, {}, {}},
+                      WindowRayCase{"TopEdge", {50, 0}, {0, 0, 100, 100}, {}, {}},
+                      WindowRayCase{"RightEdge", {100, 50}, {0, 0, 100, 100}, {}, {}},
+                      WindowRayCase{"BottomEdge", {50, 100}, {0, 0, 100, 100}, {}, {}},
+                      WindowRayCase{"OffsetViewportEdge", {10, 50}, {10, 20, 100, 100}, {}, {}},
+                      WindowRayCase{"Outside", {150, 50}, {0, 0, 100, 100}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MathUtilsWindowRay, FollowsTheViewMatrix)
@@ -257,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The ray's length is not consulted.
                       SphereCase{"BeyondLength", {{0, 0, 0}, {0, 0, -1}, 1}, {{0, 0, -10}, 1}, 9},
                       SphereCase{"NaNDirection", {{0, 0, 0}, {NAN, 0, 0}, 100}, {{0, 0, -10}, 1}, -1},
-                      SphereCase{"ZeroRadiusThroughCentre", {{0, 0, 0}, {0, 0, -1}, 100}, {{0, 0, -4}, 0}, 4}),
+                      SphereCase{
+                          "ZeroRadiusThroughCentre", {{0, 0, 0}, {0, 0, -1}, 100}, {{0, 0, -4}, 0}, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TriangleCase
@@ -295,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
         TriangleCase{"FromFront", {{0.25f, 0.25f, 1}, {0, 0, -1}, 2}, glm::vec3(0.5f, 0.25f, 0.25f), 0.5f},
         TriangleCase{"FromBack", {{0.25f, 0.25f, -1}, {0, 0, 1}, 2}, std::nullopt, 0},
         TriangleCase{"EndsOnTriangle", {{0.25f, 0.25f, 1}, {0, 0, -1}, 1}, glm::vec3(0.5f, 0.25f, 0.25f), 1},
-        TriangleCase{"StartsOnTriangle", {{0.25f, 0.25f, 0}, {0, 0, -1}, 1}, glm::vec3(0.5f, 0.25f, 0.25f), 0},
+        TriangleCase{
+            "StartsOnTriangle", {{0.25f, 0.25f, 0}, {0, 0, -1}, 1}, glm::vec3(0.5f, 0.25f, 0.25f), 0},
         TriangleCase{"TooShort", {{0.25f, 0.25f, 1}, {0, 0, -1}, 0.5f}, std::nullopt, 0},
         TriangleCase{"ThroughVertexA", {{0, 0, 1}, {0, 0, -1}, 2}, glm::vec3(1, 0, 0), 0.5f},
         TriangleCase{"OnEdgeBC", {{0.5f, 0.5f, 1}, {0, 0, -1}, 2}, glm::vec3(0, 0.5f, 0.5f), 0.5f},
@@ -364,11 +367,13 @@ TEST(MathUtilsTransformSphere, TakesTheLargestAxisScale)
     expectVec3Near(scaled.center, {2, 3, 1});
     EXPECT_FLOAT_EQ(scaled.radius, 3.0f);
 
-    const Sphere moved = transformSphere(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -10)), {{0, 0, 0}, 1});
+    const Sphere moved =
+        transformSphere(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -10)), {{0, 0, 0}, 1});
     expectVec3Near(moved.center, {0, 0, -10});
     EXPECT_FLOAT_EQ(moved.radius, 1.0f);
 
-    const glm::mat4 rotation = glm::mat4_cast(glm::angleAxis(glm::radians(30.0f), glm::normalize(glm::vec3(1, 2, 3))));
+    const glm::mat4 rotation =
+        glm::mat4_cast(glm::angleAxis(glm::radians(30.0f), glm::normalize(glm::vec3(1, 2, 3))));
     EXPECT_NEAR(transformSphere(rotation, {{0, 0, 0}, 2}).radius, 2.0f, 1e-5f);
 }
 

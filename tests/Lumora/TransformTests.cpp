@@ -68,9 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SrtCase{"Identity", {1, 1, 1}, {1, 0, 0, 0}, {0, 0, 0}, {1, 2, 3}, {1, 2, 3}},
         SrtCase{"ScaleThenTranslate", {2, 2, 2}, {1, 0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {3, 0, 0}},
-        SrtCase{"RotateAboutZThenTranslate", {1, 1, 1}, {halfSqrt2, 0, 0, halfSqrt2}, {0, 0, 5}, {1, 0, 0}, {0, 1, 5}},
+        SrtCase{"RotateAboutZThenTranslate",
+                {1, 1, 1},
+                {halfSqrt2, 0, 0, halfSqrt2},
+                {0, 0, 5},
+                {1, 0, 0},
+                {0, 1, 5}},
         // Non-uniform scale before the rotation: x is stretched, then turned onto y.
-        SrtCase{"ScaleBeforeRotation", {2, 1, 1}, {halfSqrt2, 0, 0, halfSqrt2}, {0, 0, 0}, {1, 0, 0}, {0, 2, 0}},
+        SrtCase{
+            "ScaleBeforeRotation", {2, 1, 1}, {halfSqrt2, 0, 0, halfSqrt2}, {0, 0, 0}, {1, 0, 0}, {0, 2, 0}},
         SrtCase{"RotateAboutX", {1, 1, 1}, {halfSqrt2, halfSqrt2, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -214,17 +220,16 @@ TEST_P(BoundingVolumeHitTest, TestsTheWorldSphereWithinTheRayLength)
     EXPECT_EQ(hits[0].reserved2, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BoundingVolumeHitTest,
-    ::testing::Values(HitCase{"Ahead", {{0, 0, 0}, {0, 0, -1}, 100}, true, 9},
-                      HitCase{"BeyondLength", {{0, 0, 0}, {0, 0, -1}, 5}, false, 0},
-                      HitCase{"ExactlyAtLength", {{0, 0, 0}, {0, 0, -1}, 9}, true, 9},
-                      HitCase{"OriginInside", {{0, 0, -10}, {1, 0, 0}, 100}, true, 0},
-                      HitCase{"Behind", {{0, 0, 0}, {0, 0, 1}, 100}, false, 0},
-                      HitCase{"Aside", {{3, 0, 0}, {0, 0, -1}, 100}, false, 0},
-                      // A degenerate ray gives NaN, which is a miss.
-                      HitCase{"NaNDirection", {{0, 0, 0}, {NAN, 0, 0}, 100}, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BoundingVolumeHitTest,
+                         ::testing::Values(HitCase{"Ahead", {{0, 0, 0}, {0, 0, -1}, 100}, true, 9},
+                                           HitCase{"BeyondLength", {{0, 0, 0}, {0, 0, -1}, 5}, false, 0},
+                                           HitCase{"ExactlyAtLength", {{0, 0, 0}, {0, 0, -1}, 9}, true, 9},
+                                           HitCase{"OriginInside", {{0, 0, -10}, {1, 0, 0}, 100}, true, 0},
+                                           HitCase{"Behind", {{0, 0, 0}, {0, 0, 1}, 100}, false, 0},
+                                           HitCase{"Aside", {{3, 0, 0}, {0, 0, -1}, 100}, false, 0},
+                                           // A degenerate ray gives NaN, which is a miss.
+                                           HitCase{"NaNDirection", {{0, 0, 0}, {NAN, 0, 0}, 100}, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoundingVolume, DestructionIsAnnouncedFirst)
 {
@@ -284,5 +289,6 @@ TEST_F(TransformLookAt, RefusesEntitiesWithoutAWritableTransform)
 
     Entity srt;
     srt.createComponent<SrtTransform>();
-    EXPECT_THROW(setTransformLookAt(&srt, {0, 0, 0}, {0, 0, -1}, {0, 1, 0}, false), OxBindings::ReadOnlyProperty);
+    EXPECT_THROW(setTransformLookAt(&srt, {0, 0, 0}, {0, 0, -1}, {0, 1, 0}, false),
+                 OxBindings::ReadOnlyProperty);
 }
