@@ -101,6 +101,7 @@ auto toNode(A&& argument)
         using T = std::remove_cvref_t<decltype(argument.get())>;
         return Node<T>(std::make_unique<PropertyNode<T>>(argument));
     } else if constexpr (IsNode<Plain>::value) {
+        static_assert(!std::is_lvalue_reference_v<A>, "expression nodes are taken over: pass them as rvalues");
         return Plain(std::move(argument));
     } else {
         return Node<Plain>(std::make_unique<ConstantNode<Plain>>(std::forward<A>(argument)));
