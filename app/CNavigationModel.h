@@ -42,9 +42,6 @@ public:
     navlib::Result read(std::string_view property, navlib::Value& value) const;
     navlib::Result write(std::string_view property, const navlib::Value& value);
 
-    float sensitivity() const { return m_sensitivity; }
-    bool isInMotion() const { return m_motion; }
-
 private:
     void push(const char* property);
     void pushValue(const char* property, const navlib::Value& value);

@@ -8,11 +8,6 @@
 
 namespace tvk {
 
-OrbitalStereoCamera::OrbitalStereoCamera()
-{
-    orbitCenter.set(glm::vec3(0.0f));
-}
-
 bool OrbitalStereoCamera::orbit(float yaw, float pitch)
 {
     // A zero-size window turns the pointer motion into infinite angles.

@@ -8,8 +8,6 @@ namespace tvk {
 class OrbitalStereoCamera : public StereoCamera
 {
 public:
-    OrbitalStereoCamera();
-
     // Rotates the eye about `orbitCenter` by -yaw about the world's vertical axis and by pitch
     // (radians, applied first) about the camera's horizontal axis. Returns true when the up
     // vector turned over.
