@@ -197,8 +197,15 @@ ReflectionResult checkModule(const std::vector<uint32_t>& code)
         return ReflectionResult::InvalidCodeSize;
     if (code[0] != SpirvMagic)
         return ReflectionResult::InvalidMagicNumber;
+    // Structure is what the parser needs; layout and pointer rules that drivers relax through
+    // extensions are not the reflection's business and must not reject working shaders.
+    spvtools::ValidatorOptions options;
+    options.SetSkipBlockLayout(true);
+    options.SetRelaxLogicalPointer(true);
+    options.SetRelaxStructStore(true);
+    options.SetAllowLocalSizeId(true);
     spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_6);
-    if (!tools.IsValid() || !tools.Validate(code.data(), code.size()))
+    if (!tools.IsValid() || !tools.Validate(code.data(), code.size(), options))
         return ReflectionResult::ParseFailed;
     return ReflectionResult::Success;
 }

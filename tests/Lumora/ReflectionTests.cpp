@@ -5,6 +5,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -196,6 +197,17 @@ TEST_F(Reflection, InputsCarryHlslSemantics)
     EXPECT_EQ(inputs[1].location, 1u);
     EXPECT_EQ(inputs[1].format, 103u);
     EXPECT_EQ(inputs[1].semantic, "TEXCOORD0");
+}
+
+TEST_F(Reflection, ScalarBlockLayoutIsAccepted)
+{
+    reflect("scalar.frag.spv");
+    EXPECT_TRUE(log.str().empty()) << log.str();
+    ASSERT_EQ(format.resourceSets.size(), 1u);
+    const ResourceMember& block = format.resourceSets[0].bindings[0].block;
+    EXPECT_EQ(block.typeName, "TightMaterial");
+    ASSERT_EQ(block.members.size(), 2u);
+    EXPECT_EQ(block.members[1].offset, 8u);
 }
 
 TEST_F(Reflection, CallbackSeesEveryBindingWithItsSetBeforeItIsStored)
