@@ -1,5 +1,8 @@
 #include "DrawingTestSupport.h"
 
+#include <tests/OxGpu/support/GpuTest.h>
+#include <tests/OxGpu/support/LogCapture.h>
+
 #include <OxGpu/CommandRecorder.h>
 #include <OxGpu/Fence.h>
 #include <OxGpu/vulkan/VulkanResourceManager.h>
@@ -15,9 +18,15 @@ const std::array<uint8_t, 4> red{ 255, 0, 0, 255 };
 const std::array<uint8_t, 4> green{ 0, 255, 0, 255 };
 const std::array<uint8_t, 4> blue{ 0, 0, 255, 255 };
 
-class GpuCommandRecording : public DrawingGpuTest
+class GpuCommandRecording : public GpuTest
 {
 protected:
+    // The device enables the swapchain extension, which needs the surface extension.
+    GpuCommandRecording()
+        : GpuTest({ VK_KHR_SURFACE_EXTENSION_NAME })
+    {
+    }
+
     static RenderPassCommandRecorderOptions clearTo(const TextureView &view, std::array<float, 4> color,
                                                     uint32_t viewCount = 1)
     {
@@ -95,7 +104,7 @@ TEST_F(GpuCommandRecording, ViewportSetAfterTheFirstPipelineSurvivesTheSecond)
 
 TEST_F(GpuCommandRecording, MultiviewPassDrawsEachViewIntoItsOwnLayer)
 {
-    if (!adapter().features().multiview)
+    if (!adapter()->features().multiview)
         GTEST_SKIP() << "the adapter has no multiview";
     ColorTarget target = makeColorTarget(device(), 64, 64, 2);
     TrianglePipeline triangle = makeTrianglePipeline(device(), "multiview.frag", 32, 2);
@@ -123,7 +132,7 @@ TEST_F(GpuCommandRecording, MultiviewPassDrawsEachViewIntoItsOwnLayer)
 
 TEST_F(GpuCommandRecording, MultisampledPassResolvesIntoItsResolveView)
 {
-    if ((adapter().properties().limits.framebufferColorSampleCounts & 0x4) == 0)
+    if ((adapter()->properties().limits.framebufferColorSampleCounts & 0x4) == 0)
         GTEST_SKIP() << "the adapter cannot render with 4 samples";
     ColorTarget multisampled = makeColorTarget(device(), 64, 64, 1, SampleCountFlagBits::Samples4Bit);
     ColorTarget resolved = makeColorTarget(device(), 64, 64);

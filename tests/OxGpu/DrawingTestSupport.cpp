@@ -2,7 +2,6 @@
 
 #include <OxGpu/CommandRecorder.h>
 #include <OxGpu/Fence.h>
-#include <OxGpu/Logger.h>
 
 #include <gtest/gtest.h>
 
@@ -14,118 +13,10 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-#include <string_view>
 
 namespace OxGpuTest {
 
 using namespace OxGpu;
-
-DrawingGpuTest::DrawingGpuTest(std::vector<const char *> instanceExtensions, bool createDeviceInSetUp)
-    : m_instanceExtensions(std::move(instanceExtensions))
-    , m_createDeviceInSetUp(createDeviceInSetUp)
-{
-}
-
-DrawingGpuTest::~DrawingGpuTest()
-{
-    releaseVulkan();
-}
-
-void DrawingGpuTest::releaseVulkan()
-{
-    // The device and the adopted instance go before the manager; the Vulkan instance is ours.
-    m_device = Device();
-    m_instance = Instance();
-    m_manager.reset();
-    if (m_messenger != VK_NULL_HANDLE) {
-        auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
-                vkGetInstanceProcAddr(m_vkInstance, "vkDestroyDebugUtilsMessengerEXT"));
-        destroy(m_vkInstance, m_messenger, nullptr);
-    }
-    m_messenger = VK_NULL_HANDLE;
-    if (m_vkInstance != VK_NULL_HANDLE)
-        vkDestroyInstance(m_vkInstance, nullptr);
-    m_vkInstance = VK_NULL_HANDLE;
-}
-
-void DrawingGpuTest::SetUp()
-{
-    std::vector<const char *> extensions = m_instanceExtensions;
-    extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
-    // The device enables the swapchain extension whenever the driver has it, which needs this.
-    if (std::find(extensions.begin(), extensions.end(), std::string_view(VK_KHR_SURFACE_EXTENSION_NAME)) ==
-        extensions.end())
-        extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
-    const char *layers[] = { "VK_LAYER_KHRONOS_validation" };
-
-    VkApplicationInfo application{};
-    application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-    application.pApplicationName = "OxGpuTests";
-    application.apiVersion = VK_API_VERSION_1_2;
-
-    VkDebugUtilsMessengerCreateInfoEXT messenger{};
-    messenger.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
-    messenger.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
-    messenger.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT;
-    messenger.pfnUserCallback = &DrawingGpuTest::onMessage;
-    messenger.pUserData = this;
-
-    VkInstanceCreateInfo createInfo{};
-    createInfo.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-    createInfo.pNext = &messenger; // also covers instance creation itself
-    createInfo.pApplicationInfo = &application;
-    createInfo.enabledLayerCount = 1;
-    createInfo.ppEnabledLayerNames = layers;
-    createInfo.enabledExtensionCount = uint32_t(extensions.size());
-    createInfo.ppEnabledExtensionNames = extensions.data();
-    const VkResult result = vkCreateInstance(&createInfo, nullptr, &m_vkInstance);
-    if (result != VK_SUCCESS)
-        GTEST_SKIP() << "no Vulkan instance with the validation layer (" << int(result) << ")";
-    auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
-            vkGetInstanceProcAddr(m_vkInstance, "vkCreateDebugUtilsMessengerEXT"));
-    ASSERT_NE(create, nullptr);
-    ASSERT_EQ(create(m_vkInstance, &messenger, nullptr, &m_messenger), VK_SUCCESS);
-
-    m_manager = std::make_unique<VulkanResourceManager>();
-    std::vector<std::string> enabled(extensions.begin(), extensions.end());
-    m_instance = m_manager->adoptInstance(m_vkInstance, enabled);
-    if (!m_createDeviceInSetUp)
-        return;
-    Adapter *adapter = m_instance.selectAdapter(AdapterDeviceType::Default);
-    ASSERT_NE(adapter, nullptr);
-    DeviceOptions options;
-    options.requestedFeatures = adapter->features();
-    adoptDevice(adapter, adapter->createDevice(options));
-}
-
-void DrawingGpuTest::adoptDevice(Adapter *adapter, Device device)
-{
-    ASSERT_NE(adapter, nullptr);
-    ASSERT_TRUE(device.isValid());
-    ASSERT_FALSE(device.queues().empty());
-    m_adapter = adapter;
-    m_device = std::move(device);
-}
-
-void DrawingGpuTest::TearDown()
-{
-    if (m_device.isValid())
-        m_device.waitUntilIdle();
-    // Destroying the device reports every object still alive on it.
-    m_device = Device();
-    for (const std::string &error : m_validationErrors)
-        ADD_FAILURE() << "validation: " << error;
-}
-
-VKAPI_ATTR VkBool32 VKAPI_CALL DrawingGpuTest::onMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
-                                                         VkDebugUtilsMessageTypeFlagsEXT,
-                                                         const VkDebugUtilsMessengerCallbackDataEXT *data,
-                                                         void *self)
-{
-    if (severity >= VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT)
-        static_cast<DrawingGpuTest *>(self)->m_validationErrors.emplace_back(data->pMessage);
-    return VK_FALSE;
-}
 
 std::vector<uint32_t> readSpirv(const std::string &name)
 {
@@ -265,6 +156,13 @@ bool near(const std::array<uint8_t, 4> &actual, const std::array<uint8_t, 4> &ex
     return true;
 }
 
+RenderTargetOptions colorTargetOptions()
+{
+    RenderTargetOptions options;
+    options.format = colorFormat;
+    return options;
+}
+
 TrianglePipeline makeTrianglePipeline(Device &device, const std::string &fragmentShader, uint32_t pushConstantSize,
                                       uint32_t viewCount, SampleCountFlagBits samples)
 {
@@ -284,7 +182,7 @@ TrianglePipeline makeTrianglePipeline(Device &device, const std::string &fragmen
     options.layout = result.layout.handle();
     options.vertex.buffers = { { 0, 2 * sizeof(float), VertexRate::Vertex } };
     options.vertex.attributes = { { 0, 0, Format::R32G32_SFLOAT, 0 } };
-    options.renderTargets = { { colorFormat } };
+    options.renderTargets = { colorTargetOptions() };
     options.primitive.cullMode = Flags(CullModeFlagBits::None);
     options.multisample.samples = samples;
     options.viewCount = viewCount;
@@ -299,32 +197,6 @@ TrianglePipeline makeTrianglePipeline(Device &device, const std::string &fragmen
     bufferOptions.memoryUsage = MemoryUsage::CpuToGpu;
     result.vertices = device.createBuffer(bufferOptions, positions);
     return result;
-}
-
-LogCapture::LogCapture()
-    : m_sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256))
-{
-    OxGpu::logger()->sinks().push_back(m_sink);
-}
-
-LogCapture::~LogCapture()
-{
-    auto &sinks = OxGpu::logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), m_sink), sinks.end());
-}
-
-bool LogCapture::contains(const std::string &text) const
-{
-    for (const std::string &line : lines()) {
-        if (line.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-std::vector<std::string> LogCapture::lines() const
-{
-    return m_sink->last_formatted();
 }
 
 } // namespace OxGpuTest

@@ -4,61 +4,18 @@
 #include <OxGpu/CommandBuffer.h>
 #include <OxGpu/Device.h>
 #include <OxGpu/GraphicsPipeline.h>
-#include <OxGpu/Instance.h>
 #include <OxGpu/PipelineLayout.h>
 #include <OxGpu/ShaderModule.h>
 #include <OxGpu/Texture.h>
 #include <OxGpu/TextureView.h>
 
-#include <OxGpu/vulkan/VulkanResourceManager.h>
-
-#include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <vulkan/vulkan.h>
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace OxGpuTest {
-
-// A Vulkan instance with the validation layer, adopted by a resource manager, and a device on the
-// default adapter with every feature it offers. Any validation error fails the test.
-class DrawingGpuTest : public ::testing::Test
-{
-protected:
-    // Extra instance extensions (a window system's surface, say). Without a device made in SetUp,
-    // the test makes its own and hands it over with adoptDevice.
-    explicit DrawingGpuTest(std::vector<const char *> instanceExtensions = {}, bool createDeviceInSetUp = true);
-    ~DrawingGpuTest() override;
-    void SetUp() override;
-    void TearDown() override;
-
-    VkInstance vkInstance() const { return m_vkInstance; }
-    OxGpu::VulkanResourceManager &manager() { return *m_manager; }
-    OxGpu::Instance &instance() { return m_instance; }
-    OxGpu::Adapter &adapter() { return *m_adapter; }
-    OxGpu::Device &device() { return m_device; }
-    void adoptDevice(OxGpu::Adapter *adapter, OxGpu::Device device);
-
-private:
-    void releaseVulkan();
-    static VKAPI_ATTR VkBool32 VKAPI_CALL onMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
-                                                    VkDebugUtilsMessageTypeFlagsEXT types,
-                                                    const VkDebugUtilsMessengerCallbackDataEXT *data, void *self);
-
-    std::vector<const char *> m_instanceExtensions;
-    bool m_createDeviceInSetUp;
-    std::vector<std::string> m_validationErrors;
-    VkInstance m_vkInstance{ VK_NULL_HANDLE };
-    VkDebugUtilsMessengerEXT m_messenger{ VK_NULL_HANDLE };
-    std::unique_ptr<OxGpu::VulkanResourceManager> m_manager;
-    OxGpu::Instance m_instance;
-    OxGpu::Adapter *m_adapter{ nullptr };
-    OxGpu::Device m_device;
-};
 
 constexpr OxGpu::Format colorFormat = OxGpu::Format::R8G8B8A8_UNORM;
 
@@ -95,6 +52,9 @@ void submitAndWait(OxGpu::Device &device, const OxGpu::CommandBuffer &commands);
 
 bool near(const std::array<uint8_t, 4> &actual, const std::array<uint8_t, 4> &expected, int tolerance = 3);
 
+// One colour target of the test format, no blending.
+OxGpu::RenderTargetOptions colorTargetOptions();
+
 // The triangle pipeline: positions from vertex buffer 0, colour from the fragment push constants.
 struct TrianglePipeline {
     OxGpu::ShaderModule vertex;
@@ -106,18 +66,5 @@ struct TrianglePipeline {
 TrianglePipeline makeTrianglePipeline(OxGpu::Device &device, const std::string &fragmentShader,
                                       uint32_t pushConstantSize, uint32_t viewCount = 1,
                                       OxGpu::SampleCountFlagBits samples = OxGpu::SampleCountFlagBits::Samples1Bit);
-
-// Records everything the "OxGpu" logger writes while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    bool contains(const std::string &text) const;
-    std::vector<std::string> lines() const;
-
-private:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_sink;
-};
 
 } // namespace OxGpuTest

@@ -1,5 +1,8 @@
 #include "DrawingTestSupport.h"
 
+#include <tests/OxGpu/support/GpuTest.h>
+#include <tests/OxGpu/support/LogCapture.h>
+
 #include <OxGpu/CommandRecorder.h>
 #include <OxGpu/Fence.h>
 #include <OxGpu/vulkan/VulkanResourceManager.h>
@@ -11,9 +14,15 @@ using namespace OxGpuTest;
 
 namespace {
 
-class GpuGraphicsPipelines : public DrawingGpuTest
+class GpuGraphicsPipelines : public GpuTest
 {
 protected:
+    // The device enables the swapchain extension, which needs the surface extension.
+    GpuGraphicsPipelines()
+        : GpuTest({ VK_KHR_SURFACE_EXTENSION_NAME })
+    {
+    }
+
     GraphicsPipelineOptions optionsFor(const TrianglePipeline &parts, Handle<ShaderModule_t> fragment)
     {
         GraphicsPipelineOptions options;
@@ -22,7 +31,7 @@ protected:
         options.layout = parts.layout.handle();
         options.vertex.buffers = { { 0, 2 * sizeof(float), VertexRate::Vertex } };
         options.vertex.attributes = { { 0, 0, Format::R32G32_SFLOAT, 0 } };
-        options.renderTargets = { { colorFormat } };
+        options.renderTargets = { colorTargetOptions() };
         options.primitive.cullMode = Flags(CullModeFlagBits::None);
         return options;
     }
@@ -47,7 +56,7 @@ TEST_F(GpuGraphicsPipelines, PipelineGivenARenderPassLeavesItAlone)
 {
     TrianglePipeline parts = makeTrianglePipeline(device(), "triangle.frag", 16);
     const Handle<RenderPass_t> renderPass = manager().createImplicitRenderPassForPipeline(
-            device().handle(), { { colorFormat } }, {}, SampleCountFlagBits::Samples1Bit, 1);
+            device().handle(), { colorTargetOptions() }, {}, SampleCountFlagBits::Samples1Bit, 1);
     ASSERT_TRUE(renderPass.isValid());
     // Handed to the device's cache so that the device destroys it.
     manager().getDevice(device().handle())->renderPasses.emplace(RenderPassKey{ {}, std::nullopt, 99, 99 }, renderPass);
@@ -68,7 +77,7 @@ TEST_F(GpuGraphicsPipelines, ImplicitRenderPassAttachmentsFollowTheRenderTargets
     depth.resolveDepthStencil = true;
     std::vector<AttachmentDescription> attachments;
     const SubpassDescription subpass = manager().pipelineRenderPassDescription(
-            attachments, { { colorFormat } }, depth, SampleCountFlagBits::Samples4Bit);
+            attachments, { colorTargetOptions() }, depth, SampleCountFlagBits::Samples4Bit);
     ASSERT_EQ(attachments.size(), 4u);
     EXPECT_EQ(attachments[0].samples, SampleCountFlagBits::Samples4Bit);
     EXPECT_EQ(attachments[0].finalLayout, TextureLayout::ColorAttachmentOptimal);
@@ -82,7 +91,7 @@ TEST_F(GpuGraphicsPipelines, ImplicitRenderPassAttachmentsFollowTheRenderTargets
     EXPECT_EQ(subpass.depthResolveAttachment->attachment, 3u);
 
     attachments.clear();
-    manager().pipelineRenderPassDescription(attachments, { { colorFormat } }, {}, SampleCountFlagBits::Samples1Bit);
+    manager().pipelineRenderPassDescription(attachments, { colorTargetOptions() }, {}, SampleCountFlagBits::Samples1Bit);
     ASSERT_EQ(attachments.size(), 1u);
     EXPECT_EQ(attachments[0].finalLayout, TextureLayout::PresentSrc);
 }

@@ -1,5 +1,8 @@
 #include "DrawingTestSupport.h"
 
+#include <tests/OxGpu/support/GpuTest.h>
+#include <tests/OxGpu/support/LogCapture.h>
+
 #include <OxGpu/CommandRecorder.h>
 #include <OxGpu/Fence.h>
 #include <OxGpu/vulkan/VulkanResourceManager.h>
@@ -11,9 +14,15 @@ using namespace OxGpuTest;
 
 namespace {
 
-class GpuRenderPasses : public DrawingGpuTest
+class GpuRenderPasses : public GpuTest
 {
 protected:
+    // The device enables the swapchain extension, which needs the surface extension.
+    GpuRenderPasses()
+        : GpuTest({ VK_KHR_SURFACE_EXTENSION_NAME })
+    {
+    }
+
     VulkanDevice &deviceRecord() { return *manager().getDevice(device().handle()); }
 
     static ColorAttachment attachmentFor(const TextureView &view)
@@ -90,7 +99,7 @@ TEST_F(GpuRenderPasses, SizeAndLayersComeFromTheFirstColourAttachment)
 
 TEST_F(GpuRenderPasses, MultiviewFramebufferHasOneLayer)
 {
-    if (!adapter().features().multiview)
+    if (!adapter()->features().multiview)
         GTEST_SKIP() << "the adapter has no multiview";
     ColorTarget target = makeColorTarget(device(), 16, 16, 2);
     RenderPassCommandRecorderOptions options;
@@ -188,7 +197,7 @@ TEST_F(GpuRenderPasses, UnspecifiedDepthLayoutsTakeTheirAttachmentsFinalLayouts)
     subpass.depthResolveMode = ResolveModeFlagBits::SampleZero;
     options.subpasses = { subpass };
     options.subpassDependencies.assign(defaultSubpassDependencies.begin(), defaultSubpassDependencies.end());
-    if ((adapter().properties().depthResolveProperties.supportedDepthResolveModes & 0x1) == 0)
+    if ((adapter()->properties().depthResolveProperties.supportedDepthResolveModes & 0x1) == 0)
         GTEST_SKIP() << "the adapter cannot resolve depth";
 
     // Validation checks the derived layouts: a depth reference in the read-only layout of the

@@ -1,0 +1,244 @@
+#include "DrawingTestSupport.h"
+
+#include <tests/OxGpu/support/GpuTest.h>
+#include <tests/OxGpu/support/LogCapture.h>
+
+#include <OxGpu/CommandRecorder.h>
+#include <OxGpu/Fence.h>
+#include <OxGpu/GpuSemaphore.h>
+#include <OxGpu/Surface.h>
+#include <OxGpu/Swapchain.h>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <vulkan/vulkan_xcb.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace OxGpu;
+using namespace OxGpuTest;
+
+namespace {
+
+// An X window with a Vulkan surface and the default device for it. Needs an X display (Xvfb).
+class WindowSwapchain : public GpuTest
+{
+protected:
+    WindowSwapchain()
+        : GpuTest({ VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XCB_SURFACE_EXTENSION_NAME }, false)
+    {
+    }
+
+    // Runs before the fixture base tears down the device and the instance.
+    ~WindowSwapchain() override
+    {
+        m_surface = Surface();
+        if (m_vkSurface != VK_NULL_HANDLE)
+            vkDestroySurfaceKHR(vkInstance(), m_vkSurface, nullptr);
+        if (m_connection) {
+            if (m_window)
+                xcb_destroy_window(m_connection, m_window);
+            xcb_disconnect(m_connection);
+        }
+    }
+
+    void SetUp() override
+    {
+        int screenNumber = 0;
+        m_connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_connection))
+            GTEST_SKIP() << "no X display to open a window on";
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&screens);
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screens.data->root, 0, 0, 320, 240, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+
+        GpuTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        VkXcbSurfaceCreateInfoKHR createInfo{};
+        createInfo.sType = VK_STRUCTURE_TYPE_XCB_SURFACE_CREATE_INFO_KHR;
+        createInfo.connection = m_connection;
+        createInfo.window = m_window;
+        ASSERT_EQ(vkCreateXcbSurfaceKHR(vkInstance(), &createInfo, nullptr, &m_vkSurface), VK_SUCCESS);
+        // The surface stays ours, as the application's window keeps its own.
+        m_surface = manager().wrapSurface(instance().handle(), m_vkSurface);
+        ASSERT_TRUE(m_surface.isValid());
+        AdapterAndDevice adapterAndDevice = instance().createDefaultDevice(m_surface, AdapterDeviceType::Default);
+        ASSERT_TRUE(adapterAndDevice.device.isValid());
+        ASSERT_EQ(adapterAndDevice.adapter, adapter());
+        adoptDevice(std::move(adapterAndDevice.device));
+    }
+
+    void resizeWindow(uint32_t width, uint32_t height)
+    {
+        const uint32_t size[] = { width, height };
+        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        free(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr));
+    }
+
+    SurfaceCapabilities capabilities() { return adapter()->querySwapchainProperties(m_surface.handle()).capabilities; }
+
+    Swapchain createSwapchain(Handle<Swapchain_t> oldSwapchain = {})
+    {
+        const AdapterSwapchainProperties properties = adapter()->querySwapchainProperties(m_surface.handle());
+        SwapchainOptions options;
+        options.label = "window swapchain";
+        options.surface = m_surface.handle();
+        options.format = properties.formats.front().format;
+        options.colorSpace = properties.formats.front().colorSpace;
+        for (const SurfaceFormat &format : properties.formats) {
+            if (format.format == Format::B8G8R8A8_UNORM)
+                options.format = format.format;
+        }
+        options.minImageCount = std::max(properties.capabilities.minImageCount, 2u);
+        if (properties.capabilities.maxImageCount != 0)
+            options.minImageCount = std::min(options.minImageCount, properties.capabilities.maxImageCount);
+        options.imageWidth = properties.capabilities.currentExtentWidth;
+        options.imageHeight = properties.capabilities.currentExtentHeight;
+        options.imageUsageFlags = TextureUsageFlagBits::ColorAttachmentBit | TextureUsageFlagBits::TransferDstBit;
+        options.transform = static_cast<SurfaceTransformFlagBits>(properties.capabilities.currentTransform);
+        options.presentMode = PresentMode::Fifo;
+        options.oldSwapchain = oldSwapchain;
+        return device().createSwapchain(options);
+    }
+
+    // Acquires an image, clears it and presents it; returns the two outcomes.
+    std::pair<PresentResult, PresentResult> presentFrame(Swapchain &swapchain, std::vector<TextureView> &views,
+                                                         std::vector<SwapchainPresentInfo> extraInfos = {})
+    {
+        GpuSemaphore acquired = device().createGpuSemaphore({ "acquired" });
+        GpuSemaphore rendered = device().createGpuSemaphore({ "rendered" });
+        uint32_t imageIndex = 0;
+        const PresentResult acquisition = swapchain.getNextImageIndex(imageIndex, acquired.handle());
+        if (acquisition != PresentResult::Success)
+            return { acquisition, acquisition };
+
+        CommandRecorder recorder = device().createCommandRecorder();
+        ColorAttachment attachment;
+        attachment.view = views.at(imageIndex).handle();
+        attachment.clearValue = { { 0.2f, 0.4f, 0.6f, 1.0f } };
+        attachment.finalLayout = TextureLayout::PresentSrc;
+        RenderPassCommandRecorderOptions options;
+        options.colorAttachments = { attachment };
+        RenderPassCommandRecorder pass = recorder.beginRenderPass(options);
+        pass.end();
+        CommandBuffer commands = recorder.finish();
+        Fence done = device().createFence();
+        Queue queue = device().queues().front();
+        queue.submit({ { commands.handle() }, { acquired.handle() }, { rendered.handle() }, done.handle() });
+
+        PresentOptions present;
+        present.waitSemaphores = { rendered.handle() };
+        present.swapchainInfos = std::move(extraInfos);
+        present.swapchainInfos.push_back({ swapchain.handle(), imageIndex });
+        const PresentResult presentation = queue.present(present);
+        done.wait();
+        queue.waitUntilIdle();
+        return { acquisition, presentation };
+    }
+
+    std::vector<TextureView> viewsOf(const Swapchain &swapchain)
+    {
+        std::vector<TextureView> views;
+        for (const Texture &texture : swapchain.textures())
+            views.push_back(texture.createView());
+        return views;
+    }
+
+    xcb_connection_t *m_connection{ nullptr };
+    xcb_window_t m_window{ 0 };
+    VkSurfaceKHR m_vkSurface{ VK_NULL_HANDLE };
+    Surface m_surface;
+};
+
+TEST_F(WindowSwapchain, ImagesAreAcquiredAndPresentedInALoop)
+{
+    Swapchain swapchain = createSwapchain();
+    ASSERT_TRUE(swapchain.isValid());
+    ASSERT_GE(swapchain.textures().size(), 2u);
+    for (const Texture &texture : swapchain.textures()) {
+        const VulkanTexture *record = manager().getTexture(texture.handle());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->allocation, nullptr);
+        EXPECT_EQ(record->arrayLayers, 1u);
+        EXPECT_EQ(record->extent.width, 320u);
+    }
+    std::vector<TextureView> views = viewsOf(swapchain);
+    for (int frame = 0; frame < 6; ++frame) {
+        const auto [acquisition, presentation] = presentFrame(swapchain, views);
+        EXPECT_EQ(acquisition, PresentResult::Success) << "frame " << frame;
+        EXPECT_EQ(presentation, PresentResult::Success) << "frame " << frame;
+        const std::vector<PresentResult> perSwapchain = device().queues().front().lastPerSwapchainPresentResults();
+        ASSERT_EQ(perSwapchain.size(), 1u);
+        EXPECT_EQ(perSwapchain[0], PresentResult::Success);
+    }
+}
+
+TEST_F(WindowSwapchain, RecreatedAfterAResizeAndTheOldImagesAreReleased)
+{
+    Swapchain swapchain = createSwapchain();
+    ASSERT_TRUE(swapchain.isValid());
+    std::vector<TextureView> views = viewsOf(swapchain);
+    presentFrame(swapchain, views);
+
+    resizeWindow(400, 300);
+    for (int attempt = 0; attempt < 100 && capabilities().currentExtentWidth != 400; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(capabilities().currentExtentWidth, 400u);
+    // The old swapchain either still presents (suboptimal counts as success) or is out of date.
+    const auto [acquisition, presentation] = presentFrame(swapchain, views);
+    EXPECT_TRUE(acquisition == PresentResult::Success || acquisition == PresentResult::OutOfDate);
+    EXPECT_TRUE(presentation == PresentResult::Success || presentation == PresentResult::OutOfDate);
+
+    std::vector<Handle<Texture_t>> oldImages;
+    for (const Texture &texture : swapchain.textures())
+        oldImages.push_back(texture.handle());
+    views.clear();
+    Swapchain recreated = createSwapchain(swapchain.handle());
+    ASSERT_TRUE(recreated.isValid());
+    swapchain = std::move(recreated);
+    for (Handle<Texture_t> image : oldImages)
+        EXPECT_EQ(manager().getTexture(image), nullptr);
+    ASSERT_FALSE(swapchain.textures().empty());
+    EXPECT_EQ(manager().getTexture(swapchain.textures().front().handle())->extent.width, 400u);
+
+    views = viewsOf(swapchain);
+    for (int frame = 0; frame < 3; ++frame) {
+        const auto [newAcquisition, newPresentation] = presentFrame(swapchain, views);
+        EXPECT_EQ(newAcquisition, PresentResult::Success);
+        EXPECT_EQ(newPresentation, PresentResult::Success);
+    }
+}
+
+TEST_F(WindowSwapchain, StaleSwapchainsAreLeftOutOfAPresentation)
+{
+    Handle<Swapchain_t> stale;
+    {
+        Swapchain gone = createSwapchain();
+        stale = gone.handle();
+    }
+    Swapchain swapchain = createSwapchain();
+    std::vector<TextureView> views = viewsOf(swapchain);
+    const auto [acquisition, presentation] = presentFrame(swapchain, views, { { stale, 0 } });
+    EXPECT_EQ(acquisition, PresentResult::Success);
+    EXPECT_EQ(presentation, PresentResult::Success);
+    const std::vector<PresentResult> perSwapchain = device().queues().front().lastPerSwapchainPresentResults();
+    ASSERT_EQ(perSwapchain.size(), 1u);
+    EXPECT_EQ(perSwapchain[0], PresentResult::Success);
+
+    // Nothing left to present: no call reaches Vulkan, and the queue says so.
+    LogCapture log;
+    Queue queue = device().queues().front();
+    EXPECT_EQ(queue.present({ {}, { { stale, 0 } } }), PresentResult::Success);
+    EXPECT_TRUE(queue.lastPerSwapchainPresentResults().empty());
+    EXPECT_TRUE(log.contains("No valid swapchain to present"));
+}
+
+} // namespace
