@@ -65,4 +65,20 @@ std::string vkResultToString(VkResult result)
     }
 }
 
+float samplerMaxLod(float lodMaxClamp)
+{
+    return lodMaxClamp == 2147483648.0f ? VK_LOD_CLAMP_NONE : lodMaxClamp;
+}
+
+VkImageAspectFlags textureViewAspect(Flags aspectMask, Flags textureUsage)
+{
+    if (aspectMask != 0)
+        return aspectMask;
+    if (textureUsage & VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT)
+        return VK_IMAGE_ASPECT_DEPTH_BIT;
+    if (textureUsage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT))
+        return VK_IMAGE_ASPECT_COLOR_BIT;
+    return 0;
+}
+
 } // namespace OxGpu

@@ -21,6 +21,12 @@ VkImageType textureTypeToVkImageType(TextureType type);
 AdapterDeviceType vkPhysicalDeviceTypeToAdapterDeviceType(VkPhysicalDeviceType type);
 std::string vkResultToString(VkResult result);
 
+// A sampler's maximum LOD: the options' 2^31 default means no clamp, Vulkan's 1000.
+float samplerMaxLod(float lodMaxClamp);
+// A view's aspect: the given mask, or when it is 0 depth for depth-stencil attachments, else
+// colour for colour attachments and sampled textures, else none.
+VkImageAspectFlags textureViewAspect(Flags aspectMask, Flags textureUsage);
+
 } // namespace OxGpu
 
 // Prints a VkResult as its text in any log message.

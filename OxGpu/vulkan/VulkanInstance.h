@@ -6,6 +6,8 @@
 #include <vulkan/vulkan.h>
 
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace OxGpu {
@@ -15,7 +17,8 @@ class Surface;
 
 struct VulkanInstance {
     VulkanInstance() = default;
-    VulkanInstance(VulkanResourceManager *manager, VkInstance instance, bool owned, bool debugUtilsEnabled);
+    VulkanInstance(VulkanResourceManager *manager, VkInstance instance, bool owned,
+                   std::vector<std::string> enabledExtensions);
 
     std::vector<Handle<Adapter_t>> queryAdapters(Handle<Instance_t> instanceHandle);
     std::vector<AdapterGroup> queryAdapterGroups();
@@ -25,9 +28,12 @@ struct VulkanInstance {
     VkInstance instance{ VK_NULL_HANDLE };
     VkDebugUtilsMessengerEXT debugMessenger{ VK_NULL_HANDLE };
     bool owned{ false };
-    // Whether "VK_EXT_debug_utils" is enabled on the instance (an adopted instance says so at
-    // adoption); object naming and labels are loaded only then.
-    bool debugUtilsEnabled{ false };
+    // The instance extensions enabled on the instance (an adopted instance's owner names them at
+    // adoption). Debug-utils naming, and device extensions that need an instance extension
+    // (the swapchain needs the surface), are used only when enabled here.
+    std::vector<std::string> enabledExtensions;
+
+    bool hasExtension(std::string_view name) const;
     // Instance-level external-memory entry points; null where the implementation lacks them.
     PFN_vkVoidFunction vkGetMemoryWin32HandleKHR{ nullptr };
     PFN_vkGetMemoryFdKHR vkGetMemoryFdKHR{ nullptr };

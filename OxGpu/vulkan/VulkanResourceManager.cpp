@@ -3,10 +3,13 @@
 #include <OxGpu/Instance.h>
 #include <OxGpu/Logger.h>
 #include <OxGpu/Surface.h>
+#include <OxGpu/vulkan/VulkanDeviceCreation.h>
 #include <OxGpu/vulkan/VulkanEnums.h>
+#include <OxGpu/vulkan/VulkanStructure.h>
 #include <OxUtils/Logging.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace OxGpu {
 
@@ -16,7 +19,15 @@ constexpr uint32_t win32MemoryHandleTypes = 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40
 
 } // namespace
 
-VulkanResourceManager::VulkanResourceManager() = default;
+VulkanResourceManager::VulkanResourceManager()
+    : deviceCreator([](VkPhysicalDevice physicalDevice, const VkDeviceCreateInfo *info, VkDevice *device) {
+        return vkCreateDevice(physicalDevice, info, nullptr, device);
+    })
+    , descriptorSetAllocator([](VkDevice device, const VkDescriptorSetAllocateInfo *info, VkDescriptorSet *set) {
+        return vkAllocateDescriptorSets(device, info, set);
+    })
+{
+}
 
 VulkanResourceManager::~VulkanResourceManager() = default;
 
@@ -29,9 +40,7 @@ Instance VulkanResourceManager::adoptInstance(VkInstance instance,
 Instance VulkanResourceManager::wrapInstance(VkInstance instance,
                                              const std::vector<std::string> &enabledInstanceExtensions)
 {
-    const bool debugUtils = std::find(enabledInstanceExtensions.begin(), enabledInstanceExtensions.end(),
-                                      VK_EXT_DEBUG_UTILS_EXTENSION_NAME) != enabledInstanceExtensions.end();
-    return Instance(this, insertInstance(VulkanInstance(this, instance, false, debugUtils)));
+    return Instance(this, insertInstance(VulkanInstance(this, instance, false, enabledInstanceExtensions)));
 }
 
 Surface VulkanResourceManager::wrapSurface(Handle<Instance_t> instanceHandle, VkSurfaceKHR surface)
@@ -124,6 +133,228 @@ MemoryHandle VulkanResourceManager::exportMemoryHandle(const VulkanInstance &ins
     reinterpret_cast<GetMemoryWin32Handle>(instance.vkGetMemoryWin32HandleKHR)(device.device, &info, &windowsHandle);
     memoryHandle.handle = windowsHandle;
     return memoryHandle;
+}
+
+Handle<Device_t> VulkanResourceManager::createDevice(Handle<Adapter_t> adapterHandle, const DeviceOptions &options,
+                                                    std::vector<QueueRequest> &queueRequests)
+{
+    constexpr const char *function = "OxGpu::VulkanResourceManager::createDevice";
+    VulkanAdapter *adapter = getAdapter(adapterHandle);
+    if (!adapter)
+        throw std::runtime_error(std::string("Failed to create a logical device: ") +
+                                 vkResultToString(VK_ERROR_INITIALIZATION_FAILED));
+
+    const std::vector<Extension> offered = adapter->extensions();
+    const VulkanInstance *instance = getInstance(adapter->instanceHandle);
+    std::vector<std::string> enabledExtensions = selectDeviceExtensions(
+            offered, options.extensions, instance ? instance->enabledExtensions : std::vector<std::string>{});
+    auto enabled = [&enabledExtensions](const char *name) {
+        return std::find(enabledExtensions.begin(), enabledExtensions.end(), name) != enabledExtensions.end();
+    };
+
+    queueRequests = options.queues;
+    if (queueRequests.empty())
+        queueRequests.push_back({ 0, 1, { 1.0f } });
+    std::vector<VkDeviceQueueCreateInfo> queueInfos;
+    for (QueueRequest &request : queueRequests) {
+        if (request.priorities.size() < request.count)
+            request.priorities.resize(request.count, 1.0f);
+        auto info = vulkanStructure<VkDeviceQueueCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO);
+        info.queueFamilyIndex = request.queueTypeIndex;
+        info.queueCount = request.count;
+        info.pQueuePriorities = request.priorities.data();
+        queueInfos.push_back(info);
+    }
+
+    const AdapterProperties properties = adapter->queryAdapterProperties();
+    const uint32_t apiVersion =
+            negotiateDeviceApiVersion(options.apiVersion, properties.apiVersion, offered, enabledExtensions);
+
+    // Only the individual feature structures are chained: the Vulkan 1.2 block may not stand
+    // beside them. Features of extensions that were not enabled are left off.
+    const AdapterFeatures &features = options.requestedFeatures;
+    auto features2 = vulkanStructure<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+    VkPhysicalDeviceFeatures &core = features2.features;
+    core.robustBufferAccess = features.robustBufferAccess ? VK_TRUE : VK_FALSE;
+    core.fullDrawIndexUint32 = features.fullDrawIndexUint32 ? VK_TRUE : VK_FALSE;
+    core.imageCubeArray = features.imageCubeArray ? VK_TRUE : VK_FALSE;
+    core.independentBlend = features.independentBlend ? VK_TRUE : VK_FALSE;
+    core.geometryShader = features.geometryShader ? VK_TRUE : VK_FALSE;
+    core.tessellationShader = features.tessellationShader ? VK_TRUE : VK_FALSE;
+    core.sampleRateShading = features.sampleRateShading ? VK_TRUE : VK_FALSE;
+    core.dualSrcBlend = features.dualSrcBlend ? VK_TRUE : VK_FALSE;
+    core.logicOp = features.logicOp ? VK_TRUE : VK_FALSE;
+    core.multiDrawIndirect = features.multiDrawIndirect ? VK_TRUE : VK_FALSE;
+    core.drawIndirectFirstInstance = features.drawIndirectFirstInstance ? VK_TRUE : VK_FALSE;
+    core.depthClamp = features.depthClamp ? VK_TRUE : VK_FALSE;
+    core.depthBiasClamp = features.depthBiasClamp ? VK_TRUE : VK_FALSE;
+    core.fillModeNonSolid = features.fillModeNonSolid ? VK_TRUE : VK_FALSE;
+    core.depthBounds = features.depthBounds ? VK_TRUE : VK_FALSE;
+    core.wideLines = features.wideLines ? VK_TRUE : VK_FALSE;
+    core.largePoints = features.largePoints ? VK_TRUE : VK_FALSE;
+    core.alphaToOne = features.alphaToOne ? VK_TRUE : VK_FALSE;
+    core.multiViewport = features.multiViewport ? VK_TRUE : VK_FALSE;
+    core.samplerAnisotropy = features.samplerAnisotropy ? VK_TRUE : VK_FALSE;
+    core.textureCompressionETC2 = features.textureCompressionETC2 ? VK_TRUE : VK_FALSE;
+    core.textureCompressionASTC_LDR = features.textureCompressionASTC_LDR ? VK_TRUE : VK_FALSE;
+    core.textureCompressionBC = features.textureCompressionBC ? VK_TRUE : VK_FALSE;
+    core.occlusionQueryPrecise = features.occlusionQueryPrecise ? VK_TRUE : VK_FALSE;
+    core.pipelineStatisticsQuery = features.pipelineStatisticsQuery ? VK_TRUE : VK_FALSE;
+    core.vertexPipelineStoresAndAtomics = features.vertexPipelineStoresAndAtomics ? VK_TRUE : VK_FALSE;
+    core.fragmentStoresAndAtomics = features.fragmentStoresAndAtomics ? VK_TRUE : VK_FALSE;
+    core.shaderTessellationAndGeometryPointSize = features.shaderTessellationAndGeometryPointSize ? VK_TRUE : VK_FALSE;
+    core.shaderImageGatherExtended = features.shaderImageGatherExtended ? VK_TRUE : VK_FALSE;
+    core.shaderStorageImageExtendedFormats = features.shaderStorageImageExtendedFormats ? VK_TRUE : VK_FALSE;
+    core.shaderStorageImageMultisample = features.shaderStorageImageMultisample ? VK_TRUE : VK_FALSE;
+    core.shaderStorageImageReadWithoutFormat = features.shaderStorageImageReadWithoutFormat ? VK_TRUE : VK_FALSE;
+    core.shaderStorageImageWriteWithoutFormat = features.shaderStorageImageWriteWithoutFormat ? VK_TRUE : VK_FALSE;
+    core.shaderUniformBufferArrayDynamicIndexing = features.shaderUniformBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    core.shaderSampledImageArrayDynamicIndexing = features.shaderSampledImageArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    core.shaderStorageBufferArrayDynamicIndexing = features.shaderStorageBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    core.shaderStorageImageArrayDynamicIndexing = features.shaderStorageImageArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    core.shaderClipDistance = features.shaderClipDistance ? VK_TRUE : VK_FALSE;
+    core.shaderCullDistance = features.shaderCullDistance ? VK_TRUE : VK_FALSE;
+    core.shaderFloat64 = features.shaderFloat64 ? VK_TRUE : VK_FALSE;
+    core.shaderInt64 = features.shaderInt64 ? VK_TRUE : VK_FALSE;
+    core.shaderInt16 = features.shaderInt16 ? VK_TRUE : VK_FALSE;
+    core.shaderResourceResidency = features.shaderResourceResidency ? VK_TRUE : VK_FALSE;
+    core.shaderResourceMinLod = features.shaderResourceMinLod ? VK_TRUE : VK_FALSE;
+    core.sparseBinding = features.sparseBinding ? VK_TRUE : VK_FALSE;
+    core.sparseResidencyBuffer = features.sparseResidencyBuffer ? VK_TRUE : VK_FALSE;
+    core.sparseResidencyImage2D = features.sparseResidencyImage2D ? VK_TRUE : VK_FALSE;
+    core.sparseResidencyImage3D = features.sparseResidencyImage3D ? VK_TRUE : VK_FALSE;
+    core.sparseResidency2Samples = features.sparseResidency2Samples ? VK_TRUE : VK_FALSE;
+    core.sparseResidency4Samples = features.sparseResidency4Samples ? VK_TRUE : VK_FALSE;
+    core.sparseResidency8Samples = features.sparseResidency8Samples ? VK_TRUE : VK_FALSE;
+    core.sparseResidency16Samples = features.sparseResidency16Samples ? VK_TRUE : VK_FALSE;
+    core.sparseResidencyAliased = features.sparseResidencyAliased ? VK_TRUE : VK_FALSE;
+    core.variableMultisampleRate = features.variableMultisampleRate ? VK_TRUE : VK_FALSE;
+    core.inheritedQueries = features.inheritedQueries ? VK_TRUE : VK_FALSE;
+
+    void **tail = &features2.pNext;
+    auto append = [&tail](auto &structure) {
+        *tail = &structure;
+        tail = (void **)&structure.pNext; // some structures declare pNext as const void *
+    };
+
+    auto standardLayout = vulkanStructure<VkPhysicalDeviceUniformBufferStandardLayoutFeatures>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_UNIFORM_BUFFER_STANDARD_LAYOUT_FEATURES);
+    standardLayout.uniformBufferStandardLayout = features.uniformBufferStandardLayout ? VK_TRUE : VK_FALSE;
+    append(standardLayout);
+
+    auto multiview = vulkanStructure<VkPhysicalDeviceMultiviewFeatures>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTIVIEW_FEATURES);
+    multiview.multiview = features.multiview ? VK_TRUE : VK_FALSE;
+    multiview.multiviewGeometryShader = features.multiviewGeometryShader ? VK_TRUE : VK_FALSE;
+    multiview.multiviewTessellationShader = features.multiviewTessellationShader ? VK_TRUE : VK_FALSE;
+    append(multiview);
+
+    auto descriptorIndexing = vulkanStructure<VkPhysicalDeviceDescriptorIndexingFeatures>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
+    descriptorIndexing.shaderInputAttachmentArrayDynamicIndexing = features.shaderInputAttachmentArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderUniformTexelBufferArrayDynamicIndexing = features.shaderUniformTexelBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderStorageTexelBufferArrayDynamicIndexing = features.shaderStorageTexelBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderUniformBufferArrayNonUniformIndexing = features.shaderUniformBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderSampledImageArrayNonUniformIndexing = features.shaderSampledImageArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderStorageBufferArrayNonUniformIndexing = features.shaderStorageBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderStorageImageArrayNonUniformIndexing = features.shaderStorageImageArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderInputAttachmentArrayNonUniformIndexing = features.shaderInputAttachmentArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderUniformTexelBufferArrayNonUniformIndexing = features.shaderUniformTexelBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderStorageTexelBufferArrayNonUniformIndexing = features.shaderStorageTexelBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingUniformBufferUpdateAfterBind = features.descriptorBindingUniformBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingSampledImageUpdateAfterBind = features.descriptorBindingSampledImageUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingStorageImageUpdateAfterBind = features.descriptorBindingStorageImageUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingStorageBufferUpdateAfterBind = features.descriptorBindingStorageBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingUniformTexelBufferUpdateAfterBind = features.descriptorBindingUniformTexelBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingStorageTexelBufferUpdateAfterBind = features.descriptorBindingStorageTexelBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingUpdateUnusedWhilePending = features.descriptorBindingUpdateUnusedWhilePending ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingPartiallyBound = features.descriptorBindingPartiallyBound ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingVariableDescriptorCount = features.descriptorBindingVariableDescriptorCount ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.runtimeDescriptorArray = features.runtimeDescriptorArray ? VK_TRUE : VK_FALSE;
+    append(descriptorIndexing);
+
+    auto deviceAddress = vulkanStructure<VkPhysicalDeviceBufferDeviceAddressFeatures>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES);
+    deviceAddress.bufferDeviceAddress = features.bufferDeviceAddress ? VK_TRUE : VK_FALSE;
+    append(deviceAddress);
+
+    auto accelerationStructure = vulkanStructure<VkPhysicalDeviceAccelerationStructureFeaturesKHR>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
+    if (features.accelerationStructure && enabled("VK_KHR_acceleration_structure")) {
+        accelerationStructure.accelerationStructure = VK_TRUE;
+        append(accelerationStructure);
+    }
+
+    auto rayTracing = vulkanStructure<VkPhysicalDeviceRayTracingPipelineFeaturesKHR>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
+    if (features.rayTracingPipeline && enabled("VK_KHR_ray_tracing_pipeline")) {
+        rayTracing.rayTracingPipeline = features.rayTracingPipeline ? VK_TRUE : VK_FALSE;
+        rayTracing.rayTracingPipelineShaderGroupHandleCaptureReplay = features.rayTracingPipelineShaderGroupHandleCaptureReplay ? VK_TRUE : VK_FALSE;
+        rayTracing.rayTracingPipelineShaderGroupHandleCaptureReplayMixed = features.rayTracingPipelineShaderGroupHandleCaptureReplayMixed ? VK_TRUE : VK_FALSE;
+        rayTracing.rayTracingPipelineTraceRaysIndirect = features.rayTracingPipelineTraceRaysIndirect ? VK_TRUE : VK_FALSE;
+        rayTracing.rayTraversalPrimitiveCulling = features.rayTraversalPrimitiveCulling ? VK_TRUE : VK_FALSE;
+        append(rayTracing);
+    }
+
+    auto meshShader = vulkanStructure<VkPhysicalDeviceMeshShaderFeaturesEXT>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MESH_SHADER_FEATURES_EXT);
+    if (features.meshShader && enabled("VK_EXT_mesh_shader")) {
+        meshShader.taskShader = features.taskShader ? VK_TRUE : VK_FALSE;
+        meshShader.meshShader = VK_TRUE;
+        meshShader.multiviewMeshShader = features.multiviewMeshShader ? VK_TRUE : VK_FALSE;
+        meshShader.primitiveFragmentShadingRateMeshShader = VK_FALSE;
+        meshShader.meshShaderQueries = features.meshShaderQueries ? VK_TRUE : VK_FALSE;
+        append(meshShader);
+    }
+
+    // Host image copy is newer than the Vulkan headers here: its feature is never reported, so
+    // it is never requested.
+
+    auto ycbcr = vulkanStructure<VkPhysicalDeviceSamplerYcbcrConversionFeatures>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLER_YCBCR_CONVERSION_FEATURES);
+    if (features.samplerYcbcrConversion) {
+        ycbcr.samplerYcbcrConversion = VK_TRUE;
+        append(ycbcr);
+    }
+
+    auto group = vulkanStructure<VkDeviceGroupDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_GROUP_DEVICE_CREATE_INFO);
+    std::vector<VkPhysicalDevice> groupDevices;
+    if (options.adapters.size() >= 2) {
+        for (Handle<Adapter_t> member : options.adapters) {
+            if (const VulkanAdapter *memberAdapter = getAdapter(member))
+                groupDevices.push_back(memberAdapter->physicalDevice);
+        }
+        group.physicalDeviceCount = uint32_t(groupDevices.size());
+        group.pPhysicalDevices = groupDevices.data();
+        append(group);
+    }
+
+    auto synchronization2 = vulkanStructure<VkPhysicalDeviceSynchronization2Features>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SYNCHRONIZATION_2_FEATURES);
+    synchronization2.synchronization2 =
+            adapter->supportsSynchronization2 && (enabled("VK_KHR_synchronization2") || apiVersion >= VK_API_VERSION_1_3)
+            ? VK_TRUE
+            : VK_FALSE;
+    append(synchronization2);
+
+    std::vector<const char *> extensionNames;
+    for (const std::string &name : enabledExtensions)
+        extensionNames.push_back(name.c_str());
+
+    auto createInfo = vulkanStructure<VkDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO);
+    createInfo.pNext = &features2;
+    createInfo.queueCreateInfoCount = uint32_t(queueInfos.size());
+    createInfo.pQueueCreateInfos = queueInfos.data();
+    createInfo.enabledExtensionCount = uint32_t(extensionNames.size());
+    createInfo.ppEnabledExtensionNames = extensionNames.data();
+
+    VkDevice vkDevice = VK_NULL_HANDLE;
+    const VkResult result = deviceCreator(adapter->physicalDevice, &createInfo, &vkDevice);
+    if (result != VK_SUCCESS) {
+        OX_ERROR(logger(), function, "Failed to create a logical device: {}", result);
+        throw std::runtime_error("Failed to create a logical device: " + vkResultToString(result));
+    }
+    return m_devices.emplace(
+            VulkanDevice(vkDevice, apiVersion, features, this, adapterHandle, enabledExtensions, true));
 }
 
 void VulkanResourceManager::deleteInstance(Handle<Instance_t> handle)

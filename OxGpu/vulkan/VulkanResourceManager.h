@@ -45,6 +45,7 @@
 #include <vulkan/vulkan.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ public:
     ~VulkanResourceManager();
     VulkanResourceManager(const VulkanResourceManager &) = delete;
     VulkanResourceManager &operator=(const VulkanResourceManager &) = delete;
+
+    // The driver calls whose failures cannot be provoked on demand, replaceable so that tests can
+    // inject them; by default vkCreateDevice and vkAllocateDescriptorSets.
+    std::function<VkResult(VkPhysicalDevice, const VkDeviceCreateInfo *, VkDevice *)> deviceCreator;
+    std::function<VkResult(VkDevice, const VkDescriptorSetAllocateInfo *, VkDescriptorSet *)> descriptorSetAllocator;
 
     // Adoption of an instance and surface made elsewhere; their owner destroys them after us.
     // enabledInstanceExtensions tells which instance extensions the owner enabled (debug-utils

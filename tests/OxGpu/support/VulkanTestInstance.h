@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vulkan/vulkan.h>
+
+#include <string>
+#include <vector>
+
+namespace OxGpuTest {
+
+// A Vulkan instance of the test's own, at Vulkan 1.2, with the Khronos validation layer and a
+// debug messenger that fails the running test on every validation error. Extra instance
+// extensions (a window system's surface, say) come on top of debug utils.
+class VulkanTestInstance
+{
+public:
+    explicit VulkanTestInstance(std::vector<const char *> extraExtensions = {});
+    ~VulkanTestInstance();
+    VulkanTestInstance(const VulkanTestInstance &) = delete;
+    VulkanTestInstance &operator=(const VulkanTestInstance &) = delete;
+
+    VkInstance instance() const { return m_instance; }
+    // What to hand to VulkanResourceManager::adoptInstance.
+    const std::vector<std::string> &enabledExtensions() const { return m_enabledExtensions; }
+    const std::vector<std::string> &validationErrors() const { return m_validationErrors; }
+
+private:
+    static VKAPI_ATTR VkBool32 VKAPI_CALL onMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                    VkDebugUtilsMessageTypeFlagsEXT types,
+                                                    const VkDebugUtilsMessengerCallbackDataEXT *data, void *self);
+
+    VkInstance m_instance{ VK_NULL_HANDLE };
+    VkDebugUtilsMessengerEXT m_messenger{ VK_NULL_HANDLE };
+    std::vector<std::string> m_enabledExtensions;
+    std::vector<std::string> m_validationErrors;
+};
+
+} // namespace OxGpuTest
