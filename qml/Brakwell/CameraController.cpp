@@ -77,7 +77,7 @@ void CameraController::updateFovFromPhysicalDim()
     if (!std::isfinite(fov))
         return;
     if (storeIfChanged(m_fov, fov)) {
-        emit fovChanged(m_fov);
+        Q_EMIT fovChanged(m_fov);
         save();
     }
 }
@@ -85,7 +85,7 @@ void CameraController::updateFovFromPhysicalDim()
 void CameraController::setEyeDistance(float value)
 {
     if (storeIfChanged(m_eyeDistance, std::clamp(value, 0.001f, 0.5f))) {
-        emit eyeDistanceChanged(m_eyeDistance);
+        Q_EMIT eyeDistanceChanged(m_eyeDistance);
         save();
     }
 }
@@ -93,7 +93,7 @@ void CameraController::setEyeDistance(float value)
 void CameraController::setFlipped(bool value)
 {
     if (storeIfChanged(m_flipped, value)) {
-        emit flippedChanged(m_flipped);
+        Q_EMIT flippedChanged(m_flipped);
         save();
     }
 }
@@ -101,7 +101,7 @@ void CameraController::setFlipped(bool value)
 void CameraController::setSeparationBasedOnFocusDistance(bool value)
 {
     if (storeIfChanged(m_separationBasedOnFocusDistance, value)) {
-        emit separationBasedOnFocusDistanceChanged(m_separationBasedOnFocusDistance);
+        Q_EMIT separationBasedOnFocusDistanceChanged(m_separationBasedOnFocusDistance);
         save();
     }
 }
@@ -109,7 +109,7 @@ void CameraController::setSeparationBasedOnFocusDistance(bool value)
 void CameraController::setSeparationBasedOnFocusDistanceDivider(int value)
 {
     if (storeIfChanged(m_divider, value)) {
-        emit separationBasedOnFocusDistanceDividerChanged(m_divider);
+        Q_EMIT separationBasedOnFocusDistanceDividerChanged(m_divider);
         save();
     }
 }
@@ -117,7 +117,7 @@ void CameraController::setSeparationBasedOnFocusDistanceDivider(int value)
 void CameraController::setDisplayMode(DisplayMode value)
 {
     if (storeIfChanged(m_displayMode, static_cast<int>(value))) {
-        emit displayModeChanged(displayMode());
+        Q_EMIT displayModeChanged(displayMode());
         save();
     }
 }
@@ -125,7 +125,7 @@ void CameraController::setDisplayMode(DisplayMode value)
 void CameraController::setStereoMode(StereoMode value)
 {
     if (storeIfChanged(m_stereoMode, static_cast<int>(value))) {
-        emit stereoModeChanged(stereoMode());
+        Q_EMIT stereoModeChanged(stereoMode());
         save();
     }
 }
@@ -133,7 +133,7 @@ void CameraController::setStereoMode(StereoMode value)
 void CameraController::setAutoFocus(bool value)
 {
     if (storeIfChanged(m_autoFocus, value)) {
-        emit autoFocusChanged(m_autoFocus);
+        Q_EMIT autoFocusChanged(m_autoFocus);
         save();
     }
 }
@@ -141,7 +141,7 @@ void CameraController::setAutoFocus(bool value)
 void CameraController::setShowAutoFocusArea(bool value)
 {
     if (storeIfChanged(m_showAutoFocusArea, value)) {
-        emit showAutoFocusAreaChanged(m_showAutoFocusArea);
+        Q_EMIT showAutoFocusAreaChanged(m_showAutoFocusArea);
         save();
     }
 }
@@ -149,7 +149,7 @@ void CameraController::setShowAutoFocusArea(bool value)
 void CameraController::setShowFocusPlane(bool value)
 {
     if (storeIfChanged(m_showFocusPlane, value)) {
-        emit showFocusPlaneChanged(m_showFocusPlane);
+        Q_EMIT showFocusPlaneChanged(m_showFocusPlane);
         save();
     }
 }
@@ -157,7 +157,7 @@ void CameraController::setShowFocusPlane(bool value)
 void CameraController::setFocusDistance(float value)
 {
     if (storeIfFuzzyChanged(m_focusDistance, std::clamp(value, 0.1f, 100.0f))) {
-        emit focusDistanceChanged(m_focusDistance);
+        Q_EMIT focusDistanceChanged(m_focusDistance);
         save();
     }
 }
@@ -165,7 +165,7 @@ void CameraController::setFocusDistance(float value)
 void CameraController::setPopOut(float value)
 {
     if (storeIfChanged(m_popOut, std::clamp(value, -100.0f, 100.0f))) {
-        emit popOutChanged(m_popOut);
+        Q_EMIT popOutChanged(m_popOut);
         save();
     }
 }
@@ -173,7 +173,7 @@ void CameraController::setPopOut(float value)
 void CameraController::setFov(float value)
 {
     if (storeIfChanged(m_fov, value)) {
-        emit fovChanged(m_fov);
+        Q_EMIT fovChanged(m_fov);
         save();
     }
 }
@@ -181,7 +181,7 @@ void CameraController::setFov(float value)
 void CameraController::setFovByPhysicalDim(bool value)
 {
     if (storeIfChanged(m_fovByPhysicalDim, value)) {
-        emit fovByPhysicalDimChanged(m_fovByPhysicalDim);
+        Q_EMIT fovByPhysicalDimChanged(m_fovByPhysicalDim);
         save();
     }
 }
@@ -189,7 +189,7 @@ void CameraController::setFovByPhysicalDim(bool value)
 void CameraController::setScreenHeight(float value)
 {
     if (storeIfChanged(m_screenHeight, value)) {
-        emit screenHeightChanged(m_screenHeight);
+        Q_EMIT screenHeightChanged(m_screenHeight);
         save();
     }
 }
@@ -197,7 +197,7 @@ void CameraController::setScreenHeight(float value)
 void CameraController::setViewerDistance(float value)
 {
     if (storeIfChanged(m_viewerDistance, value)) {
-        emit viewerDistanceChanged(m_viewerDistance);
+        Q_EMIT viewerDistanceChanged(m_viewerDistance);
         save();
     }
 }

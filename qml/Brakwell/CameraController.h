@@ -93,7 +93,7 @@ public:
     static constexpr float kViewerDistanceDefault = 1.0f;
     static constexpr float kFovDefault = 40.0f;
 
-signals:
+Q_SIGNALS:
     void eyeDistanceChanged(float eyeDistance);
     void flippedChanged(bool flipped);
     void separationBasedOnFocusDistanceChanged(bool enabled);
@@ -112,7 +112,7 @@ signals:
     // Asks whoever drives the camera to frame the whole scene.
     void viewAll();
 
-private slots:
+private Q_SLOTS:
     void updateFovFromPhysicalDim();
 
 private:

@@ -46,7 +46,7 @@ void CursorController::save() const
 void CursorController::setCursorType(CursorType value)
 {
     if (storeIfChanged(m_cursorType, static_cast<int>(value))) {
-        emit cursorChanged(static_cast<tvk::CursorType>(m_cursorType));
+        Q_EMIT cursorChanged(static_cast<tvk::CursorType>(m_cursorType));
         save();
     }
 }
@@ -54,7 +54,7 @@ void CursorController::setCursorType(CursorType value)
 void CursorController::setDisplayMode(CursorDisplayMode value)
 {
     if (storeIfChanged(m_displayMode, static_cast<int>(value))) {
-        emit displayModeChanged(static_cast<tvk::CursorDisplayMode>(m_displayMode));
+        Q_EMIT displayModeChanged(static_cast<tvk::CursorDisplayMode>(m_displayMode));
         save();
     }
 }
@@ -62,7 +62,7 @@ void CursorController::setDisplayMode(CursorDisplayMode value)
 void CursorController::setScaleFactor(float value)
 {
     if (storeIfChanged(m_scaleFactor, value)) {
-        emit cursorScaleChanged(m_scaleFactor);
+        Q_EMIT cursorScaleChanged(m_scaleFactor);
         save();
     }
 }
@@ -71,7 +71,7 @@ void CursorController::setHue(float value)
 {
     if (!storeIfChanged(m_hue, value))
         return;
-    emit cursorHueChanged(m_hue);
+    Q_EMIT cursorHueChanged(m_hue);
     // The tint follows the hue; the whole group is then saved once more either way.
     setCursorTint(tintForHue(m_hue));
     save();
@@ -80,7 +80,7 @@ void CursorController::setHue(float value)
 void CursorController::setCursorTint(const QColor& value)
 {
     if (storeIfChanged(m_tint, value)) {
-        emit cursorTintChanged(m_tint);
+        Q_EMIT cursorTintChanged(m_tint);
         save();
     }
 }
@@ -98,6 +98,6 @@ void CursorController::cycleDisplayMode()
         m_displayMode = static_cast<int>(CursorDisplayMode::Both);
         break;
     }
-    emit displayModeChanged(static_cast<tvk::CursorDisplayMode>(m_displayMode));
+    Q_EMIT displayModeChanged(static_cast<tvk::CursorDisplayMode>(m_displayMode));
     save();
 }

@@ -46,7 +46,7 @@ public:
     static constexpr float kDefaultHue = 167.0f;
     static QColor tintForHue(float hue);
 
-signals:
+Q_SIGNALS:
     void cursorChanged(tvk::CursorType cursorType);
     void displayModeChanged(tvk::CursorDisplayMode cursorType);
     void cursorScaleChanged(float scale);

@@ -41,7 +41,7 @@ void MenuPaneController::save() const
 void MenuPaneController::setMiscVisible(bool visible)
 {
     if (storeIfChanged(m_miscVisible, visible)) {
-        emit miscVisibleChanged(m_miscVisible);
+        Q_EMIT miscVisibleChanged(m_miscVisible);
         save();
     }
 }
@@ -49,7 +49,7 @@ void MenuPaneController::setMiscVisible(bool visible)
 void MenuPaneController::setCameraVisible(bool visible)
 {
     if (storeIfChanged(m_cameraVisible, visible)) {
-        emit cameraVisibleChanged(m_cameraVisible);
+        Q_EMIT cameraVisibleChanged(m_cameraVisible);
         save();
     }
 }
@@ -57,7 +57,7 @@ void MenuPaneController::setCameraVisible(bool visible)
 void MenuPaneController::setCursorVisible(bool visible)
 {
     if (storeIfChanged(m_cursorVisible, visible)) {
-        emit cursorVisibleChanged(m_cursorVisible);
+        Q_EMIT cursorVisibleChanged(m_cursorVisible);
         save();
     }
 }
@@ -65,7 +65,7 @@ void MenuPaneController::setCursorVisible(bool visible)
 void MenuPaneController::setSpaceMouseVisible(bool visible)
 {
     if (storeIfChanged(m_spaceMouseVisible, visible)) {
-        emit spaceMouseVisibleChanged(m_spaceMouseVisible);
+        Q_EMIT spaceMouseVisibleChanged(m_spaceMouseVisible);
         save();
     }
 }
@@ -73,7 +73,7 @@ void MenuPaneController::setSpaceMouseVisible(bool visible)
 void MenuPaneController::setVideoVisible(bool visible)
 {
     if (storeIfChanged(m_videoVisible, visible)) {
-        emit videoVisibleChanged(m_videoVisible);
+        Q_EMIT videoVisibleChanged(m_videoVisible);
         save();
     }
 }
@@ -81,7 +81,7 @@ void MenuPaneController::setVideoVisible(bool visible)
 void MenuPaneController::setNavigationVisible(bool visible)
 {
     if (storeIfChanged(m_navigationVisible, visible)) {
-        emit navigationVisibleChanged(m_navigationVisible);
+        Q_EMIT navigationVisibleChanged(m_navigationVisible);
         save();
     }
 }
@@ -89,7 +89,7 @@ void MenuPaneController::setNavigationVisible(bool visible)
 void MenuPaneController::setImageLightVisible(bool visible)
 {
     if (storeIfChanged(m_imageLightVisible, visible)) {
-        emit imageLightVisibleChanged(m_imageLightVisible);
+        Q_EMIT imageLightVisibleChanged(m_imageLightVisible);
         save();
     }
 }

@@ -37,7 +37,7 @@ public:
     void setNavigationVisible(bool visible);
     void setImageLightVisible(bool visible);
 
-signals:
+Q_SIGNALS:
     void miscVisibleChanged(bool visible);
     void cameraVisibleChanged(bool visible);
     void cursorVisibleChanged(bool visible);

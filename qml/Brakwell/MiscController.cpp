@@ -33,7 +33,7 @@ void MiscController::save() const
 void MiscController::setFrustumViewEnabled(bool value)
 {
     if (storeIfChanged(m_frustumViewEnabled, value)) {
-        emit frustumViewEnabledChanged(m_frustumViewEnabled);
+        Q_EMIT frustumViewEnabledChanged(m_frustumViewEnabled);
         save();
     }
 }
@@ -41,7 +41,7 @@ void MiscController::setFrustumViewEnabled(bool value)
 void MiscController::setWireframeEnabled(bool value)
 {
     if (storeIfChanged(m_wireframeEnabled, value)) {
-        emit wireframeEnabledChanged(m_wireframeEnabled);
+        Q_EMIT wireframeEnabledChanged(m_wireframeEnabled);
         save();
     }
 }
@@ -52,9 +52,9 @@ void MiscController::setSideBySide(bool value)
         return;
     if (m_sideBySide && m_topBottom) {
         m_topBottom = false;
-        emit topBottomChanged(false);
+        Q_EMIT topBottomChanged(false);
     }
-    emit sideBySideChanged(m_sideBySide);
+    Q_EMIT sideBySideChanged(m_sideBySide);
 }
 
 void MiscController::setTopBottom(bool value)
@@ -63,19 +63,19 @@ void MiscController::setTopBottom(bool value)
         return;
     if (m_topBottom && m_sideBySide)
         setSideBySide(false);
-    emit topBottomChanged(m_topBottom);
+    Q_EMIT topBottomChanged(m_topBottom);
 }
 
 void MiscController::setStretch(bool value)
 {
     if (storeIfChanged(m_stretch, value))
-        emit stretchChanged(m_stretch);
+        Q_EMIT stretchChanged(m_stretch);
 }
 
 void MiscController::setShowRenderStats(bool value)
 {
     if (storeIfChanged(m_showRenderStats, value)) {
-        emit showRenderStatsChanged(m_showRenderStats);
+        Q_EMIT showRenderStatsChanged(m_showRenderStats);
         save();
     }
 }
@@ -83,23 +83,23 @@ void MiscController::setShowRenderStats(bool value)
 void MiscController::setEvGain(float value)
 {
     if (storeIfChanged(m_evGain, value))
-        emit evGainChanged(m_evGain);
+        Q_EMIT evGainChanged(m_evGain);
 }
 
 void MiscController::setLightIntensity(float value)
 {
     if (storeIfChanged(m_lightIntensity, value))
-        emit lightIntensityChanged(m_lightIntensity);
+        Q_EMIT lightIntensityChanged(m_lightIntensity);
 }
 
 void MiscController::setContrast(float value)
 {
     if (storeIfChanged(m_contrast, value))
-        emit contrastChanged(m_contrast);
+        Q_EMIT contrastChanged(m_contrast);
 }
 
 void MiscController::setFlipEyesForAsset(bool value)
 {
     if (storeIfChanged(m_flipEyesForAsset, value))
-        emit flipEyesForAssetChanged(m_flipEyesForAsset);
+        Q_EMIT flipEyesForAssetChanged(m_flipEyesForAsset);
 }

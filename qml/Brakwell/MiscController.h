@@ -53,7 +53,7 @@ public:
     Q_INVOKABLE float lightIntensityDefaultValue() const { return 0.5f; }
     Q_INVOKABLE float contrastDefaultValue() const { return 0.5f; }
 
-signals:
+Q_SIGNALS:
     void frustumViewEnabledChanged(bool enabled);
     void wireframeEnabledChanged(bool enabled);
     void sideBySideChanged(bool sideBySide);

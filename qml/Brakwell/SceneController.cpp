@@ -53,7 +53,7 @@ void SceneController::save() const
 void SceneController::setMouseSensitivity(float value)
 {
     if (storeIfChanged(m_mouseSensitivity, value)) {
-        emit mouseSensitivityChanged();
+        Q_EMIT mouseSensitivityChanged();
         save();
     }
 }
@@ -61,25 +61,25 @@ void SceneController::setMouseSensitivity(float value)
 void SceneController::setShiftPressed(bool value)
 {
     if (storeIfChanged(m_shiftPressed, value))
-        emit shiftPressedChanged();
+        Q_EMIT shiftPressedChanged();
 }
 
 void SceneController::setMousePressedX(float value)
 {
     if (storeIfChanged(m_mousePressedX, value))
-        emit mousePressedXChanged();
+        Q_EMIT mousePressedXChanged();
 }
 
 void SceneController::setLockMouseInPlace(bool value)
 {
     if (storeIfChanged(m_lockMouseInPlace, value))
-        emit lockMouseInPlaceChanged();
+        Q_EMIT lockMouseInPlaceChanged();
 }
 
 void SceneController::setZoomAmount(float value)
 {
     if (storeIfFuzzyChanged(m_zoomAmount, value)) {
-        emit zoomAmountChanged();
+        Q_EMIT zoomAmountChanged();
         save();
     }
 }
@@ -87,31 +87,31 @@ void SceneController::setZoomAmount(float value)
 void SceneController::setRootFolder(const QUrl& value)
 {
     if (storeIfChanged(m_rootFolder, value))
-        emit rootFolderChanged();
+        Q_EMIT rootFolderChanged();
 }
 
 void SceneController::setCurrentFile(const QUrl& value)
 {
     if (storeIfChanged(m_currentFile, value))
-        emit currentFileChanged();
+        Q_EMIT currentFileChanged();
 }
 
 void SceneController::setIsModel(bool value)
 {
     if (storeIfChanged(m_isModel, value))
-        emit isModelChanged();
+        Q_EMIT isModelChanged();
 }
 
 void SceneController::setIsVideo(bool value)
 {
     if (storeIfChanged(m_isVideo, value))
-        emit isVideoChanged();
+        Q_EMIT isVideoChanged();
 }
 
 void SceneController::setIsLoading(bool value)
 {
     if (storeIfChanged(m_isLoading, value))
-        emit isLoadingChanged();
+        Q_EMIT isLoadingChanged();
 }
 
 QStringList SceneController::makeNameFilters(const QStringList& extensions)

@@ -74,7 +74,7 @@ public:
     static constexpr float kDefaultZoomAmount = 5.0f;
     static constexpr float kDefaultMouseSensitivity = 5.0f;
 
-signals:
+Q_SIGNALS:
     void OpenLoadModelDialog();
     void OpenFile(QUrl fileUrl);
     void mouseSensitivityChanged();

@@ -7,17 +7,17 @@ using ValueStore::storeIfChanged;
 void SpaceMouseController::setEnabled(bool enabled)
 {
     if (storeIfChanged(m_enabled, enabled))
-        emit enabledChanged(m_enabled);
+        Q_EMIT enabledChanged(m_enabled);
 }
 
 void SpaceMouseController::setSensitivity(float sensitivity)
 {
     if (storeIfChanged(m_sensitivity, sensitivity))
-        emit sensitivityChanged(m_sensitivity);
+        Q_EMIT sensitivityChanged(m_sensitivity);
 }
 
 void SpaceMouseController::setTracking(bool tracking)
 {
     if (storeIfChanged(m_tracking, tracking))
-        emit trackingChanged(m_tracking);
+        Q_EMIT trackingChanged(m_tracking);
 }

@@ -30,7 +30,7 @@ public:
 
     static constexpr float kDefaultSensitivity = 5.0f;
 
-signals:
+Q_SIGNALS:
     void enabledChanged(bool enabled);
     void sensitivityChanged(float sensitivity);
     void trackingChanged(bool tracking);

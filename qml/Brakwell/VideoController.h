@@ -29,7 +29,7 @@ public:
     void setCurrentTimestamp(double seconds);
     void setIsDecoding(bool decoding);
 
-signals:
+Q_SIGNALS:
     void pausedChanged(bool paused);
     void durationChanged(double duration);
     void currentTimestampChanged(double timestamp);

@@ -36,7 +36,7 @@ class ControllerTests : public QObject
 
     QTemporaryDir m_settingsDir;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_settingsDir.isValid());

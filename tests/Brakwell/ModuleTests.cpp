@@ -50,7 +50,7 @@ class ModuleTests : public QObject
 
     QTemporaryDir m_settingsDir;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QCoreApplication::setOrganizationName("Norvane");
