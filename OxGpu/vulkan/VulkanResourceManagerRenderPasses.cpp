@@ -7,6 +7,7 @@
 
 #include <OxUtils/Logging.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace OxGpu {
@@ -252,6 +253,12 @@ SubpassDescription VulkanResourceManager::fillAttachmentDescriptionAndCreateSubp
         return static_cast<uint32_t>(attachments.size() - 1);
     };
 
+    // Vulkan wants one resolve reference per colour reference or none at all: once any colour
+    // attachment resolves, the others get an unused one.
+    const bool anyResolve = multisampled && std::any_of(colorAttachments.begin(), colorAttachments.end(),
+                                                        [](const ColorAttachment &color) {
+                                                            return color.resolveView.isValid();
+                                                        });
     for (const ColorAttachment &color : colorAttachments) {
         AttachmentDescription description{ formatFromTextureView(color.view),
                                            samples,
@@ -266,6 +273,8 @@ SubpassDescription VulkanResourceManager::fillAttachmentDescriptionAndCreateSubp
             description.format = formatFromTextureView(color.resolveView);
             description.samples = SampleCountFlagBits::Samples1Bit;
             subpass.resolveAttachments.push_back({ append(description), color.layout });
+        } else if (anyResolve) {
+            subpass.resolveAttachments.push_back({ VK_ATTACHMENT_UNUSED, color.layout });
         }
     }
 

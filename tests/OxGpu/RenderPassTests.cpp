@@ -148,6 +148,25 @@ TEST_F(GpuRenderPasses, ResolveViewWithoutMultisamplingWarnsAboutTheAttachmentCo
     EXPECT_EQ(key.attachments.size(), 1u);
 }
 
+TEST_F(GpuRenderPasses, MultisampledPassMayResolveOnlySomeColourAttachments)
+{
+    if ((adapter()->properties().limits.framebufferColorSampleCounts & 0x4) == 0)
+        GTEST_SKIP() << "the adapter cannot render with 4 samples";
+    ColorTarget first = makeColorTarget(device(), 16, 16, 1, SampleCountFlagBits::Samples4Bit);
+    ColorTarget second = makeColorTarget(device(), 16, 16, 1, SampleCountFlagBits::Samples4Bit);
+    ColorTarget resolved = makeColorTarget(device(), 16, 16);
+    RenderPassCommandRecorderOptions options;
+    options.colorAttachments = { attachmentFor(first.view), attachmentFor(second.view) };
+    options.colorAttachments[0].resolveView = resolved.view.handle();
+    options.samples = SampleCountFlagBits::Samples4Bit;
+    // Validation rejects a resolve list shorter than the colour list.
+    record({ options });
+    ASSERT_EQ(deviceRecord().renderPasses.size(), 1u);
+    const VulkanRenderPass *renderPass = manager().getRenderPass(deviceRecord().renderPasses.begin()->second);
+    ASSERT_NE(renderPass, nullptr);
+    EXPECT_EQ(renderPass->attachments.size(), 3u);
+}
+
 TEST_F(GpuRenderPasses, BeginWithBothOrNeitherOperationFails)
 {
     ColorTarget target = makeColorTarget(device(), 16, 16);
