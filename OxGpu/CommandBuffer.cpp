@@ -6,11 +6,9 @@
 
 namespace OxGpu {
 
-CommandBuffer::CommandBuffer(VulkanResourceManager *manager, Handle<Device_t> device,
+CommandBuffer::CommandBuffer(VulkanResourceManager* manager, Handle<Device_t> device,
                              Handle<CommandBuffer_t> commandBuffer)
-    : m_api(manager)
-    , m_device(device)
-    , m_commandBuffer(commandBuffer)
+    : m_api(manager), m_device(device), m_commandBuffer(commandBuffer)
 {
 }
 
@@ -19,14 +17,13 @@ CommandBuffer::~CommandBuffer()
     release();
 }
 
-CommandBuffer::CommandBuffer(CommandBuffer &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_commandBuffer(std::exchange(other.m_commandBuffer, {}))
+CommandBuffer::CommandBuffer(CommandBuffer&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_commandBuffer(std::exchange(other.m_commandBuffer, {}))
 {
 }
 
-CommandBuffer &CommandBuffer::operator=(CommandBuffer &&other) noexcept
+CommandBuffer& CommandBuffer::operator=(CommandBuffer&& other) noexcept
 {
     if (this != &other) {
         release();

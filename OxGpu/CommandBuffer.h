@@ -11,12 +11,13 @@ class CommandBuffer
 {
 public:
     CommandBuffer() = default;
-    CommandBuffer(VulkanResourceManager *manager, Handle<Device_t> device, Handle<CommandBuffer_t> commandBuffer);
+    CommandBuffer(VulkanResourceManager* manager, Handle<Device_t> device,
+                  Handle<CommandBuffer_t> commandBuffer);
     ~CommandBuffer();
-    CommandBuffer(CommandBuffer &&other) noexcept;
-    CommandBuffer &operator=(CommandBuffer &&other) noexcept;
-    CommandBuffer(const CommandBuffer &) = delete;
-    CommandBuffer &operator=(const CommandBuffer &) = delete;
+    CommandBuffer(CommandBuffer&& other) noexcept;
+    CommandBuffer& operator=(CommandBuffer&& other) noexcept;
+    CommandBuffer(const CommandBuffer&) = delete;
+    CommandBuffer& operator=(const CommandBuffer&) = delete;
 
     Handle<CommandBuffer_t> handle() const { return m_commandBuffer; }
     bool isValid() const { return m_commandBuffer.isValid(); }
@@ -25,7 +26,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<CommandBuffer_t> m_commandBuffer;
 };

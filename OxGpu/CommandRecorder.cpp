@@ -7,15 +7,13 @@
 
 namespace OxGpu {
 
-CommandRecorder::CommandRecorder(VulkanResourceManager *manager, Handle<Device_t> device,
-                                 const CommandRecorderOptions &options)
-    : m_api(manager)
-    , m_device(device)
-    , m_commandRecorder(manager->createCommandRecorder(device, options))
-    , m_level(options.level)
+CommandRecorder::CommandRecorder(VulkanResourceManager* manager, Handle<Device_t> device,
+                                 const CommandRecorderOptions& options)
+    : m_api(manager), m_device(device), m_commandRecorder(manager->createCommandRecorder(device, options)),
+      m_level(options.level)
 {
-    if (VulkanCommandRecorder *recorder = record()) {
-        if (VulkanCommandBuffer *commandBuffer = m_api->getCommandBuffer(recorder->commandBufferHandle))
+    if (VulkanCommandRecorder* recorder = record()) {
+        if (VulkanCommandBuffer* commandBuffer = m_api->getCommandBuffer(recorder->commandBufferHandle))
             commandBuffer->begin();
     }
 }
@@ -25,15 +23,13 @@ CommandRecorder::~CommandRecorder()
     release();
 }
 
-CommandRecorder::CommandRecorder(CommandRecorder &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_commandRecorder(std::exchange(other.m_commandRecorder, {}))
-    , m_level(other.m_level)
+CommandRecorder::CommandRecorder(CommandRecorder&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_commandRecorder(std::exchange(other.m_commandRecorder, {})), m_level(other.m_level)
 {
 }
 
-CommandRecorder &CommandRecorder::operator=(CommandRecorder &&other) noexcept
+CommandRecorder& CommandRecorder::operator=(CommandRecorder&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -54,12 +50,12 @@ void CommandRecorder::release()
 }
 
 // Null for a recorder whose creation failed (already logged): it records nothing.
-VulkanCommandRecorder *CommandRecorder::record() const
+VulkanCommandRecorder* CommandRecorder::record() const
 {
     return m_commandRecorder.isValid() ? m_api->getCommandRecorder(m_commandRecorder) : nullptr;
 }
 
-RenderPassCommandRecorder CommandRecorder::beginRenderPass(const RenderPassCommandRecorderOptions &options)
+RenderPassCommandRecorder CommandRecorder::beginRenderPass(const RenderPassCommandRecorderOptions& options)
 {
     if (!m_commandRecorder.isValid())
         return {};
@@ -67,54 +63,54 @@ RenderPassCommandRecorder CommandRecorder::beginRenderPass(const RenderPassComma
                                      m_api->beginImplicitRenderPass(m_device, m_commandRecorder, options));
 }
 
-void CommandRecorder::copyBuffer(const BufferCopy &copy)
+void CommandRecorder::copyBuffer(const BufferCopy& copy)
 {
-    if (VulkanCommandRecorder *recorder = record())
+    if (VulkanCommandRecorder* recorder = record())
         recorder->copyBuffer(copy);
 }
 
-void CommandRecorder::copyBufferToTexture(const BufferToTextureCopy &copy)
+void CommandRecorder::copyBufferToTexture(const BufferToTextureCopy& copy)
 {
-    if (VulkanCommandRecorder *recorder = record())
+    if (VulkanCommandRecorder* recorder = record())
         recorder->copyBufferToTexture(copy);
 }
 
-void CommandRecorder::copyTextureToTexture(const TextureToTextureCopy &copy)
+void CommandRecorder::copyTextureToTexture(const TextureToTextureCopy& copy)
 {
-    if (VulkanCommandRecorder *recorder = record())
+    if (VulkanCommandRecorder* recorder = record())
         recorder->copyTextureToTexture(copy);
 }
 
-void CommandRecorder::blitTexture(const TextureBlitOptions &options)
+void CommandRecorder::blitTexture(const TextureBlitOptions& options)
 {
-    if (VulkanCommandRecorder *recorder = record())
+    if (VulkanCommandRecorder* recorder = record())
         recorder->blitTexture(options);
 }
 
-void CommandRecorder::memoryBarrier(const MemoryBarrierOptions &options)
+void CommandRecorder::memoryBarrier(const MemoryBarrierOptions& options)
 {
-    if (VulkanCommandRecorder *recorder = record())
+    if (VulkanCommandRecorder* recorder = record())
         recorder->memoryBarrier(options);
 }
 
-void CommandRecorder::textureMemoryBarrier(const TextureMemoryBarrierOptions &options)
+void CommandRecorder::textureMemoryBarrier(const TextureMemoryBarrierOptions& options)
 {
-    if (VulkanCommandRecorder *recorder = record())
+    if (VulkanCommandRecorder* recorder = record())
         recorder->textureMemoryBarrier(options);
 }
 
 CommandBuffer CommandRecorder::finish()
 {
-    VulkanCommandRecorder *recorder = record();
+    VulkanCommandRecorder* recorder = record();
     if (!recorder)
         return {};
     const Handle<CommandBuffer_t> commandBufferHandle = recorder->commandBufferHandle;
-    if (VulkanCommandBuffer *commandBuffer = m_api->getCommandBuffer(commandBufferHandle))
+    if (VulkanCommandBuffer* commandBuffer = m_api->getCommandBuffer(commandBufferHandle))
         commandBuffer->finish();
     return CommandBuffer(m_api, m_device, commandBufferHandle);
 }
 
-CommandRecorder Device::createCommandRecorder(const CommandRecorderOptions &options)
+CommandRecorder Device::createCommandRecorder(const CommandRecorderOptions& options)
 {
     return CommandRecorder(m_api, m_device, options);
 }

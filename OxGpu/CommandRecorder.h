@@ -20,36 +20,37 @@ class CommandRecorder
 {
 public:
     CommandRecorder() = default;
-    CommandRecorder(VulkanResourceManager *manager, Handle<Device_t> device, const CommandRecorderOptions &options);
+    CommandRecorder(VulkanResourceManager* manager, Handle<Device_t> device,
+                    const CommandRecorderOptions& options);
     ~CommandRecorder();
-    CommandRecorder(CommandRecorder &&other) noexcept;
-    CommandRecorder &operator=(CommandRecorder &&other) noexcept;
-    CommandRecorder(const CommandRecorder &) = delete;
-    CommandRecorder &operator=(const CommandRecorder &) = delete;
+    CommandRecorder(CommandRecorder&& other) noexcept;
+    CommandRecorder& operator=(CommandRecorder&& other) noexcept;
+    CommandRecorder(const CommandRecorder&) = delete;
+    CommandRecorder& operator=(const CommandRecorder&) = delete;
 
     Handle<CommandRecorder_t> handle() const { return m_commandRecorder; }
     bool isValid() const { return m_commandRecorder.isValid(); }
     CommandBufferLevel level() const { return m_level; }
 
     // The render pass and framebuffer come from the device's caches.
-    RenderPassCommandRecorder beginRenderPass(const RenderPassCommandRecorderOptions &options);
-    void copyBuffer(const BufferCopy &copy);
-    void copyBufferToTexture(const BufferToTextureCopy &copy);
-    void copyTextureToTexture(const TextureToTextureCopy &copy);
-    void blitTexture(const TextureBlitOptions &options);
-    void memoryBarrier(const MemoryBarrierOptions &options);
-    void textureMemoryBarrier(const TextureMemoryBarrierOptions &options);
+    RenderPassCommandRecorder beginRenderPass(const RenderPassCommandRecorderOptions& options);
+    void copyBuffer(const BufferCopy& copy);
+    void copyBufferToTexture(const BufferToTextureCopy& copy);
+    void copyTextureToTexture(const TextureToTextureCopy& copy);
+    void blitTexture(const TextureBlitOptions& options);
+    void memoryBarrier(const MemoryBarrierOptions& options);
+    void textureMemoryBarrier(const TextureMemoryBarrierOptions& options);
     // Ends recording; the command buffer goes to the caller, who submits and later destroys it.
     CommandBuffer finish();
 
 private:
-    VulkanCommandRecorder *record() const;
+    VulkanCommandRecorder* record() const;
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<CommandRecorder_t> m_commandRecorder;
-    CommandBufferLevel m_level{ CommandBufferLevel::Primary };
+    CommandBufferLevel m_level{CommandBufferLevel::Primary};
 };
 
 } // namespace OxGpu

@@ -5,9 +5,10 @@
 
 namespace OxGpu {
 
-struct CommandRecorderOptions {
+struct CommandRecorderOptions
+{
     Handle<Queue_t> queue; // null: the device's first queue
-    CommandBufferLevel level{ CommandBufferLevel::Primary };
+    CommandBufferLevel level{CommandBufferLevel::Primary};
 };
 
 } // namespace OxGpu

@@ -12,44 +12,50 @@ namespace OxGpu {
 
 // Copies and blits recorded outside render passes. Every value reaches Vulkan unchanged.
 
-struct Offset3D {
-    int32_t x{ 0 };
-    int32_t y{ 0 };
-    int32_t z{ 0 };
+struct Offset3D
+{
+    int32_t x{0};
+    int32_t y{0};
+    int32_t z{0};
 };
 
-struct TextureSubresourceLayers {
-    Flags aspectMask{ 0x1 }; // TextureAspectFlagBits
-    uint32_t mipLevel{ 0 };
-    uint32_t baseArrayLayer{ 0 };
-    uint32_t layerCount{ 1 };
+struct TextureSubresourceLayers
+{
+    Flags aspectMask{0x1}; // TextureAspectFlagBits
+    uint32_t mipLevel{0};
+    uint32_t baseArrayLayer{0};
+    uint32_t layerCount{1};
 };
 
-struct BufferCopy {
+struct BufferCopy
+{
     Handle<Buffer_t> src;
-    uint64_t srcOffset{ 0 };
+    uint64_t srcOffset{0};
     Handle<Buffer_t> dst;
-    uint64_t dstOffset{ 0 };
-    uint64_t byteSize{ 0 };
+    uint64_t dstOffset{0};
+    uint64_t byteSize{0};
 };
 
-struct BufferTextureCopyRegion {
-    uint64_t bufferOffset{ 0 };
-    uint32_t bufferRowLength{ 0 };
-    uint32_t bufferTextureHeight{ 0 };
+struct BufferTextureCopyRegion
+{
+    uint64_t bufferOffset{0};
+    uint32_t bufferRowLength{0};
+    uint32_t bufferTextureHeight{0};
     TextureSubresourceLayers textureSubResource;
     Offset3D textureOffset;
     Extent3D textureExtent;
 };
 
-struct BufferToTextureCopy {
+struct BufferToTextureCopy
+{
     Handle<Buffer_t> srcBuffer;
     Handle<Texture_t> dstTexture;
-    TextureLayout dstTextureLayout{ TextureLayout::TransferDstOptimal };
+    TextureLayout dstTextureLayout{TextureLayout::TransferDstOptimal};
     std::vector<BufferTextureCopyRegion> regions;
 };
 
-struct TextureCopyRegion {
+struct TextureCopyRegion
+{
     TextureSubresourceLayers srcSubresource;
     Offset3D srcOffset;
     TextureSubresourceLayers dstSubresource;
@@ -57,28 +63,31 @@ struct TextureCopyRegion {
     Extent3D extent;
 };
 
-struct TextureToTextureCopy {
+struct TextureToTextureCopy
+{
     Handle<Texture_t> srcTexture;
-    TextureLayout srcLayout{ TextureLayout::TransferSrcOptimal };
+    TextureLayout srcLayout{TextureLayout::TransferSrcOptimal};
     Handle<Texture_t> dstTexture;
-    TextureLayout dstLayout{ TextureLayout::TransferDstOptimal };
+    TextureLayout dstLayout{TextureLayout::TransferDstOptimal};
     std::vector<TextureCopyRegion> regions;
 };
 
-struct TextureBlitRegion {
+struct TextureBlitRegion
+{
     TextureSubresourceLayers srcSubresource;
     std::array<Offset3D, 2> srcOffsets;
     TextureSubresourceLayers dstSubresource;
     std::array<Offset3D, 2> dstOffsets;
 };
 
-struct TextureBlitOptions {
+struct TextureBlitOptions
+{
     Handle<Texture_t> srcTexture;
-    TextureLayout srcLayout{ TextureLayout::TransferSrcOptimal };
+    TextureLayout srcLayout{TextureLayout::TransferSrcOptimal};
     Handle<Texture_t> dstTexture;
-    TextureLayout dstLayout{ TextureLayout::TransferDstOptimal };
+    TextureLayout dstLayout{TextureLayout::TransferDstOptimal};
     std::vector<TextureBlitRegion> regions;
-    FilterMode scalingFilter{ FilterMode::Nearest };
+    FilterMode scalingFilter{FilterMode::Nearest};
 };
 
 } // namespace OxGpu

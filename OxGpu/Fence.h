@@ -12,12 +12,12 @@ class Fence
 {
 public:
     Fence() = default;
-    Fence(VulkanResourceManager *manager, Handle<Device_t> device, const FenceOptions &options);
+    Fence(VulkanResourceManager* manager, Handle<Device_t> device, const FenceOptions& options);
     ~Fence();
-    Fence(Fence &&other) noexcept;
-    Fence &operator=(Fence &&other) noexcept;
-    Fence(const Fence &) = delete;
-    Fence &operator=(const Fence &) = delete;
+    Fence(Fence&& other) noexcept;
+    Fence& operator=(Fence&& other) noexcept;
+    Fence(const Fence&) = delete;
+    Fence& operator=(const Fence&) = delete;
 
     Handle<Fence_t> handle() const { return m_fence; }
     bool isValid() const { return m_fence.isValid(); }
@@ -30,7 +30,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<Fence_t> m_fence;
 };

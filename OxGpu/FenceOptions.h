@@ -6,10 +6,11 @@
 
 namespace OxGpu {
 
-struct FenceOptions {
+struct FenceOptions
+{
     std::string_view label; // empty: unnamed
-    bool createSignalled{ false };
-    Flags externalFenceHandleType{ 0 }; // ExternalFenceHandleTypeFlagBits
+    bool createSignalled{false};
+    Flags externalFenceHandleType{0}; // ExternalFenceHandleTypeFlagBits
 };
 
 } // namespace OxGpu

@@ -7,11 +7,9 @@
 
 namespace OxGpu {
 
-GpuSemaphore::GpuSemaphore(VulkanResourceManager *manager, Handle<Device_t> device,
-                               const GpuSemaphoreOptions &options)
-    : m_api(manager)
-    , m_device(device)
-    , m_gpuSemaphore(manager->createGpuSemaphore(device, options))
+GpuSemaphore::GpuSemaphore(VulkanResourceManager* manager, Handle<Device_t> device,
+                           const GpuSemaphoreOptions& options)
+    : m_api(manager), m_device(device), m_gpuSemaphore(manager->createGpuSemaphore(device, options))
 {
 }
 
@@ -20,14 +18,13 @@ GpuSemaphore::~GpuSemaphore()
     release();
 }
 
-GpuSemaphore::GpuSemaphore(GpuSemaphore &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_gpuSemaphore(std::exchange(other.m_gpuSemaphore, {}))
+GpuSemaphore::GpuSemaphore(GpuSemaphore&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_gpuSemaphore(std::exchange(other.m_gpuSemaphore, {}))
 {
 }
 
-GpuSemaphore &GpuSemaphore::operator=(GpuSemaphore &&other) noexcept
+GpuSemaphore& GpuSemaphore::operator=(GpuSemaphore&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -45,7 +42,7 @@ void GpuSemaphore::release()
     m_gpuSemaphore = {};
 }
 
-GpuSemaphore Device::createGpuSemaphore(const GpuSemaphoreOptions &options)
+GpuSemaphore Device::createGpuSemaphore(const GpuSemaphoreOptions& options)
 {
     return GpuSemaphore(m_api, m_device, options);
 }

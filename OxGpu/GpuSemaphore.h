@@ -12,12 +12,12 @@ class GpuSemaphore
 {
 public:
     GpuSemaphore() = default;
-    GpuSemaphore(VulkanResourceManager *manager, Handle<Device_t> device, const GpuSemaphoreOptions &options);
+    GpuSemaphore(VulkanResourceManager* manager, Handle<Device_t> device, const GpuSemaphoreOptions& options);
     ~GpuSemaphore();
-    GpuSemaphore(GpuSemaphore &&other) noexcept;
-    GpuSemaphore &operator=(GpuSemaphore &&other) noexcept;
-    GpuSemaphore(const GpuSemaphore &) = delete;
-    GpuSemaphore &operator=(const GpuSemaphore &) = delete;
+    GpuSemaphore(GpuSemaphore&& other) noexcept;
+    GpuSemaphore& operator=(GpuSemaphore&& other) noexcept;
+    GpuSemaphore(const GpuSemaphore&) = delete;
+    GpuSemaphore& operator=(const GpuSemaphore&) = delete;
 
     Handle<GpuSemaphore_t> handle() const { return m_gpuSemaphore; }
     bool isValid() const { return m_gpuSemaphore.isValid(); }
@@ -26,7 +26,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<GpuSemaphore_t> m_gpuSemaphore;
 };

@@ -6,9 +6,10 @@
 
 namespace OxGpu {
 
-struct GpuSemaphoreOptions {
+struct GpuSemaphoreOptions
+{
     std::string_view label;
-    Flags externalSemaphoreHandleType{ 0 }; // ExternalSemaphoreHandleTypeFlagBits
+    Flags externalSemaphoreHandleType{0}; // ExternalSemaphoreHandleTypeFlagBits
 };
 
 } // namespace OxGpu

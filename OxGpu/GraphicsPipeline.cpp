@@ -7,11 +7,9 @@
 
 namespace OxGpu {
 
-GraphicsPipeline::GraphicsPipeline(VulkanResourceManager *manager, Handle<Device_t> device,
-                               const GraphicsPipelineOptions &options)
-    : m_api(manager)
-    , m_device(device)
-    , m_graphicsPipeline(manager->createGraphicsPipeline(device, options))
+GraphicsPipeline::GraphicsPipeline(VulkanResourceManager* manager, Handle<Device_t> device,
+                                   const GraphicsPipelineOptions& options)
+    : m_api(manager), m_device(device), m_graphicsPipeline(manager->createGraphicsPipeline(device, options))
 {
 }
 
@@ -20,14 +18,13 @@ GraphicsPipeline::~GraphicsPipeline()
     release();
 }
 
-GraphicsPipeline::GraphicsPipeline(GraphicsPipeline &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_graphicsPipeline(std::exchange(other.m_graphicsPipeline, {}))
+GraphicsPipeline::GraphicsPipeline(GraphicsPipeline&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_graphicsPipeline(std::exchange(other.m_graphicsPipeline, {}))
 {
 }
 
-GraphicsPipeline &GraphicsPipeline::operator=(GraphicsPipeline &&other) noexcept
+GraphicsPipeline& GraphicsPipeline::operator=(GraphicsPipeline&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -45,7 +42,7 @@ void GraphicsPipeline::release()
     m_graphicsPipeline = {};
 }
 
-GraphicsPipeline Device::createGraphicsPipeline(const GraphicsPipelineOptions &options)
+GraphicsPipeline Device::createGraphicsPipeline(const GraphicsPipelineOptions& options)
 {
     return GraphicsPipeline(m_api, m_device, options);
 }

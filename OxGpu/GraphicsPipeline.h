@@ -12,12 +12,13 @@ class GraphicsPipeline
 {
 public:
     GraphicsPipeline() = default;
-    GraphicsPipeline(VulkanResourceManager *manager, Handle<Device_t> device, const GraphicsPipelineOptions &options);
+    GraphicsPipeline(VulkanResourceManager* manager, Handle<Device_t> device,
+                     const GraphicsPipelineOptions& options);
     ~GraphicsPipeline();
-    GraphicsPipeline(GraphicsPipeline &&other) noexcept;
-    GraphicsPipeline &operator=(GraphicsPipeline &&other) noexcept;
-    GraphicsPipeline(const GraphicsPipeline &) = delete;
-    GraphicsPipeline &operator=(const GraphicsPipeline &) = delete;
+    GraphicsPipeline(GraphicsPipeline&& other) noexcept;
+    GraphicsPipeline& operator=(GraphicsPipeline&& other) noexcept;
+    GraphicsPipeline(const GraphicsPipeline&) = delete;
+    GraphicsPipeline& operator=(const GraphicsPipeline&) = delete;
 
     Handle<GraphicsPipeline_t> handle() const { return m_graphicsPipeline; }
     bool isValid() const { return m_graphicsPipeline.isValid(); }
@@ -26,7 +27,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<GraphicsPipeline_t> m_graphicsPipeline;
 };

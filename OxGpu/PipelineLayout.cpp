@@ -7,11 +7,9 @@
 
 namespace OxGpu {
 
-PipelineLayout::PipelineLayout(VulkanResourceManager *manager, Handle<Device_t> device,
-                               const PipelineLayoutOptions &options)
-    : m_api(manager)
-    , m_device(device)
-    , m_pipelineLayout(manager->createPipelineLayout(device, options))
+PipelineLayout::PipelineLayout(VulkanResourceManager* manager, Handle<Device_t> device,
+                               const PipelineLayoutOptions& options)
+    : m_api(manager), m_device(device), m_pipelineLayout(manager->createPipelineLayout(device, options))
 {
 }
 
@@ -20,14 +18,13 @@ PipelineLayout::~PipelineLayout()
     release();
 }
 
-PipelineLayout::PipelineLayout(PipelineLayout &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_pipelineLayout(std::exchange(other.m_pipelineLayout, {}))
+PipelineLayout::PipelineLayout(PipelineLayout&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_pipelineLayout(std::exchange(other.m_pipelineLayout, {}))
 {
 }
 
-PipelineLayout &PipelineLayout::operator=(PipelineLayout &&other) noexcept
+PipelineLayout& PipelineLayout::operator=(PipelineLayout&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -45,7 +42,7 @@ void PipelineLayout::release()
     m_pipelineLayout = {};
 }
 
-PipelineLayout Device::createPipelineLayout(const PipelineLayoutOptions &options)
+PipelineLayout Device::createPipelineLayout(const PipelineLayoutOptions& options)
 {
     return PipelineLayout(m_api, m_device, options);
 }

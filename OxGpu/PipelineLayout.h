@@ -11,12 +11,13 @@ class PipelineLayout
 {
 public:
     PipelineLayout() = default;
-    PipelineLayout(VulkanResourceManager *manager, Handle<Device_t> device, const PipelineLayoutOptions &options);
+    PipelineLayout(VulkanResourceManager* manager, Handle<Device_t> device,
+                   const PipelineLayoutOptions& options);
     ~PipelineLayout();
-    PipelineLayout(PipelineLayout &&other) noexcept;
-    PipelineLayout &operator=(PipelineLayout &&other) noexcept;
-    PipelineLayout(const PipelineLayout &) = delete;
-    PipelineLayout &operator=(const PipelineLayout &) = delete;
+    PipelineLayout(PipelineLayout&& other) noexcept;
+    PipelineLayout& operator=(PipelineLayout&& other) noexcept;
+    PipelineLayout(const PipelineLayout&) = delete;
+    PipelineLayout& operator=(const PipelineLayout&) = delete;
 
     Handle<PipelineLayout_t> handle() const { return m_pipelineLayout; }
     bool isValid() const { return m_pipelineLayout.isValid(); }
@@ -25,7 +26,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<PipelineLayout_t> m_pipelineLayout;
 };

@@ -7,12 +7,14 @@
 
 namespace OxGpu {
 
-struct SwapchainPresentInfo {
+struct SwapchainPresentInfo
+{
     Handle<Swapchain_t> swapchain;
-    uint32_t imageIndex{ 0 };
+    uint32_t imageIndex{0};
 };
 
-struct PresentOptions {
+struct PresentOptions
+{
     std::vector<Handle<GpuSemaphore_t>> waitSemaphores;
     std::vector<SwapchainPresentInfo> swapchainInfos;
 };

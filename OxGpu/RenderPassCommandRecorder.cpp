@@ -6,11 +6,9 @@
 
 namespace OxGpu {
 
-RenderPassCommandRecorder::RenderPassCommandRecorder(VulkanResourceManager *manager, Handle<Device_t> device,
+RenderPassCommandRecorder::RenderPassCommandRecorder(VulkanResourceManager* manager, Handle<Device_t> device,
                                                      Handle<RenderPassCommandRecorder_t> recorder)
-    : m_api(manager)
-    , m_device(device)
-    , m_recorder(recorder)
+    : m_api(manager), m_device(device), m_recorder(recorder)
 {
 }
 
@@ -19,14 +17,13 @@ RenderPassCommandRecorder::~RenderPassCommandRecorder()
     release();
 }
 
-RenderPassCommandRecorder::RenderPassCommandRecorder(RenderPassCommandRecorder &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_recorder(std::exchange(other.m_recorder, {}))
+RenderPassCommandRecorder::RenderPassCommandRecorder(RenderPassCommandRecorder&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_recorder(std::exchange(other.m_recorder, {}))
 {
 }
 
-RenderPassCommandRecorder &RenderPassCommandRecorder::operator=(RenderPassCommandRecorder &&other) noexcept
+RenderPassCommandRecorder& RenderPassCommandRecorder::operator=(RenderPassCommandRecorder&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -45,71 +42,71 @@ void RenderPassCommandRecorder::release()
 }
 
 // Null for a recorder whose render pass could not begin (already logged): it records nothing.
-VulkanRenderPassCommandRecorder *RenderPassCommandRecorder::record() const
+VulkanRenderPassCommandRecorder* RenderPassCommandRecorder::record() const
 {
     return m_recorder.isValid() ? m_api->getRenderPassCommandRecorder(m_recorder) : nullptr;
 }
 
 void RenderPassCommandRecorder::setPipeline(Handle<GraphicsPipeline_t> pipeline)
 {
-    if (VulkanRenderPassCommandRecorder *recorder = record())
+    if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->setPipeline(pipeline);
 }
 
 void RenderPassCommandRecorder::setBindGroup(uint32_t group, Handle<BindGroup_t> bindGroup,
                                              Handle<PipelineLayout_t> layout,
-                                             const std::vector<uint32_t> &dynamicOffsets)
+                                             const std::vector<uint32_t>& dynamicOffsets)
 {
-    if (VulkanRenderPassCommandRecorder *recorder = record())
+    if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->setBindGroup(group, bindGroup, layout, dynamicOffsets);
 }
 
-void RenderPassCommandRecorder::pushConstant(const PushConstantRange &range, const void *data,
+void RenderPassCommandRecorder::pushConstant(const PushConstantRange& range, const void* data,
                                              Handle<PipelineLayout_t> layout)
 {
-    if (VulkanRenderPassCommandRecorder *recorder = record())
+    if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->pushConstant(range, data, layout);
 }
 
 void RenderPassCommandRecorder::setVertexBuffer(uint32_t index, Handle<Buffer_t> buffer, uint64_t offset)
 {
-    if (VulkanRenderPassCommandRecorder *recorder = record())
+    if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->setVertexBuffer(index, buffer, offset);
 }
 
 void RenderPassCommandRecorder::setIndexBuffer(Handle<Buffer_t> buffer, uint64_t offset, IndexType indexType)
 {
-    if (VulkanRenderPassCommandRecorder *recorder = record())
+    if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->setIndexBuffer(buffer, offset, indexType);
 }
 
-void RenderPassCommandRecorder::setViewport(const Viewport &viewport)
+void RenderPassCommandRecorder::setViewport(const Viewport& viewport)
 {
-    if (VulkanRenderPassCommandRecorder *recorder = record())
+    if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->setViewport(viewport);
 }
 
-void RenderPassCommandRecorder::setScissor(const Rect2D &scissor)
+void RenderPassCommandRecorder::setScissor(const Rect2D& scissor)
 {
-    if (VulkanRenderPassCommandRecorder *recorder = record())
+    if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->setScissor(scissor);
 }
 
-void RenderPassCommandRecorder::draw(const DrawCommand &command)
+void RenderPassCommandRecorder::draw(const DrawCommand& command)
 {
-    if (VulkanRenderPassCommandRecorder *recorder = record())
+    if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->draw(command);
 }
 
-void RenderPassCommandRecorder::drawIndexed(const DrawIndexedCommand &command)
+void RenderPassCommandRecorder::drawIndexed(const DrawIndexedCommand& command)
 {
-    if (VulkanRenderPassCommandRecorder *recorder = record())
+    if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->drawIndexed(command);
 }
 
 void RenderPassCommandRecorder::end()
 {
-    if (VulkanRenderPassCommandRecorder *recorder = record())
+    if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->end();
 }
 

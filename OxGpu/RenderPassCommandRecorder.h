@@ -19,13 +19,13 @@ class RenderPassCommandRecorder
 {
 public:
     RenderPassCommandRecorder() = default;
-    RenderPassCommandRecorder(VulkanResourceManager *manager, Handle<Device_t> device,
+    RenderPassCommandRecorder(VulkanResourceManager* manager, Handle<Device_t> device,
                               Handle<RenderPassCommandRecorder_t> recorder);
     ~RenderPassCommandRecorder();
-    RenderPassCommandRecorder(RenderPassCommandRecorder &&other) noexcept;
-    RenderPassCommandRecorder &operator=(RenderPassCommandRecorder &&other) noexcept;
-    RenderPassCommandRecorder(const RenderPassCommandRecorder &) = delete;
-    RenderPassCommandRecorder &operator=(const RenderPassCommandRecorder &) = delete;
+    RenderPassCommandRecorder(RenderPassCommandRecorder&& other) noexcept;
+    RenderPassCommandRecorder& operator=(RenderPassCommandRecorder&& other) noexcept;
+    RenderPassCommandRecorder(const RenderPassCommandRecorder&) = delete;
+    RenderPassCommandRecorder& operator=(const RenderPassCommandRecorder&) = delete;
 
     Handle<RenderPassCommandRecorder_t> handle() const { return m_recorder; }
     bool isValid() const { return m_recorder.isValid(); }
@@ -33,21 +33,22 @@ public:
     void setPipeline(Handle<GraphicsPipeline_t> pipeline);
     // A null layout means the bound pipeline's.
     void setBindGroup(uint32_t group, Handle<BindGroup_t> bindGroup, Handle<PipelineLayout_t> layout = {},
-                      const std::vector<uint32_t> &dynamicOffsets = {});
-    void pushConstant(const PushConstantRange &range, const void *data, Handle<PipelineLayout_t> layout = {});
+                      const std::vector<uint32_t>& dynamicOffsets = {});
+    void pushConstant(const PushConstantRange& range, const void* data, Handle<PipelineLayout_t> layout = {});
     void setVertexBuffer(uint32_t index, Handle<Buffer_t> buffer, uint64_t offset = 0);
-    void setIndexBuffer(Handle<Buffer_t> buffer, uint64_t offset = 0, IndexType indexType = IndexType::Uint32);
-    void setViewport(const Viewport &viewport);
-    void setScissor(const Rect2D &scissor);
-    void draw(const DrawCommand &command);
-    void drawIndexed(const DrawIndexedCommand &command);
+    void setIndexBuffer(Handle<Buffer_t> buffer, uint64_t offset = 0,
+                        IndexType indexType = IndexType::Uint32);
+    void setViewport(const Viewport& viewport);
+    void setScissor(const Rect2D& scissor);
+    void draw(const DrawCommand& command);
+    void drawIndexed(const DrawIndexedCommand& command);
     void end();
 
 private:
-    VulkanRenderPassCommandRecorder *record() const;
+    VulkanRenderPassCommandRecorder* record() const;
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<RenderPassCommandRecorder_t> m_recorder;
 };

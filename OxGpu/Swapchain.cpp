@@ -10,12 +10,10 @@
 
 namespace OxGpu {
 
-Swapchain::Swapchain(VulkanResourceManager *manager, Handle<Device_t> device, const SwapchainOptions &options)
-    : m_api(manager)
-    , m_device(device)
-    , m_swapchain(manager->createSwapchain(device, options))
+Swapchain::Swapchain(VulkanResourceManager* manager, Handle<Device_t> device, const SwapchainOptions& options)
+    : m_api(manager), m_device(device), m_swapchain(manager->createSwapchain(device, options))
 {
-    VulkanSwapchain *swapchain = m_swapchain.isValid() ? m_api->getSwapchain(m_swapchain) : nullptr;
+    VulkanSwapchain* swapchain = m_swapchain.isValid() ? m_api->getSwapchain(m_swapchain) : nullptr;
     if (!swapchain)
         return;
     for (Handle<Texture_t> texture : swapchain->getTextures())
@@ -27,15 +25,13 @@ Swapchain::~Swapchain()
     release();
 }
 
-Swapchain::Swapchain(Swapchain &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_swapchain(std::exchange(other.m_swapchain, {}))
-    , m_textures(std::exchange(other.m_textures, {}))
+Swapchain::Swapchain(Swapchain&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_swapchain(std::exchange(other.m_swapchain, {})), m_textures(std::exchange(other.m_textures, {}))
 {
 }
 
-Swapchain &Swapchain::operator=(Swapchain &&other) noexcept
+Swapchain& Swapchain::operator=(Swapchain&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -55,9 +51,9 @@ void Swapchain::release()
     m_textures.clear();
 }
 
-PresentResult Swapchain::getNextImageIndex(uint32_t &imageIndex, Handle<GpuSemaphore_t> semaphore)
+PresentResult Swapchain::getNextImageIndex(uint32_t& imageIndex, Handle<GpuSemaphore_t> semaphore)
 {
-    VulkanSwapchain *swapchain = m_swapchain.isValid() ? m_api->getSwapchain(m_swapchain) : nullptr;
+    VulkanSwapchain* swapchain = m_swapchain.isValid() ? m_api->getSwapchain(m_swapchain) : nullptr;
     if (!swapchain) {
         OX_ERROR(logger(), "OxGpu::Swapchain::getNextImageIndex", "Could not find a valid swapchain");
         return PresentResult::DeviceLost;
@@ -65,7 +61,7 @@ PresentResult Swapchain::getNextImageIndex(uint32_t &imageIndex, Handle<GpuSemap
     return swapchain->getNextImageIndex(imageIndex, semaphore);
 }
 
-Swapchain Device::createSwapchain(const SwapchainOptions &options)
+Swapchain Device::createSwapchain(const SwapchainOptions& options)
 {
     return Swapchain(m_api, m_device, options);
 }

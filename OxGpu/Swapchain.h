@@ -18,26 +18,26 @@ class Swapchain
 {
 public:
     Swapchain() = default;
-    Swapchain(VulkanResourceManager *manager, Handle<Device_t> device, const SwapchainOptions &options);
+    Swapchain(VulkanResourceManager* manager, Handle<Device_t> device, const SwapchainOptions& options);
     ~Swapchain();
-    Swapchain(Swapchain &&other) noexcept;
-    Swapchain &operator=(Swapchain &&other) noexcept;
-    Swapchain(const Swapchain &) = delete;
-    Swapchain &operator=(const Swapchain &) = delete;
+    Swapchain(Swapchain&& other) noexcept;
+    Swapchain& operator=(Swapchain&& other) noexcept;
+    Swapchain(const Swapchain&) = delete;
+    Swapchain& operator=(const Swapchain&) = delete;
 
     Handle<Swapchain_t> handle() const { return m_swapchain; }
     bool isValid() const { return m_swapchain.isValid(); }
     operator Handle<Swapchain_t>() const { return m_swapchain; }
-    const std::vector<Texture> &textures() const { return m_textures; }
+    const std::vector<Texture>& textures() const { return m_textures; }
 
     // Waits without a time limit for the next image and signals the semaphore (when it
     // resolves) once the image is ready. The index is meaningful only for Success.
-    PresentResult getNextImageIndex(uint32_t &imageIndex, Handle<GpuSemaphore_t> semaphore = {});
+    PresentResult getNextImageIndex(uint32_t& imageIndex, Handle<GpuSemaphore_t> semaphore = {});
 
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<Swapchain_t> m_swapchain;
     std::vector<Texture> m_textures;

@@ -10,19 +10,22 @@
 
 namespace OxGpu {
 
-struct ColorOperation {
+struct ColorOperation
+{
     ColorClearValue clearValue;
-    TextureLayout layout{ TextureLayout::ColorAttachmentOptimal };
+    TextureLayout layout{TextureLayout::ColorAttachmentOptimal};
 };
 
-struct DepthStencilOperation {
-    float depthClearValue{ 1.0f };
-    uint32_t stencilClearValue{ 0 };
-    TextureLayout layout{ TextureLayout::DepthStencilAttachmentOptimal };
+struct DepthStencilOperation
+{
+    float depthClearValue{1.0f};
+    uint32_t stencilClearValue{0};
+    TextureLayout layout{TextureLayout::DepthStencilAttachmentOptimal};
 };
 
 // One attachment of a begin: exactly one of the two operations is set.
-struct RenderPassAttachment {
+struct RenderPassAttachment
+{
     Handle<TextureView_t> view;
     Handle<TextureView_t> resolveView;
     std::optional<ColorOperation> colorOperation;
@@ -30,14 +33,15 @@ struct RenderPassAttachment {
 };
 
 // Everything needed to begin a render pass that already exists.
-struct RenderPassBeginOptions {
+struct RenderPassBeginOptions
+{
     Handle<RenderPass_t> renderPass;
     std::vector<RenderPassAttachment> attachments;
-    SampleCountFlagBits samples{ SampleCountFlagBits::Samples1Bit };
-    uint32_t viewCount{ 1 };
-    uint32_t framebufferWidth{ 0 };
-    uint32_t framebufferHeight{ 0 };
-    uint32_t framebufferArrayLayers{ 0 };
+    SampleCountFlagBits samples{SampleCountFlagBits::Samples1Bit};
+    uint32_t viewCount{1};
+    uint32_t framebufferWidth{0};
+    uint32_t framebufferHeight{0};
+    uint32_t framebufferArrayLayers{0};
 };
 
 } // namespace OxGpu

@@ -8,13 +8,13 @@ namespace OxGpu {
 
 void VulkanFence::reset()
 {
-    if (const VulkanDevice *device = vulkanResourceManager->getDevice(deviceHandle))
+    if (const VulkanDevice* device = vulkanResourceManager->getDevice(deviceHandle))
         vkResetFences(device->device, 1, &fence);
 }
 
 void VulkanFence::wait()
 {
-    if (const VulkanDevice *device = vulkanResourceManager->getDevice(deviceHandle))
+    if (const VulkanDevice* device = vulkanResourceManager->getDevice(deviceHandle))
         vkWaitForFences(device->device, 1, &fence, VK_TRUE, UINT64_MAX);
 }
 

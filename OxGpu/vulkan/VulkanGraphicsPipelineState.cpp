@@ -6,10 +6,13 @@ namespace {
 
 VkStencilOpState toVkStencilOpState(const StencilOperationOptions& options)
 {
-    return { static_cast<VkStencilOp>(options.failOp),       static_cast<VkStencilOp>(options.passOp),
-             static_cast<VkStencilOp>(options.depthFailOp),  static_cast<VkCompareOp>(options.compareOp),
-             options.compareMask,                            options.writeMask,
-             options.reference };
+    return {static_cast<VkStencilOp>(options.failOp),
+            static_cast<VkStencilOp>(options.passOp),
+            static_cast<VkStencilOp>(options.depthFailOp),
+            static_cast<VkCompareOp>(options.compareOp),
+            options.compareMask,
+            options.writeMask,
+            options.reference};
 }
 
 } // namespace
@@ -18,12 +21,12 @@ VulkanGraphicsPipelineState::VulkanGraphicsPipelineState(const GraphicsPipelineO
 {
     for (const VertexBufferLayout& buffer : options.vertex.buffers) {
         vertexBindings.push_back(
-                { buffer.binding, buffer.stride, static_cast<VkVertexInputRate>(buffer.inputRate) });
+            {buffer.binding, buffer.stride, static_cast<VkVertexInputRate>(buffer.inputRate)});
     }
     for (const VertexAttribute& attribute : options.vertex.attributes) {
-        vertexAttributes.push_back({ attribute.location, attribute.binding,
-                                     static_cast<VkFormat>(attribute.format),
-                                     static_cast<uint32_t>(attribute.offset) });
+        vertexAttributes.push_back({attribute.location, attribute.binding,
+                                    static_cast<VkFormat>(attribute.format),
+                                    static_cast<uint32_t>(attribute.offset)});
     }
     vertexInput.vertexBindingDescriptionCount = static_cast<uint32_t>(vertexBindings.size());
     vertexInput.pVertexBindingDescriptions = vertexBindings.data();
@@ -72,19 +75,19 @@ VulkanGraphicsPipelineState::VulkanGraphicsPipelineState(const GraphicsPipelineO
 
     for (const RenderTargetOptions& target : options.renderTargets) {
         const BlendOptions& blend = target.blending;
-        blendAttachments.push_back({ blend.blendingEnabled, static_cast<VkBlendFactor>(blend.color.srcFactor),
-                                     static_cast<VkBlendFactor>(blend.color.dstFactor),
-                                     static_cast<VkBlendOp>(blend.color.operation),
-                                     static_cast<VkBlendFactor>(blend.alpha.srcFactor),
-                                     static_cast<VkBlendFactor>(blend.alpha.dstFactor),
-                                     static_cast<VkBlendOp>(blend.alpha.operation), target.writeMask });
+        blendAttachments.push_back({blend.blendingEnabled, static_cast<VkBlendFactor>(blend.color.srcFactor),
+                                    static_cast<VkBlendFactor>(blend.color.dstFactor),
+                                    static_cast<VkBlendOp>(blend.color.operation),
+                                    static_cast<VkBlendFactor>(blend.alpha.srcFactor),
+                                    static_cast<VkBlendFactor>(blend.alpha.dstFactor),
+                                    static_cast<VkBlendOp>(blend.alpha.operation), target.writeMask});
     }
     colorBlend.logicOpEnable = VK_FALSE;
     colorBlend.logicOp = VK_LOGIC_OP_COPY;
     colorBlend.attachmentCount = static_cast<uint32_t>(blendAttachments.size());
     colorBlend.pAttachments = blendAttachments.data();
 
-    dynamicStates = { VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR };
+    dynamicStates = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
     for (DynamicState state : options.dynamicStates) {
         dynamicStates.push_back(static_cast<VkDynamicState>(state));
     }

@@ -7,7 +7,7 @@
 
 namespace OxGpu {
 
-PresentResult toPresentResult(VkResult result, const char *function)
+PresentResult toPresentResult(VkResult result, const char* function)
 {
     switch (result) {
     case VK_ERROR_OUT_OF_HOST_MEMORY:
@@ -24,8 +24,8 @@ PresentResult toPresentResult(VkResult result, const char *function)
         break;
     }
     if (result < 0) {
-        OX_ERROR(logger(), function, "Unexpected presentation error {} ({}), treated as a lost device", result,
-                 static_cast<int>(result));
+        OX_ERROR(logger(), function, "Unexpected presentation error {} ({}), treated as a lost device",
+                 result, static_cast<int>(result));
         return PresentResult::DeviceLost;
     }
     return PresentResult::Success;

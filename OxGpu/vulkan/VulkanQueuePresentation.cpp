@@ -10,20 +10,20 @@
 
 namespace OxGpu {
 
-PresentResult VulkanQueue::present(const PresentOptions &options)
+PresentResult VulkanQueue::present(const PresentOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanQueue::present";
+    constexpr const char* function = "OxGpu::VulkanQueue::present";
     presentWaitSemaphores.clear();
     swapchains.clear();
     imageIndices.clear();
     presentResults.clear();
 
     for (Handle<GpuSemaphore_t> handle : options.waitSemaphores) {
-        if (const VulkanGpuSemaphore *semaphore = vulkanResourceManager->getGpuSemaphore(handle))
+        if (const VulkanGpuSemaphore* semaphore = vulkanResourceManager->getGpuSemaphore(handle))
             presentWaitSemaphores.push_back(semaphore->semaphore);
     }
-    for (const SwapchainPresentInfo &info : options.swapchainInfos) {
-        if (const VulkanSwapchain *swapchain = vulkanResourceManager->getSwapchain(info.swapchain)) {
+    for (const SwapchainPresentInfo& info : options.swapchainInfos) {
+        if (const VulkanSwapchain* swapchain = vulkanResourceManager->getSwapchain(info.swapchain)) {
             swapchains.push_back(swapchain->swapchain);
             imageIndices.push_back(info.imageIndex);
         }

@@ -15,13 +15,14 @@ class VulkanResourceManager;
 
 // What a render pass made for a recorder depends on. Clear values, subpass layouts and resolve
 // modes are left out, so begins that differ only in those share one render pass.
-struct RenderPassKey {
+struct RenderPassKey
+{
     // format, resolve format (0 without one), load, store, initial layout, final layout
     std::vector<std::array<uint32_t, 6>> colorAttachments;
     // format, resolve format, depth load, depth store, stencil load, stencil store, initial, final
     std::optional<std::array<uint32_t, 8>> depthStencilAttachment;
-    uint32_t samples{ 1 };
-    uint32_t viewCount{ 1 };
+    uint32_t samples{1};
+    uint32_t viewCount{1};
 
     friend bool operator==(const RenderPassKey&, const RenderPassKey&) = default;
 };
@@ -32,7 +33,8 @@ uint64_t hashRenderPassKey(const RenderPassKey& key);
 uint64_t hashRenderPassCommandRecorderOptions(const RenderPassCommandRecorderOptions& options,
                                               VulkanResourceManager& manager);
 
-struct RenderPassKeyHash {
+struct RenderPassKeyHash
+{
     std::size_t operator()(const RenderPassKey& key) const noexcept { return hashRenderPassKey(key); }
 };
 

@@ -12,17 +12,18 @@ namespace OxGpu {
 
 void VulkanRenderPassCommandRecorder::setPipeline(Handle<GraphicsPipeline_t> pipelineHandle)
 {
-    const VulkanGraphicsPipeline *record = vulkanResourceManager->getGraphicsPipeline(pipelineHandle);
+    const VulkanGraphicsPipeline* record = vulkanResourceManager->getGraphicsPipeline(pipelineHandle);
     if (!record) {
-        OX_ERROR(logger(), "OxGpu::VulkanRenderPassCommandRecorder::setPipeline", "Invalid graphics pipeline");
+        OX_ERROR(logger(), "OxGpu::VulkanRenderPassCommandRecorder::setPipeline",
+                 "Invalid graphics pipeline");
         return;
     }
     pipeline = pipelineHandle;
     vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, record->pipeline);
     // The first pipeline of a pass covers the render area; later ones keep what was set since.
     if (!viewportSet) {
-        setViewport({ float(renderArea.x), float(renderArea.y), float(renderArea.width), float(renderArea.height),
-                      0.0f, 1.0f });
+        setViewport({float(renderArea.x), float(renderArea.y), float(renderArea.width),
+                     float(renderArea.height), 0.0f, 1.0f});
         setScissor(renderArea);
         viewportSet = true;
     }
@@ -31,11 +32,12 @@ void VulkanRenderPassCommandRecorder::setPipeline(Handle<GraphicsPipeline_t> pip
 VkPipelineLayout VulkanRenderPassCommandRecorder::pipelineLayoutFor(Handle<PipelineLayout_t> layoutHandle)
 {
     if (layoutHandle.isValid()) {
-        const VulkanPipelineLayout *layout = vulkanResourceManager->getPipelineLayout(layoutHandle);
+        const VulkanPipelineLayout* layout = vulkanResourceManager->getPipelineLayout(layoutHandle);
         return layout ? layout->pipelineLayout : VK_NULL_HANDLE;
     }
-    if (const VulkanGraphicsPipeline *bound = vulkanResourceManager->getGraphicsPipeline(pipeline)) {
-        if (const VulkanPipelineLayout *layout = vulkanResourceManager->getPipelineLayout(bound->pipelineLayoutHandle))
+    if (const VulkanGraphicsPipeline* bound = vulkanResourceManager->getGraphicsPipeline(pipeline)) {
+        if (const VulkanPipelineLayout* layout =
+                vulkanResourceManager->getPipelineLayout(bound->pipelineLayoutHandle))
             return layout->pipelineLayout;
     }
     return VK_NULL_HANDLE;
@@ -43,9 +45,9 @@ VkPipelineLayout VulkanRenderPassCommandRecorder::pipelineLayoutFor(Handle<Pipel
 
 void VulkanRenderPassCommandRecorder::setBindGroup(uint32_t group, Handle<BindGroup_t> bindGroupHandle,
                                                    Handle<PipelineLayout_t> layoutHandle,
-                                                   const std::vector<uint32_t> &dynamicOffsets)
+                                                   const std::vector<uint32_t>& dynamicOffsets)
 {
-    const VulkanBindGroup *bindGroup = vulkanResourceManager->getBindGroup(bindGroupHandle);
+    const VulkanBindGroup* bindGroup = vulkanResourceManager->getBindGroup(bindGroupHandle);
     const VkPipelineLayout layout = pipelineLayoutFor(layoutHandle);
     if (!bindGroup || bindGroup->descriptorSet == VK_NULL_HANDLE || layout == VK_NULL_HANDLE) {
         OX_ERROR(logger(), "OxGpu::VulkanRenderPassCommandRecorder::setBindGroup",
@@ -57,7 +59,7 @@ void VulkanRenderPassCommandRecorder::setBindGroup(uint32_t group, Handle<BindGr
                             dynamicOffsets.data());
 }
 
-void VulkanRenderPassCommandRecorder::pushConstant(const PushConstantRange &range, const void *data,
+void VulkanRenderPassCommandRecorder::pushConstant(const PushConstantRange& range, const void* data,
                                                    Handle<PipelineLayout_t> layoutHandle)
 {
     const VkPipelineLayout layout = pipelineLayoutFor(layoutHandle);
@@ -69,11 +71,13 @@ void VulkanRenderPassCommandRecorder::pushConstant(const PushConstantRange &rang
     vkCmdPushConstants(commandBuffer, layout, range.shaderStages, range.offset, range.size, data);
 }
 
-void VulkanRenderPassCommandRecorder::setVertexBuffer(uint32_t index, Handle<Buffer_t> bufferHandle, uint64_t offset)
+void VulkanRenderPassCommandRecorder::setVertexBuffer(uint32_t index, Handle<Buffer_t> bufferHandle,
+                                                      uint64_t offset)
 {
-    const VulkanBuffer *buffer = vulkanResourceManager->getBuffer(bufferHandle);
+    const VulkanBuffer* buffer = vulkanResourceManager->getBuffer(bufferHandle);
     if (!buffer) {
-        OX_ERROR(logger(), "OxGpu::VulkanRenderPassCommandRecorder::setVertexBuffer", "Invalid vertex buffer");
+        OX_ERROR(logger(), "OxGpu::VulkanRenderPassCommandRecorder::setVertexBuffer",
+                 "Invalid vertex buffer");
         return;
     }
     const VkDeviceSize vkOffset = offset;
@@ -83,7 +87,7 @@ void VulkanRenderPassCommandRecorder::setVertexBuffer(uint32_t index, Handle<Buf
 void VulkanRenderPassCommandRecorder::setIndexBuffer(Handle<Buffer_t> bufferHandle, uint64_t offset,
                                                      IndexType indexType)
 {
-    const VulkanBuffer *buffer = vulkanResourceManager->getBuffer(bufferHandle);
+    const VulkanBuffer* buffer = vulkanResourceManager->getBuffer(bufferHandle);
     if (!buffer) {
         OX_ERROR(logger(), "OxGpu::VulkanRenderPassCommandRecorder::setIndexBuffer", "Invalid index buffer");
         return;
@@ -91,21 +95,21 @@ void VulkanRenderPassCommandRecorder::setIndexBuffer(Handle<Buffer_t> bufferHand
     vkCmdBindIndexBuffer(commandBuffer, buffer->buffer, offset, static_cast<VkIndexType>(indexType));
 }
 
-void VulkanRenderPassCommandRecorder::setViewport(const Viewport &viewport)
+void VulkanRenderPassCommandRecorder::setViewport(const Viewport& viewport)
 {
-    const VkViewport vkViewport{ viewport.x,     viewport.y,        viewport.width,
-                                 viewport.height, viewport.minDepth, viewport.maxDepth };
+    const VkViewport vkViewport{viewport.x,      viewport.y,        viewport.width,
+                                viewport.height, viewport.minDepth, viewport.maxDepth};
     vkCmdSetViewport(commandBuffer, 0, 1, &vkViewport);
 }
 
-void VulkanRenderPassCommandRecorder::setScissor(const Rect2D &scissor)
+void VulkanRenderPassCommandRecorder::setScissor(const Rect2D& scissor)
 {
-    const VkRect2D vkScissor{ { scissor.x, scissor.y }, { scissor.width, scissor.height } };
+    const VkRect2D vkScissor{{scissor.x, scissor.y}, {scissor.width, scissor.height}};
     vkCmdSetScissor(commandBuffer, 0, 1, &vkScissor);
 }
 
 // A draw needs a pipeline; without one Vulkan's behaviour is undefined.
-bool VulkanRenderPassCommandRecorder::canDraw(const char *function)
+bool VulkanRenderPassCommandRecorder::canDraw(const char* function)
 {
     if (vulkanResourceManager->getGraphicsPipeline(pipeline))
         return true;
@@ -113,14 +117,15 @@ bool VulkanRenderPassCommandRecorder::canDraw(const char *function)
     return false;
 }
 
-void VulkanRenderPassCommandRecorder::draw(const DrawCommand &command)
+void VulkanRenderPassCommandRecorder::draw(const DrawCommand& command)
 {
     if (!canDraw("OxGpu::VulkanRenderPassCommandRecorder::draw"))
         return;
-    vkCmdDraw(commandBuffer, command.vertexCount, command.instanceCount, command.firstVertex, command.firstInstance);
+    vkCmdDraw(commandBuffer, command.vertexCount, command.instanceCount, command.firstVertex,
+              command.firstInstance);
 }
 
-void VulkanRenderPassCommandRecorder::drawIndexed(const DrawIndexedCommand &command)
+void VulkanRenderPassCommandRecorder::drawIndexed(const DrawIndexedCommand& command)
 {
     if (!canDraw("OxGpu::VulkanRenderPassCommandRecorder::drawIndexed"))
         return;

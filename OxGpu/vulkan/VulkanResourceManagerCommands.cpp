@@ -10,18 +10,18 @@
 namespace OxGpu {
 
 Handle<CommandRecorder_t> VulkanResourceManager::createCommandRecorder(Handle<Device_t> deviceHandle,
-                                                                       const CommandRecorderOptions &options)
+                                                                       const CommandRecorderOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createCommandRecorder";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createCommandRecorder";
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), function, "Could not find a valid device");
         return {};
     }
 
-    const QueueDescription *queue = nullptr;
+    const QueueDescription* queue = nullptr;
     if (options.queue.isValid()) {
-        for (const QueueDescription &description : device->queueDescriptionsList) {
+        for (const QueueDescription& description : device->queueDescriptionsList) {
             if (description.queue == options.queue) {
                 queue = &description;
                 break;
@@ -49,7 +49,8 @@ Handle<CommandRecorder_t> VulkanResourceManager::createCommandRecorder(Handle<De
         VkCommandPool pool = VK_NULL_HANDLE;
         const VkResult result = vkCreateCommandPool(device->device, &poolInfo, nullptr, &pool);
         if (result != VK_SUCCESS) {
-            OX_ERROR(logger(), function, "Error when creating command pool for queue family {}: {}", family, result);
+            OX_ERROR(logger(), function, "Error when creating command pool for queue family {}: {}", family,
+                     result);
             return {};
         }
         device->commandPools[family] = pool;
@@ -57,27 +58,28 @@ Handle<CommandRecorder_t> VulkanResourceManager::createCommandRecorder(Handle<De
     const VkCommandPool pool = device->commandPools[family];
 
     const Handle<CommandBuffer_t> commandBufferHandle =
-            createCommandBuffer(deviceHandle, queueDescription, options.level);
-    const VulkanCommandBuffer *commandBuffer = getCommandBuffer(commandBufferHandle);
+        createCommandBuffer(deviceHandle, queueDescription, options.level);
+    const VulkanCommandBuffer* commandBuffer = getCommandBuffer(commandBufferHandle);
     if (!commandBuffer)
         return {};
     return m_commandRecorders.emplace(
-            VulkanCommandRecorder{ pool, commandBuffer->commandBuffer, commandBufferHandle, this, deviceHandle });
+        VulkanCommandRecorder{pool, commandBuffer->commandBuffer, commandBufferHandle, this, deviceHandle});
 }
 
 Handle<CommandBuffer_t> VulkanResourceManager::createCommandBuffer(Handle<Device_t> deviceHandle,
-                                                                   const QueueDescription &queueDescription,
+                                                                   const QueueDescription& queueDescription,
                                                                    CommandBufferLevel level)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createCommandBuffer";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createCommandBuffer";
+    VulkanDevice* device = getDevice(deviceHandle);
     const uint32_t family = queueDescription.queueTypeIndex;
     if (!device || family >= device->commandPools.size() || device->commandPools[family] == VK_NULL_HANDLE) {
         OX_ERROR(logger(), function, "No command pool for queue family {}", family);
         return {};
     }
     const VkCommandPool pool = device->commandPools[family];
-    auto allocateInfo = vulkanStructure<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+    auto allocateInfo =
+        vulkanStructure<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
     allocateInfo.commandPool = pool;
     allocateInfo.level = static_cast<VkCommandBufferLevel>(level);
     allocateInfo.commandBufferCount = 1;
@@ -87,7 +89,7 @@ Handle<CommandBuffer_t> VulkanResourceManager::createCommandBuffer(Handle<Device
         OX_ERROR(logger(), function, "Error when creating allocating command buffers: {}", result);
         return {};
     }
-    return m_commandBuffers.emplace(VulkanCommandBuffer{ commandBuffer, pool, level, this, deviceHandle, {} });
+    return m_commandBuffers.emplace(VulkanCommandBuffer{commandBuffer, pool, level, this, deviceHandle, {}});
 }
 
 } // namespace OxGpu

@@ -1,6 +1,7 @@
 #include <OxGpu/vulkan/VulkanResourceManager.h>
 
 #include <OxGpu/vulkan/VulkanGraphicsPipelineState.h>
+#include <OxGpu/vulkan/VulkanObjectName.h>
 #include <OxGpu/vulkan/VulkanShaderStages.h>
 #include <OxGpu/vulkan/VulkanStructure.h>
 
@@ -9,31 +10,13 @@
 
 #include <OxUtils/Logging.h>
 
-#include <string>
-
 namespace OxGpu {
 
-namespace {
-
-void nameObject(const VulkanDevice &device, VkObjectType type, uint64_t object, std::string_view label)
-{
-    if (label.empty() || !device.vkSetDebugUtilsObjectNameEXT)
-        return;
-    const std::string name(label);
-    auto info = vulkanStructure<VkDebugUtilsObjectNameInfoEXT>(VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT);
-    info.objectType = type;
-    info.objectHandle = object;
-    info.pObjectName = name.c_str();
-    device.vkSetDebugUtilsObjectNameEXT(device.device, &info);
-}
-
-} // namespace
-
 Handle<PipelineLayout_t> VulkanResourceManager::createPipelineLayout(Handle<Device_t> deviceHandle,
-                                                                     const PipelineLayoutOptions &options)
+                                                                     const PipelineLayoutOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createPipelineLayout";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createPipelineLayout";
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), function, "Could not find a valid device");
         return {};
@@ -41,7 +24,7 @@ Handle<PipelineLayout_t> VulkanResourceManager::createPipelineLayout(Handle<Devi
     std::vector<VkDescriptorSetLayout> setLayouts;
     setLayouts.reserve(options.bindGroupLayouts.size());
     for (Handle<BindGroupLayout_t> layoutHandle : options.bindGroupLayouts) {
-        const VulkanBindGroupLayout *layout = getBindGroupLayout(layoutHandle);
+        const VulkanBindGroupLayout* layout = getBindGroupLayout(layoutHandle);
         if (!layout) {
             OX_ERROR(logger(), function, "Invalid bind group layout requested");
             return {};
@@ -50,10 +33,11 @@ Handle<PipelineLayout_t> VulkanResourceManager::createPipelineLayout(Handle<Devi
     }
     std::vector<VkPushConstantRange> ranges;
     ranges.reserve(options.pushConstantRanges.size());
-    for (const PushConstantRange &range : options.pushConstantRanges)
-        ranges.push_back({ range.shaderStages, range.offset, range.size });
+    for (const PushConstantRange& range : options.pushConstantRanges)
+        ranges.push_back({range.shaderStages, range.offset, range.size});
 
-    auto createInfo = vulkanStructure<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
+    auto createInfo =
+        vulkanStructure<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     createInfo.setLayoutCount = static_cast<uint32_t>(setLayouts.size());
     createInfo.pSetLayouts = setLayouts.data();
     createInfo.pushConstantRangeCount = static_cast<uint32_t>(ranges.size());
@@ -65,15 +49,17 @@ Handle<PipelineLayout_t> VulkanResourceManager::createPipelineLayout(Handle<Devi
         OX_ERROR(logger(), function, "Error when creating pipeline layout: {}", result);
         return {};
     }
-    nameObject(*device, VK_OBJECT_TYPE_PIPELINE_LAYOUT, reinterpret_cast<uint64_t>(pipelineLayout), options.label);
+    setObjectName(*device, VK_OBJECT_TYPE_PIPELINE_LAYOUT, reinterpret_cast<uint64_t>(pipelineLayout),
+                  options.label);
     return m_pipelineLayouts.emplace(
-            VulkanPipelineLayout{ pipelineLayout, std::move(setLayouts), this, deviceHandle });
+        VulkanPipelineLayout{pipelineLayout, std::move(setLayouts), this, deviceHandle});
 }
 
-bool VulkanResourceManager::buildShaderStages(const std::vector<ShaderStage> &stages, VulkanShaderStages &storage)
+bool VulkanResourceManager::buildShaderStages(const std::vector<ShaderStage>& stages,
+                                              VulkanShaderStages& storage)
 {
-    for (const ShaderStage &stage : stages) {
-        const VulkanShaderModule *module = getShaderModule(stage.shaderModule);
+    for (const ShaderStage& stage : stages) {
+        const VulkanShaderModule* module = getShaderModule(stage.shaderModule);
         if (!module)
             return false;
         storage.append(module->shaderModule, stage);
@@ -81,16 +67,17 @@ bool VulkanResourceManager::buildShaderStages(const std::vector<ShaderStage> &st
     return true;
 }
 
-Handle<GraphicsPipeline_t> VulkanResourceManager::createGraphicsPipeline(Handle<Device_t> deviceHandle,
-                                                                         const GraphicsPipelineOptions &options)
+Handle<GraphicsPipeline_t>
+VulkanResourceManager::createGraphicsPipeline(Handle<Device_t> deviceHandle,
+                                              const GraphicsPipelineOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createGraphicsPipeline";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createGraphicsPipeline";
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), function, "Could not find a valid device");
         return {};
     }
-    const VulkanPipelineLayout *layout = getPipelineLayout(options.layout);
+    const VulkanPipelineLayout* layout = getPipelineLayout(options.layout);
     if (!layout) {
         OX_ERROR(logger(), function, "Invalid pipeline layout requested");
         return {};
@@ -107,17 +94,19 @@ Handle<GraphicsPipeline_t> VulkanResourceManager::createGraphicsPipeline(Handle<
     Handle<RenderPass_t> ownRenderPass;
     Handle<RenderPass_t> renderPassHandle = options.renderPass;
     if (!renderPassHandle.isValid()) {
-        ownRenderPass = createImplicitRenderPassForPipeline(deviceHandle, options.renderTargets, options.depthStencil,
-                                                            options.multisample.samples, options.viewCount);
+        ownRenderPass =
+            createImplicitRenderPassForPipeline(deviceHandle, options.renderTargets, options.depthStencil,
+                                                options.multisample.samples, options.viewCount);
         renderPassHandle = ownRenderPass;
     }
-    const VulkanRenderPass *renderPass = getRenderPass(renderPassHandle);
+    const VulkanRenderPass* renderPass = getRenderPass(renderPassHandle);
     if (!renderPass) {
         OX_ERROR(logger(), function, "Unable to find render pass");
         return {};
     }
 
-    auto createInfo = vulkanStructure<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
+    auto createInfo =
+        vulkanStructure<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
     createInfo.stageCount = static_cast<uint32_t>(stages.infos().size());
     createInfo.pStages = stages.infos().data();
     createInfo.pVertexInputState = &state.vertexInput;
@@ -137,19 +126,19 @@ Handle<GraphicsPipeline_t> VulkanResourceManager::createGraphicsPipeline(Handle<
     device = getDevice(deviceHandle);
     VkPipeline pipeline = VK_NULL_HANDLE;
     const VkResult result =
-            vkCreateGraphicsPipelines(device->device, VK_NULL_HANDLE, 1, &createInfo, nullptr, &pipeline);
+        vkCreateGraphicsPipelines(device->device, VK_NULL_HANDLE, 1, &createInfo, nullptr, &pipeline);
     if (result != VK_SUCCESS) {
         OX_ERROR(logger(), function, "Error when creating graphics pipeline: {}", result);
         // The render pass made for this pipeline would otherwise have no owner.
-        if (const VulkanRenderPass *own = getRenderPass(ownRenderPass)) {
+        if (const VulkanRenderPass* own = getRenderPass(ownRenderPass)) {
             vkDestroyRenderPass(device->device, own->renderPass, nullptr);
             m_renderPasses.remove(ownRenderPass);
         }
         return {};
     }
-    nameObject(*device, VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<uint64_t>(pipeline), options.label);
-    return m_graphicsPipelines.emplace(VulkanGraphicsPipeline{ pipeline, state.dynamicStates, this, ownRenderPass,
-                                                               deviceHandle, options.layout });
+    setObjectName(*device, VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<uint64_t>(pipeline), options.label);
+    return m_graphicsPipelines.emplace(VulkanGraphicsPipeline{pipeline, state.dynamicStates, this,
+                                                              ownRenderPass, deviceHandle, options.layout});
 }
 
 } // namespace OxGpu

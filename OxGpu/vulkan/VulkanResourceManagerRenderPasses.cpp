@@ -71,9 +71,9 @@ uint32_t sampleCount(SampleCountFlagBits samples)
 } // namespace
 
 Handle<RenderPass_t> VulkanResourceManager::createRenderPass(Handle<Device_t> deviceHandle,
-                                                             const RenderPassOptions &options)
+                                                             const RenderPassOptions& options)
 {
-    VulkanDevice *device = getDevice(deviceHandle);
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), "OxGpu::VulkanResourceManager::createRenderPass", "Could not find a valid device");
         return {};
@@ -82,8 +82,9 @@ Handle<RenderPass_t> VulkanResourceManager::createRenderPass(Handle<Device_t> de
 
     std::vector<VkAttachmentDescription2> attachments;
     attachments.reserve(options.attachments.size());
-    for (const AttachmentDescription &attachment : options.attachments) {
-        auto description = vulkanStructure<VkAttachmentDescription2>(VK_STRUCTURE_TYPE_ATTACHMENT_DESCRIPTION_2);
+    for (const AttachmentDescription& attachment : options.attachments) {
+        auto description =
+            vulkanStructure<VkAttachmentDescription2>(VK_STRUCTURE_TYPE_ATTACHMENT_DESCRIPTION_2);
         description.format = static_cast<VkFormat>(attachment.format);
         description.samples = static_cast<VkSampleCountFlagBits>(attachment.samples);
         description.loadOp = static_cast<VkAttachmentLoadOp>(attachment.loadOp);
@@ -97,7 +98,7 @@ Handle<RenderPass_t> VulkanResourceManager::createRenderPass(Handle<Device_t> de
     // A reference to an attachment that does not exist keeps its given layout; Vulkan rejects it.
     const auto finalLayoutOf = [&](uint32_t index) {
         return index < options.attachments.size() ? options.attachments[index].finalLayout
-                                                   : TextureLayout::Undefined;
+                                                  : TextureLayout::Undefined;
     };
     const auto makeReference = [](uint32_t attachment, VkImageLayout layout, VkImageAspectFlags aspect) {
         auto reference = vulkanStructure<VkAttachmentReference2>(VK_STRUCTURE_TYPE_ATTACHMENT_REFERENCE_2);
@@ -113,15 +114,16 @@ Handle<RenderPass_t> VulkanResourceManager::createRenderPass(Handle<Device_t> de
     std::deque<VkSubpassDescriptionDepthStencilResolve> depthResolves;
     std::vector<VkSubpassDescription2> subpasses;
     subpasses.reserve(options.subpasses.size());
-    for (const SubpassDescription &subpass : options.subpasses) {
+    for (const SubpassDescription& subpass : options.subpasses) {
         auto description = vulkanStructure<VkSubpassDescription2>(VK_STRUCTURE_TYPE_SUBPASS_DESCRIPTION_2);
         description.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
         description.viewMask = multiview ? subpass.viewMask : 0;
 
-        auto &inputs = referenceLists.emplace_back();
+        auto& inputs = referenceLists.emplace_back();
         for (std::size_t i = 0; i < subpass.inputAttachments.size(); ++i) {
-            const AttachmentReference &input = subpass.inputAttachments[i];
-            const VkImageLayout layout = readOnlyLayout(resolveLayout(input.layout, finalLayoutOf(input.attachment)));
+            const AttachmentReference& input = subpass.inputAttachments[i];
+            const VkImageLayout layout =
+                readOnlyLayout(resolveLayout(input.layout, finalLayoutOf(input.attachment)));
             VkImageAspectFlags aspect = 0;
             if (multiview)
                 aspect = i < subpass.inputAttachmentAspects.size() ? subpass.inputAttachmentAspects[i] : 0;
@@ -132,34 +134,36 @@ Handle<RenderPass_t> VulkanResourceManager::createRenderPass(Handle<Device_t> de
         description.inputAttachmentCount = static_cast<uint32_t>(inputs.size());
         description.pInputAttachments = inputs.data();
 
-        auto &colors = referenceLists.emplace_back();
-        for (const AttachmentReference &color : subpass.colorAttachments)
-            colors.push_back(makeReference(color.attachment,
-                                           resolveLayout(color.layout, TextureLayout::ColorAttachmentOptimal), 0));
+        auto& colors = referenceLists.emplace_back();
+        for (const AttachmentReference& color : subpass.colorAttachments)
+            colors.push_back(makeReference(
+                color.attachment, resolveLayout(color.layout, TextureLayout::ColorAttachmentOptimal), 0));
         description.colorAttachmentCount = static_cast<uint32_t>(colors.size());
         description.pColorAttachments = colors.data();
 
-        auto &resolves = referenceLists.emplace_back();
-        for (const AttachmentReference &resolve : subpass.resolveAttachments)
+        auto& resolves = referenceLists.emplace_back();
+        for (const AttachmentReference& resolve : subpass.resolveAttachments)
             resolves.push_back(makeReference(
-                    resolve.attachment, resolveLayout(resolve.layout, TextureLayout::ColorAttachmentOptimal), 0));
+                resolve.attachment, resolveLayout(resolve.layout, TextureLayout::ColorAttachmentOptimal), 0));
         description.pResolveAttachments = resolves.empty() ? nullptr : resolves.data();
 
         description.preserveAttachmentCount = static_cast<uint32_t>(subpass.preserveAttachments.size());
         description.pPreserveAttachments = subpass.preserveAttachments.data();
 
         if (subpass.depthAttachment) {
-            const AttachmentReference &depth = *subpass.depthAttachment;
+            const AttachmentReference& depth = *subpass.depthAttachment;
             description.pDepthStencilAttachment = &singleReferences.emplace_back(makeReference(
-                    depth.attachment, resolveLayout(depth.layout, finalLayoutOf(depth.attachment)), 0));
+                depth.attachment, resolveLayout(depth.layout, finalLayoutOf(depth.attachment)), 0));
             if (subpass.depthResolveAttachment) {
-                const AttachmentReference &resolve = *subpass.depthResolveAttachment;
-                auto &depthResolve = depthResolves.emplace_back(vulkanStructure<VkSubpassDescriptionDepthStencilResolve>(
+                const AttachmentReference& resolve = *subpass.depthResolveAttachment;
+                auto& depthResolve =
+                    depthResolves.emplace_back(vulkanStructure<VkSubpassDescriptionDepthStencilResolve>(
                         VK_STRUCTURE_TYPE_SUBPASS_DESCRIPTION_DEPTH_STENCIL_RESOLVE));
                 depthResolve.depthResolveMode = static_cast<VkResolveModeFlagBits>(subpass.depthResolveMode);
-                depthResolve.stencilResolveMode = static_cast<VkResolveModeFlagBits>(subpass.stencilResolveMode);
+                depthResolve.stencilResolveMode =
+                    static_cast<VkResolveModeFlagBits>(subpass.stencilResolveMode);
                 depthResolve.pDepthStencilResolveAttachment = &singleReferences.emplace_back(makeReference(
-                        resolve.attachment, resolveLayout(resolve.layout, finalLayoutOf(resolve.attachment)), 0));
+                    resolve.attachment, resolveLayout(resolve.layout, finalLayoutOf(resolve.attachment)), 0));
                 description.pNext = &depthResolve;
             }
         }
@@ -168,7 +172,7 @@ Handle<RenderPass_t> VulkanResourceManager::createRenderPass(Handle<Device_t> de
 
     std::vector<VkSubpassDependency2> dependencies;
     dependencies.reserve(options.subpassDependencies.size());
-    for (const SubpassDependency &dependency : options.subpassDependencies) {
+    for (const SubpassDependency& dependency : options.subpassDependencies) {
         auto vkDependency = vulkanStructure<VkSubpassDependency2>(VK_STRUCTURE_TYPE_SUBPASS_DEPENDENCY_2);
         vkDependency.srcSubpass = dependency.srcSubpass;
         vkDependency.dstSubpass = dependency.dstSubpass;
@@ -196,18 +200,18 @@ Handle<RenderPass_t> VulkanResourceManager::createRenderPass(Handle<Device_t> de
     VkRenderPass renderPass = VK_NULL_HANDLE;
     const VkResult result = device->vkCreateRenderPass2(device->device, &createInfo, nullptr, &renderPass);
     if (result != VK_SUCCESS) {
-        OX_ERROR(logger(), "OxGpu::VulkanResourceManager::createRenderPass", "Error when creating render pass: {}",
-                 result);
+        OX_ERROR(logger(), "OxGpu::VulkanResourceManager::createRenderPass",
+                 "Error when creating render pass: {}", result);
         return {};
     }
-    return m_renderPasses.emplace(VulkanRenderPass{ renderPass, this, deviceHandle, options.attachments });
+    return m_renderPasses.emplace(VulkanRenderPass{renderPass, this, deviceHandle, options.attachments});
 }
 
 Handle<Framebuffer_t> VulkanResourceManager::createFramebuffer(Handle<Device_t> deviceHandle,
-                                                               const FramebufferOptions &options)
+                                                               const FramebufferOptions& options)
 {
-    VulkanDevice *device = getDevice(deviceHandle);
-    VulkanRenderPass *renderPass = getRenderPass(options.renderPass);
+    VulkanDevice* device = getDevice(deviceHandle);
+    VulkanRenderPass* renderPass = getRenderPass(options.renderPass);
     if (!device || !renderPass) {
         OX_ERROR(logger(), "OxGpu::VulkanResourceManager::createFramebuffer",
                  "Could not find a valid device or render pass");
@@ -216,7 +220,7 @@ Handle<Framebuffer_t> VulkanResourceManager::createFramebuffer(Handle<Device_t> 
     std::vector<VkImageView> views;
     views.reserve(options.attachments.size());
     for (Handle<TextureView_t> viewHandle : options.attachments) {
-        const VulkanTextureView *view = getTextureView(viewHandle);
+        const VulkanTextureView* view = getTextureView(viewHandle);
         if (!view) {
             OX_ERROR(logger(), "OxGpu::VulkanResourceManager::createFramebuffer",
                      "Invalid texture view when creating framebuffer");
@@ -235,16 +239,16 @@ Handle<Framebuffer_t> VulkanResourceManager::createFramebuffer(Handle<Device_t> 
     VkFramebuffer framebuffer = VK_NULL_HANDLE;
     const VkResult result = vkCreateFramebuffer(device->device, &createInfo, nullptr, &framebuffer);
     if (result != VK_SUCCESS) {
-        OX_ERROR(logger(), "OxGpu::VulkanResourceManager::createFramebuffer", "Error when creating framebuffer: {}",
-                 result);
+        OX_ERROR(logger(), "OxGpu::VulkanResourceManager::createFramebuffer",
+                 "Error when creating framebuffer: {}", result);
         return {};
     }
-    return m_framebuffers.emplace(VulkanFramebuffer{ framebuffer, deviceHandle });
+    return m_framebuffers.emplace(VulkanFramebuffer{framebuffer, deviceHandle});
 }
 
 SubpassDescription VulkanResourceManager::fillAttachmentDescriptionAndCreateSubpassDescription(
-        std::vector<AttachmentDescription> &attachments, const std::vector<ColorAttachment> &colorAttachments,
-        const DepthStencilAttachment &depthStencilAttachment, SampleCountFlagBits samples)
+    std::vector<AttachmentDescription>& attachments, const std::vector<ColorAttachment>& colorAttachments,
+    const DepthStencilAttachment& depthStencilAttachment, SampleCountFlagBits samples)
 {
     SubpassDescription subpass;
     const bool multisampled = sampleCount(samples) > 1;
@@ -255,40 +259,43 @@ SubpassDescription VulkanResourceManager::fillAttachmentDescriptionAndCreateSubp
 
     // Vulkan wants one resolve reference per colour reference or none at all: once any colour
     // attachment resolves, the others get an unused one.
-    const bool anyResolve = multisampled && std::any_of(colorAttachments.begin(), colorAttachments.end(),
-                                                        [](const ColorAttachment &color) {
-                                                            return color.resolveView.isValid();
-                                                        });
-    for (const ColorAttachment &color : colorAttachments) {
-        AttachmentDescription description{ formatFromTextureView(color.view),
-                                           samples,
-                                           color.loadOperation,
-                                           color.storeOperation,
-                                           AttachmentLoadOperation::DontCare,
-                                           AttachmentStoreOperation::DontCare,
-                                           color.initialLayout,
-                                           color.finalLayout };
-        subpass.colorAttachments.push_back({ append(description), color.layout });
+    const bool anyResolve =
+        multisampled && std::any_of(colorAttachments.begin(), colorAttachments.end(),
+                                    [](const ColorAttachment& color) { return color.resolveView.isValid(); });
+    for (const ColorAttachment& color : colorAttachments) {
+        AttachmentDescription description{formatFromTextureView(color.view),
+                                          samples,
+                                          color.loadOperation,
+                                          color.storeOperation,
+                                          AttachmentLoadOperation::DontCare,
+                                          AttachmentStoreOperation::DontCare,
+                                          color.initialLayout,
+                                          color.finalLayout};
+        subpass.colorAttachments.push_back({append(description), color.layout});
         if (multisampled && color.resolveView.isValid()) {
             description.format = formatFromTextureView(color.resolveView);
             description.samples = SampleCountFlagBits::Samples1Bit;
-            subpass.resolveAttachments.push_back({ append(description), color.layout });
+            subpass.resolveAttachments.push_back({append(description), color.layout});
         } else if (anyResolve) {
-            subpass.resolveAttachments.push_back({ VK_ATTACHMENT_UNUSED, color.layout });
+            subpass.resolveAttachments.push_back({VK_ATTACHMENT_UNUSED, color.layout});
         }
     }
 
-    const DepthStencilAttachment &depth = depthStencilAttachment;
+    const DepthStencilAttachment& depth = depthStencilAttachment;
     if (depth.view.isValid()) {
-        AttachmentDescription description{ formatFromTextureView(depth.view), samples,
-                                           depth.depthLoadOperation,          depth.depthStoreOperation,
-                                           depth.stencilLoadOperation,        depth.stencilStoreOperation,
-                                           depth.initialLayout,               depth.finalLayout };
-        subpass.depthAttachment = AttachmentReference{ append(description), depth.layout };
+        AttachmentDescription description{formatFromTextureView(depth.view),
+                                          samples,
+                                          depth.depthLoadOperation,
+                                          depth.depthStoreOperation,
+                                          depth.stencilLoadOperation,
+                                          depth.stencilStoreOperation,
+                                          depth.initialLayout,
+                                          depth.finalLayout};
+        subpass.depthAttachment = AttachmentReference{append(description), depth.layout};
         if (multisampled && depth.resolveView.isValid()) {
             description.format = formatFromTextureView(depth.resolveView);
             description.samples = SampleCountFlagBits::Samples1Bit;
-            subpass.depthResolveAttachment = AttachmentReference{ append(description), depth.layout };
+            subpass.depthResolveAttachment = AttachmentReference{append(description), depth.layout};
             subpass.depthResolveMode = depth.depthResolveMode;
             subpass.stencilResolveMode = depth.stencilResolveMode;
         }
@@ -297,34 +304,38 @@ SubpassDescription VulkanResourceManager::fillAttachmentDescriptionAndCreateSubp
 }
 
 SubpassDescription VulkanResourceManager::pipelineRenderPassDescription(
-        std::vector<AttachmentDescription> &attachments, const std::vector<RenderTargetOptions> &renderTargets,
-        const DepthStencilOptions &depthStencil, SampleCountFlagBits samples) const
+    std::vector<AttachmentDescription>& attachments, const std::vector<RenderTargetOptions>& renderTargets,
+    const DepthStencilOptions& depthStencil, SampleCountFlagBits samples) const
 {
     SubpassDescription subpass;
     const bool multisampled = sampleCount(samples) > 1;
     const auto append = [&](Format format, SampleCountFlagBits attachmentSamples, TextureLayout finalLayout) {
-        attachments.push_back({ format, attachmentSamples, AttachmentLoadOperation::Clear,
-                                AttachmentStoreOperation::Store, AttachmentLoadOperation::DontCare,
-                                AttachmentStoreOperation::DontCare, TextureLayout::Undefined, finalLayout });
+        attachments.push_back({format, attachmentSamples, AttachmentLoadOperation::Clear,
+                               AttachmentStoreOperation::Store, AttachmentLoadOperation::DontCare,
+                               AttachmentStoreOperation::DontCare, TextureLayout::Undefined, finalLayout});
         return static_cast<uint32_t>(attachments.size() - 1);
     };
 
-    for (const RenderTargetOptions &target : renderTargets) {
-        const uint32_t index = append(target.format, samples,
-                                      multisampled ? TextureLayout::ColorAttachmentOptimal : TextureLayout::PresentSrc);
-        subpass.colorAttachments.push_back({ index, TextureLayout::ColorAttachmentOptimal });
+    for (const RenderTargetOptions& target : renderTargets) {
+        const uint32_t index =
+            append(target.format, samples,
+                   multisampled ? TextureLayout::ColorAttachmentOptimal : TextureLayout::PresentSrc);
+        subpass.colorAttachments.push_back({index, TextureLayout::ColorAttachmentOptimal});
         if (multisampled) {
-            const uint32_t resolve = append(target.format, SampleCountFlagBits::Samples1Bit, TextureLayout::PresentSrc);
-            subpass.resolveAttachments.push_back({ resolve, TextureLayout::ColorAttachmentOptimal });
+            const uint32_t resolve =
+                append(target.format, SampleCountFlagBits::Samples1Bit, TextureLayout::PresentSrc);
+            subpass.resolveAttachments.push_back({resolve, TextureLayout::ColorAttachmentOptimal});
         }
     }
     if (depthStencil.format != Format::UNDEFINED) {
-        const uint32_t index = append(depthStencil.format, samples, TextureLayout::DepthStencilAttachmentOptimal);
-        subpass.depthAttachment = AttachmentReference{ index, TextureLayout::DepthStencilAttachmentOptimal };
+        const uint32_t index =
+            append(depthStencil.format, samples, TextureLayout::DepthStencilAttachmentOptimal);
+        subpass.depthAttachment = AttachmentReference{index, TextureLayout::DepthStencilAttachmentOptimal};
         if (multisampled && depthStencil.resolveDepthStencil) {
             const uint32_t resolve =
-                    append(depthStencil.format, SampleCountFlagBits::Samples1Bit, TextureLayout::PresentSrc);
-            subpass.depthResolveAttachment = AttachmentReference{ resolve, TextureLayout::DepthStencilAttachmentOptimal };
+                append(depthStencil.format, SampleCountFlagBits::Samples1Bit, TextureLayout::PresentSrc);
+            subpass.depthResolveAttachment =
+                AttachmentReference{resolve, TextureLayout::DepthStencilAttachmentOptimal};
         }
     }
     return subpass;
@@ -340,9 +351,9 @@ RenderPassOptions implicitRenderPassOptions(std::vector<AttachmentDescription> a
     if (viewCount >= 2) {
         const uint32_t mask = (1u << viewCount) - 1;
         subpass.viewMask = mask;
-        options.multiViewCorrelationMasks = { mask };
+        options.multiViewCorrelationMasks = {mask};
     }
-    options.subpasses = { std::move(subpass) };
+    options.subpasses = {std::move(subpass)};
     options.subpassDependencies.assign(defaultSubpassDependencies.begin(), defaultSubpassDependencies.end());
     return options;
 }
@@ -350,56 +361,59 @@ RenderPassOptions implicitRenderPassOptions(std::vector<AttachmentDescription> a
 } // namespace
 
 Handle<RenderPass_t> VulkanResourceManager::createImplicitRenderPassForRecorder(
-        Handle<Device_t> deviceHandle, const std::vector<ColorAttachment> &colorAttachments,
-        const DepthStencilAttachment &depthStencilAttachment, SampleCountFlagBits samples, uint32_t viewCount)
+    Handle<Device_t> deviceHandle, const std::vector<ColorAttachment>& colorAttachments,
+    const DepthStencilAttachment& depthStencilAttachment, SampleCountFlagBits samples, uint32_t viewCount)
 {
     std::vector<AttachmentDescription> attachments;
     SubpassDescription subpass = fillAttachmentDescriptionAndCreateSubpassDescription(
-            attachments, colorAttachments, depthStencilAttachment, samples);
+        attachments, colorAttachments, depthStencilAttachment, samples);
     return createRenderPass(deviceHandle,
                             implicitRenderPassOptions(std::move(attachments), std::move(subpass), viewCount));
 }
 
 Handle<RenderPass_t> VulkanResourceManager::createImplicitRenderPassForPipeline(
-        Handle<Device_t> deviceHandle, const std::vector<RenderTargetOptions> &renderTargets,
-        const DepthStencilOptions &depthStencil, SampleCountFlagBits samples, uint32_t viewCount)
+    Handle<Device_t> deviceHandle, const std::vector<RenderTargetOptions>& renderTargets,
+    const DepthStencilOptions& depthStencil, SampleCountFlagBits samples, uint32_t viewCount)
 {
     std::vector<AttachmentDescription> attachments;
-    SubpassDescription subpass = pipelineRenderPassDescription(attachments, renderTargets, depthStencil, samples);
+    SubpassDescription subpass =
+        pipelineRenderPassDescription(attachments, renderTargets, depthStencil, samples);
     return createRenderPass(deviceHandle,
                             implicitRenderPassOptions(std::move(attachments), std::move(subpass), viewCount));
 }
 
-Handle<RenderPassCommandRecorder_t> VulkanResourceManager::beginImplicitRenderPass(
-        Handle<Device_t> deviceHandle, Handle<CommandRecorder_t> commandRecorder,
-        const RenderPassCommandRecorderOptions &options)
+Handle<RenderPassCommandRecorder_t>
+VulkanResourceManager::beginImplicitRenderPass(Handle<Device_t> deviceHandle,
+                                               Handle<CommandRecorder_t> commandRecorder,
+                                               const RenderPassCommandRecorderOptions& options)
 {
-    VulkanDevice *device = getDevice(deviceHandle);
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
-        OX_ERROR(logger(), "OxGpu::VulkanResourceManager::beginImplicitRenderPass", "Could not find a valid device");
+        OX_ERROR(logger(), "OxGpu::VulkanResourceManager::beginImplicitRenderPass",
+                 "Could not find a valid device");
         return {};
     }
     RenderPassKey key = makeRenderPassKey(options, *this);
     auto cached = device->renderPasses.find(key);
     if (cached == device->renderPasses.end()) {
         // A failed creation is cached too, so the same attachments are not retried every frame.
-        const Handle<RenderPass_t> renderPass =
-                createImplicitRenderPassForRecorder(deviceHandle, options.colorAttachments,
-                                                    options.depthStencilAttachment, options.samples, options.viewCount);
+        const Handle<RenderPass_t> renderPass = createImplicitRenderPassForRecorder(
+            deviceHandle, options.colorAttachments, options.depthStencilAttachment, options.samples,
+            options.viewCount);
         device = getDevice(deviceHandle);
         cached = device->renderPasses.emplace(std::move(key), renderPass).first;
     }
 
     RenderPassBeginOptions begin;
     begin.renderPass = cached->second;
-    for (const ColorAttachment &color : options.colorAttachments)
-        begin.attachments.push_back({ color.view, color.resolveView, ColorOperation{ color.clearValue, color.layout },
-                                      std::nullopt });
-    const DepthStencilAttachment &depth = options.depthStencilAttachment;
+    for (const ColorAttachment& color : options.colorAttachments)
+        begin.attachments.push_back(
+            {color.view, color.resolveView, ColorOperation{color.clearValue, color.layout}, std::nullopt});
+    const DepthStencilAttachment& depth = options.depthStencilAttachment;
     if (depth.view.isValid())
-        begin.attachments.push_back({ depth.view, depth.resolveView, std::nullopt,
-                                      DepthStencilOperation{ depth.depthClearValue, depth.stencilClearValue,
-                                                             depth.layout } });
+        begin.attachments.push_back(
+            {depth.view, depth.resolveView, std::nullopt,
+             DepthStencilOperation{depth.depthClearValue, depth.stencilClearValue, depth.layout}});
     begin.samples = options.samples;
     begin.viewCount = options.viewCount;
     begin.framebufferWidth = options.framebufferWidth;
@@ -408,12 +422,13 @@ Handle<RenderPassCommandRecorder_t> VulkanResourceManager::beginImplicitRenderPa
     return createRenderPassCommandRecorder(deviceHandle, commandRecorder, begin);
 }
 
-Handle<RenderPassCommandRecorder_t> VulkanResourceManager::createRenderPassCommandRecorder(
-        Handle<Device_t> deviceHandle, Handle<CommandRecorder_t> commandRecorder,
-        const RenderPassBeginOptions &options)
+Handle<RenderPassCommandRecorder_t>
+VulkanResourceManager::createRenderPassCommandRecorder(Handle<Device_t> deviceHandle,
+                                                       Handle<CommandRecorder_t> commandRecorder,
+                                                       const RenderPassBeginOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createRenderPassCommandRecorder";
-    const VulkanRenderPass *renderPass = getRenderPass(options.renderPass);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createRenderPassCommandRecorder";
+    const VulkanRenderPass* renderPass = getRenderPass(options.renderPass);
     if (!renderPass) {
         OX_ERROR(logger(), function, "Unable to find render pass");
         return {};
@@ -421,12 +436,13 @@ Handle<RenderPassCommandRecorder_t> VulkanResourceManager::createRenderPassComma
 
     const bool multisampled = sampleCount(options.samples) > 1;
     std::vector<Handle<TextureView_t>> views;
-    for (const RenderPassAttachment &attachment : options.attachments) {
+    for (const RenderPassAttachment& attachment : options.attachments) {
         const bool hasColor = attachment.colorOperation.has_value();
         const bool hasDepth = attachment.depthStencilOperation.has_value();
         if (hasColor == hasDepth) {
             OX_ERROR(logger(), function,
-                     "Both or none of the color and depth operations are defined!color has value is {} while depth "
+                     "Both or none of the color and depth operations are defined!color has value is {} while "
+                     "depth "
                      "has value is {}",
                      hasColor, hasDepth);
             return {};
@@ -440,15 +456,15 @@ Handle<RenderPassCommandRecorder_t> VulkanResourceManager::createRenderPassComma
     uint32_t height = options.framebufferHeight;
     uint32_t layers = options.framebufferArrayLayers;
     if (width == 0 || height == 0 || layers == 0) {
-        for (const RenderPassAttachment &attachment : options.attachments) {
+        for (const RenderPassAttachment& attachment : options.attachments) {
             if (!attachment.colorOperation)
                 continue;
-            const VulkanTextureView *view = getTextureView(attachment.view);
+            const VulkanTextureView* view = getTextureView(attachment.view);
             if (!view) {
                 OX_ERROR(logger(), function, "Invalid texture view when creating render pass");
                 return {};
             }
-            const VulkanTexture *texture = getTexture(view->textureHandle);
+            const VulkanTexture* texture = getTexture(view->textureHandle);
             if (!texture) {
                 OX_ERROR(logger(), function, "Invalid texture when creating render pass");
                 return {};
@@ -463,21 +479,21 @@ Handle<RenderPassCommandRecorder_t> VulkanResourceManager::createRenderPassComma
         }
     }
 
-    VulkanDevice *device = getDevice(deviceHandle);
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), function, "Could not find a valid device");
         return {};
     }
     // A multiview framebuffer has one layer: the views address the array layers.
-    FramebufferOptions framebufferKey{ options.renderPass, views, width, height,
-                                       options.viewCount < 2 ? layers : 1, options.viewCount };
+    FramebufferOptions framebufferKey{
+        options.renderPass, views, width, height, options.viewCount < 2 ? layers : 1, options.viewCount};
     auto cached = device->framebuffers.find(framebufferKey);
     if (cached == device->framebuffers.end()) {
         const Handle<Framebuffer_t> framebuffer = createFramebuffer(deviceHandle, framebufferKey);
         device = getDevice(deviceHandle);
         cached = device->framebuffers.emplace(std::move(framebufferKey), framebuffer).first;
     }
-    const VulkanFramebuffer *framebuffer = m_framebuffers.get(cached->second);
+    const VulkanFramebuffer* framebuffer = m_framebuffers.get(cached->second);
     if (!framebuffer) {
         OX_ERROR(logger(), function, "Could not create or find a framebuffer");
         return {};
@@ -487,28 +503,29 @@ Handle<RenderPassCommandRecorder_t> VulkanResourceManager::createRenderPassComma
     std::vector<VkClearValue> clearValues;
     renderPass = getRenderPass(options.renderPass);
     bool anyClear = false;
-    for (const AttachmentDescription &attachment : renderPass->attachments)
+    for (const AttachmentDescription& attachment : renderPass->attachments)
         anyClear = anyClear || clears(attachment.loadOp) || clears(attachment.stencilLoadOp);
     if (anyClear) {
-        for (const RenderPassAttachment &attachment : options.attachments) {
+        for (const RenderPassAttachment& attachment : options.attachments) {
             VkClearValue value{};
             if (attachment.colorOperation) {
-                const float *color = attachment.colorOperation->clearValue.float32;
-                value.color = { { color[0], color[1], color[2], color[3] } };
+                const float* color = attachment.colorOperation->clearValue.float32;
+                value.color = {{color[0], color[1], color[2], color[3]}};
             } else {
-                value.depthStencil = { attachment.depthStencilOperation->depthClearValue,
-                                       attachment.depthStencilOperation->stencilClearValue };
+                value.depthStencil = {attachment.depthStencilOperation->depthClearValue,
+                                      attachment.depthStencilOperation->stencilClearValue};
             }
             clearValues.push_back(value);
             if (attachment.resolveView.isValid())
                 clearValues.push_back(value);
         }
         if (clearValues.size() != renderPass->attachments.size())
-            OX_WARN(logger(), function, "Mismatch between RenderPass expected attachments {} and provided attachments {}",
+            OX_WARN(logger(), function,
+                    "Mismatch between RenderPass expected attachments {} and provided attachments {}",
                     renderPass->attachments.size(), clearValues.size());
     }
 
-    const VulkanCommandRecorder *recorder = getCommandRecorder(commandRecorder);
+    const VulkanCommandRecorder* recorder = getCommandRecorder(commandRecorder);
     if (!recorder) {
         OX_ERROR(logger(), function, "Could not find a valid command recorder");
         return {};
@@ -517,14 +534,14 @@ Handle<RenderPassCommandRecorder_t> VulkanResourceManager::createRenderPassComma
     auto beginInfo = vulkanStructure<VkRenderPassBeginInfo>(VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO);
     beginInfo.renderPass = renderPass->renderPass;
     beginInfo.framebuffer = framebuffer->framebuffer;
-    beginInfo.renderArea = { { 0, 0 }, { width, height } };
+    beginInfo.renderArea = {{0, 0}, {width, height}};
     beginInfo.clearValueCount = static_cast<uint32_t>(clearValues.size());
     beginInfo.pClearValues = clearValues.empty() ? nullptr : clearValues.data();
     vkCmdBeginRenderPass(recorder->commandBuffer, &beginInfo, VK_SUBPASS_CONTENTS_INLINE);
 
     VulkanRenderPassCommandRecorder record;
     record.commandBuffer = recorder->commandBuffer;
-    record.renderArea = { 0, 0, width, height };
+    record.renderArea = {0, 0, width, height};
     record.vulkanResourceManager = this;
     record.deviceHandle = deviceHandle;
     return m_renderPassCommandRecorders.emplace(std::move(record));

@@ -1,5 +1,6 @@
 #include <OxGpu/vulkan/VulkanResourceManager.h>
 
+#include <OxGpu/vulkan/VulkanObjectName.h>
 #include <OxGpu/vulkan/VulkanStructure.h>
 
 #include <OxGpu/Logger.h>
@@ -7,23 +8,9 @@
 
 #include <OxUtils/Logging.h>
 
-#include <string>
-
 namespace OxGpu {
 
 namespace {
-
-void nameObject(const VulkanDevice &device, VkObjectType type, uint64_t object, std::string_view label)
-{
-    if (label.empty() || !device.vkSetDebugUtilsObjectNameEXT)
-        return;
-    const std::string name(label);
-    auto info = vulkanStructure<VkDebugUtilsObjectNameInfoEXT>(VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT);
-    info.objectType = type;
-    info.objectHandle = object;
-    info.pObjectName = name.c_str();
-    device.vkSetDebugUtilsObjectNameEXT(device.device, &info);
-}
 
 // Win32 handles only exist on Windows, where their entry points would be loaded; here an
 // opaque file descriptor is the one handle that can be exported.
@@ -31,10 +18,10 @@ constexpr uint32_t opaqueFdHandleType = 0x1;
 
 } // namespace
 
-Handle<Fence_t> VulkanResourceManager::createFence(Handle<Device_t> deviceHandle, const FenceOptions &options)
+Handle<Fence_t> VulkanResourceManager::createFence(Handle<Device_t> deviceHandle, const FenceOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createFence";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createFence";
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), function, "Could not find a valid device");
         return {};
@@ -54,7 +41,7 @@ Handle<Fence_t> VulkanResourceManager::createFence(Handle<Device_t> deviceHandle
         return {};
     }
 
-    VulkanFence record{ fence, this, deviceHandle, {} };
+    VulkanFence record{fence, this, deviceHandle, {}};
     if (options.externalFenceHandleType == opaqueFdHandleType && device->vkGetFenceFdKHR) {
         auto getInfo = vulkanStructure<VkFenceGetFdInfoKHR>(VK_STRUCTURE_TYPE_FENCE_GET_FD_INFO_KHR);
         getInfo.fence = fence;
@@ -63,21 +50,22 @@ Handle<Fence_t> VulkanResourceManager::createFence(Handle<Device_t> deviceHandle
         device->vkGetFenceFdKHR(device->device, &getInfo, &fd);
         record.externalFenceHandle = fd;
     }
-    nameObject(*device, VK_OBJECT_TYPE_FENCE, reinterpret_cast<uint64_t>(fence), options.label);
+    setObjectName(*device, VK_OBJECT_TYPE_FENCE, reinterpret_cast<uint64_t>(fence), options.label);
     return m_fences.emplace(std::move(record));
 }
 
 Handle<GpuSemaphore_t> VulkanResourceManager::createGpuSemaphore(Handle<Device_t> deviceHandle,
-                                                                 const GpuSemaphoreOptions &options)
+                                                                 const GpuSemaphoreOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createGpuSemaphore";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createGpuSemaphore";
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), function, "Could not find a valid device");
         return {};
     }
     auto createInfo = vulkanStructure<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
-    auto exportInfo = vulkanStructure<VkExportSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_EXPORT_SEMAPHORE_CREATE_INFO);
+    auto exportInfo =
+        vulkanStructure<VkExportSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_EXPORT_SEMAPHORE_CREATE_INFO);
     if (options.externalSemaphoreHandleType != 0) {
         exportInfo.handleTypes = options.externalSemaphoreHandleType;
         createInfo.pNext = &exportInfo;
@@ -89,7 +77,7 @@ Handle<GpuSemaphore_t> VulkanResourceManager::createGpuSemaphore(Handle<Device_t
         return {};
     }
 
-    VulkanGpuSemaphore record{ semaphore, this, deviceHandle, {} };
+    VulkanGpuSemaphore record{semaphore, this, deviceHandle, {}};
     if (options.externalSemaphoreHandleType == opaqueFdHandleType && device->vkGetSemaphoreFdKHR) {
         auto getInfo = vulkanStructure<VkSemaphoreGetFdInfoKHR>(VK_STRUCTURE_TYPE_SEMAPHORE_GET_FD_INFO_KHR);
         getInfo.semaphore = semaphore;
@@ -98,16 +86,16 @@ Handle<GpuSemaphore_t> VulkanResourceManager::createGpuSemaphore(Handle<Device_t
         device->vkGetSemaphoreFdKHR(device->device, &getInfo, &fd);
         record.externalSemaphoreHandle = fd;
     }
-    nameObject(*device, VK_OBJECT_TYPE_SEMAPHORE, reinterpret_cast<uint64_t>(semaphore), options.label);
+    setObjectName(*device, VK_OBJECT_TYPE_SEMAPHORE, reinterpret_cast<uint64_t>(semaphore), options.label);
     return m_gpuSemaphores.emplace(std::move(record));
 }
 
 Handle<Swapchain_t> VulkanResourceManager::createSwapchain(Handle<Device_t> deviceHandle,
-                                                           const SwapchainOptions &options)
+                                                           const SwapchainOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createSwapchain";
-    VulkanDevice *device = getDevice(deviceHandle);
-    const VulkanSurface *surface = getSurface(options.surface);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createSwapchain";
+    VulkanDevice* device = getDevice(deviceHandle);
+    const VulkanSurface* surface = getSurface(options.surface);
     if (!device || !surface) {
         OX_ERROR(logger(), function, "Could not find a valid device or surface");
         return {};
@@ -117,7 +105,7 @@ Handle<Swapchain_t> VulkanResourceManager::createSwapchain(Handle<Device_t> devi
     createInfo.minImageCount = options.minImageCount;
     createInfo.imageFormat = static_cast<VkFormat>(options.format);
     createInfo.imageColorSpace = static_cast<VkColorSpaceKHR>(options.colorSpace);
-    createInfo.imageExtent = { options.imageWidth, options.imageHeight };
+    createInfo.imageExtent = {options.imageWidth, options.imageHeight};
     createInfo.imageArrayLayers = options.imageLayers;
     createInfo.imageUsage = options.imageUsageFlags;
     createInfo.imageSharingMode = static_cast<VkSharingMode>(options.imageSharingMode);
@@ -129,7 +117,7 @@ Handle<Swapchain_t> VulkanResourceManager::createSwapchain(Handle<Device_t> devi
     createInfo.compositeAlpha = static_cast<VkCompositeAlphaFlagBitsKHR>(options.compositeAlpha);
     createInfo.presentMode = static_cast<VkPresentModeKHR>(options.presentMode);
     createInfo.clipped = options.clipped;
-    if (const VulkanSwapchain *oldSwapchain = getSwapchain(options.oldSwapchain))
+    if (const VulkanSwapchain* oldSwapchain = getSwapchain(options.oldSwapchain))
         createInfo.oldSwapchain = oldSwapchain->swapchain;
 
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
@@ -138,10 +126,11 @@ Handle<Swapchain_t> VulkanResourceManager::createSwapchain(Handle<Device_t> devi
         OX_ERROR(logger(), function, "Error when creating swapchain: {}", result);
         return {};
     }
-    nameObject(*device, VK_OBJECT_TYPE_SWAPCHAIN_KHR, reinterpret_cast<uint64_t>(swapchain), options.label);
-    return m_swapchains.emplace(VulkanSwapchain{ swapchain, options.format,
-                                                 Extent3D{ options.imageWidth, options.imageHeight, 1 },
-                                                 options.imageLayers, options.imageUsageFlags, this, deviceHandle });
+    setObjectName(*device, VK_OBJECT_TYPE_SWAPCHAIN_KHR, reinterpret_cast<uint64_t>(swapchain),
+                  options.label);
+    return m_swapchains.emplace(
+        VulkanSwapchain{swapchain, options.format, Extent3D{options.imageWidth, options.imageHeight, 1},
+                        options.imageLayers, options.imageUsageFlags, this, deviceHandle});
 }
 
 } // namespace OxGpu

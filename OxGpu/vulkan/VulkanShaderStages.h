@@ -11,7 +11,8 @@
 namespace OxGpu {
 
 // The specialization map of one stage: each constant sits right after the previous one.
-struct SpecializationData {
+struct SpecializationData
+{
     std::vector<VkSpecializationMapEntry> entries;
     std::vector<uint8_t> data;
 };

@@ -5,8 +5,7 @@
 namespace OxGpu {
 
 // A zeroed Vulkan structure with its type tag set.
-template<typename T>
-constexpr T vulkanStructure(VkStructureType type)
+template <typename T> constexpr T vulkanStructure(VkStructureType type)
 {
     T structure{};
     structure.sType = type;

@@ -10,25 +10,25 @@
 
 namespace OxGpu {
 
-PresentResult VulkanSwapchain::getNextImageIndex(uint32_t &imageIndex, Handle<GpuSemaphore_t> semaphoreHandle)
+PresentResult VulkanSwapchain::getNextImageIndex(uint32_t& imageIndex, Handle<GpuSemaphore_t> semaphoreHandle)
 {
-    constexpr const char *function = "OxGpu::VulkanSwapchain::getNextImageIndex";
-    const VulkanDevice *device = vulkanResourceManager->getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanSwapchain::getNextImageIndex";
+    const VulkanDevice* device = vulkanResourceManager->getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), function, "Could not find a valid device");
         return PresentResult::DeviceLost;
     }
     VkSemaphore semaphore = VK_NULL_HANDLE;
-    if (const VulkanGpuSemaphore *record = vulkanResourceManager->getGpuSemaphore(semaphoreHandle))
+    if (const VulkanGpuSemaphore* record = vulkanResourceManager->getGpuSemaphore(semaphoreHandle))
         semaphore = record->semaphore;
     const VkResult result =
-            vkAcquireNextImageKHR(device->device, swapchain, UINT64_MAX, semaphore, VK_NULL_HANDLE, &imageIndex);
+        vkAcquireNextImageKHR(device->device, swapchain, UINT64_MAX, semaphore, VK_NULL_HANDLE, &imageIndex);
     return toPresentResult(result, function);
 }
 
 std::vector<Handle<Texture_t>> VulkanSwapchain::getTextures()
 {
-    const VulkanDevice *device = vulkanResourceManager->getDevice(deviceHandle);
+    const VulkanDevice* device = vulkanResourceManager->getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), "OxGpu::VulkanSwapchain::getTextures", "Could not find a valid device");
         return {};

@@ -14,38 +14,36 @@ using namespace OxGpuTest;
 
 namespace {
 
-const std::array<uint8_t, 4> red{ 255, 0, 0, 255 };
-const std::array<uint8_t, 4> green{ 0, 255, 0, 255 };
-const std::array<uint8_t, 4> blue{ 0, 0, 255, 255 };
+const std::array<uint8_t, 4> red{255, 0, 0, 255};
+const std::array<uint8_t, 4> green{0, 255, 0, 255};
+const std::array<uint8_t, 4> blue{0, 0, 255, 255};
 
 class GpuCommandRecording : public GpuTest
 {
 protected:
     // The device enables the swapchain extension, which needs the surface extension.
-    GpuCommandRecording()
-        : GpuTest({ VK_KHR_SURFACE_EXTENSION_NAME })
-    {
-    }
+    GpuCommandRecording() : GpuTest({VK_KHR_SURFACE_EXTENSION_NAME}) {}
 
-    static RenderPassCommandRecorderOptions clearTo(const TextureView &view, std::array<float, 4> color,
+    static RenderPassCommandRecorderOptions clearTo(const TextureView& view, std::array<float, 4> color,
                                                     uint32_t viewCount = 1)
     {
         ColorAttachment attachment;
         attachment.view = view.handle();
-        attachment.clearValue = { { color[0], color[1], color[2], color[3] } };
+        attachment.clearValue = {{color[0], color[1], color[2], color[3]}};
         attachment.finalLayout = TextureLayout::TransferSrcOptimal;
         RenderPassCommandRecorderOptions options;
-        options.colorAttachments = { attachment };
+        options.colorAttachments = {attachment};
         options.viewCount = viewCount;
         return options;
     }
 
-    static void expectPixel(const Image &image, uint32_t x, uint32_t y, const std::array<uint8_t, 4> &expected,
-                            const std::string &name)
+    static void expectPixel(const Image& image, uint32_t x, uint32_t y,
+                            const std::array<uint8_t, 4>& expected, const std::string& name)
     {
         const auto actual = image.pixel(x, y);
-        EXPECT_TRUE(near(actual, expected)) << "pixel (" << x << ", " << y << ") is " << int(actual[0]) << " "
-                                            << int(actual[1]) << " " << int(actual[2]) << " " << int(actual[3]);
+        EXPECT_TRUE(near(actual, expected))
+            << "pixel (" << x << ", " << y << ") is " << int(actual[0]) << " " << int(actual[1]) << " "
+            << int(actual[2]) << " " << int(actual[3]);
         if (!near(actual, expected))
             image.save(name);
     }
@@ -58,15 +56,15 @@ TEST_F(GpuCommandRecording, ClearsDrawsATriangleAndCopiesItOut)
     ASSERT_TRUE(triangle.pipeline.isValid());
 
     CommandRecorder recorder = device().createCommandRecorder();
-    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, { 0, 0, 1, 1 }));
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, {0, 0, 1, 1}));
     ASSERT_TRUE(pass.isValid());
     // Set before the first pipeline: the pipeline binding replaces it with the render area.
-    pass.setViewport({ 0, 0, 1, 1, 0, 1 });
+    pass.setViewport({0, 0, 1, 1, 0, 1});
     pass.setPipeline(triangle.pipeline.handle());
     pass.setVertexBuffer(0, triangle.vertices.handle());
-    const float color[4] = { 1, 0, 0, 1 };
-    pass.pushConstant({ 0, 16, Flags(ShaderStageFlagBits::FragmentBit) }, color);
-    pass.draw({ 3, 1, 0, 0 });
+    const float color[4] = {1, 0, 0, 1};
+    pass.pushConstant({0, 16, Flags(ShaderStageFlagBits::FragmentBit)}, color);
+    pass.draw({3, 1, 0, 0});
     pass.end();
     CommandBuffer commands = recorder.finish();
     ASSERT_TRUE(commands.isValid());
@@ -85,14 +83,14 @@ TEST_F(GpuCommandRecording, ViewportSetAfterTheFirstPipelineSurvivesTheSecond)
     TrianglePipeline second = makeTrianglePipeline(device(), "triangle.frag", 16);
 
     CommandRecorder recorder = device().createCommandRecorder();
-    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, { 0, 0, 1, 1 }));
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, {0, 0, 1, 1}));
     pass.setPipeline(first.pipeline.handle());
-    pass.setViewport({ 0, 0, 32, 64, 0, 1 }); // left half only
+    pass.setViewport({0, 0, 32, 64, 0, 1}); // left half only
     pass.setPipeline(second.pipeline.handle());
     pass.setVertexBuffer(0, second.vertices.handle());
-    const float color[4] = { 1, 0, 0, 1 };
-    pass.pushConstant({ 0, 16, Flags(ShaderStageFlagBits::FragmentBit) }, color);
-    pass.draw({ 3, 1, 0, 0 });
+    const float color[4] = {1, 0, 0, 1};
+    pass.pushConstant({0, 16, Flags(ShaderStageFlagBits::FragmentBit)}, color);
+    pass.draw({3, 1, 0, 0});
     pass.end();
     CommandBuffer commands = recorder.finish();
     submitAndWait(device(), commands);
@@ -111,13 +109,13 @@ TEST_F(GpuCommandRecording, MultiviewPassDrawsEachViewIntoItsOwnLayer)
     ASSERT_TRUE(triangle.pipeline.isValid());
 
     CommandRecorder recorder = device().createCommandRecorder();
-    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, { 0, 0, 1, 1 }, 2));
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, {0, 0, 1, 1}, 2));
     ASSERT_TRUE(pass.isValid());
     pass.setPipeline(triangle.pipeline.handle());
     pass.setVertexBuffer(0, triangle.vertices.handle());
-    const float colors[8] = { 1, 0, 0, 1, 0, 1, 0, 1 };
-    pass.pushConstant({ 0, 32, Flags(ShaderStageFlagBits::FragmentBit) }, colors);
-    pass.draw({ 3, 1, 0, 0 });
+    const float colors[8] = {1, 0, 0, 1, 0, 1, 0, 1};
+    pass.pushConstant({0, 32, Flags(ShaderStageFlagBits::FragmentBit)}, colors);
+    pass.draw({3, 1, 0, 0});
     pass.end();
     CommandBuffer commands = recorder.finish();
     submitAndWait(device(), commands);
@@ -137,10 +135,10 @@ TEST_F(GpuCommandRecording, MultisampledPassResolvesIntoItsResolveView)
     ColorTarget multisampled = makeColorTarget(device(), 64, 64, 1, SampleCountFlagBits::Samples4Bit);
     ColorTarget resolved = makeColorTarget(device(), 64, 64);
     TrianglePipeline triangle =
-            makeTrianglePipeline(device(), "triangle.frag", 16, 1, SampleCountFlagBits::Samples4Bit);
+        makeTrianglePipeline(device(), "triangle.frag", 16, 1, SampleCountFlagBits::Samples4Bit);
     ASSERT_TRUE(triangle.pipeline.isValid());
 
-    RenderPassCommandRecorderOptions options = clearTo(multisampled.view, { 0, 0, 1, 1 });
+    RenderPassCommandRecorderOptions options = clearTo(multisampled.view, {0, 0, 1, 1});
     options.colorAttachments[0].resolveView = resolved.view.handle();
     options.colorAttachments[0].storeOperation = AttachmentStoreOperation::DontCare;
     options.samples = SampleCountFlagBits::Samples4Bit;
@@ -150,9 +148,9 @@ TEST_F(GpuCommandRecording, MultisampledPassResolvesIntoItsResolveView)
     ASSERT_TRUE(pass.isValid());
     pass.setPipeline(triangle.pipeline.handle());
     pass.setVertexBuffer(0, triangle.vertices.handle());
-    const float color[4] = { 1, 0, 0, 1 };
-    pass.pushConstant({ 0, 16, Flags(ShaderStageFlagBits::FragmentBit) }, color);
-    pass.draw({ 3, 1, 0, 0 });
+    const float color[4] = {1, 0, 0, 1};
+    pass.pushConstant({0, 16, Flags(ShaderStageFlagBits::FragmentBit)}, color);
+    pass.draw({3, 1, 0, 0});
     pass.end();
     CommandBuffer commands = recorder.finish();
     submitAndWait(device(), commands);
@@ -174,16 +172,16 @@ TEST_F(GpuCommandRecording, StaleHandlesAreLoggedAndLeftOut)
     }
     LogCapture log;
     CommandRecorder recorder = device().createCommandRecorder();
-    recorder.copyBuffer({ staleBuffer, 0, staleBuffer, 0, 4 });
-    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, { 0, 0, 1, 1 }));
+    recorder.copyBuffer({staleBuffer, 0, staleBuffer, 0, 4});
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, {0, 0, 1, 1}));
     pass.setPipeline(stalePipeline);
     pass.setVertexBuffer(0, staleBuffer);
     pass.setIndexBuffer(staleBuffer);
-    const float color[4] = { 1, 0, 0, 1 };
-    pass.pushConstant({ 0, 16, Flags(ShaderStageFlagBits::FragmentBit) }, color);
-    pass.setBindGroup(0, Handle<BindGroup_t>{ 3, 7 });
-    pass.draw({ 3, 1, 0, 0 });
-    pass.drawIndexed({ 3, 1, 0, 0, 0 });
+    const float color[4] = {1, 0, 0, 1};
+    pass.pushConstant({0, 16, Flags(ShaderStageFlagBits::FragmentBit)}, color);
+    pass.setBindGroup(0, Handle<BindGroup_t>{3, 7});
+    pass.draw({3, 1, 0, 0});
+    pass.drawIndexed({3, 1, 0, 0, 0});
     pass.end();
     CommandBuffer commands = recorder.finish();
     submitAndWait(device(), commands);
@@ -204,7 +202,7 @@ TEST_F(GpuCommandRecording, RecorderForAQueueTheDeviceLacksIsNull)
 {
     LogCapture log;
     CommandRecorderOptions options;
-    options.queue = Handle<Queue_t>{ 97, 3 };
+    options.queue = Handle<Queue_t>{97, 3};
     CommandRecorder recorder = device().createCommandRecorder(options);
     EXPECT_FALSE(recorder.isValid());
     EXPECT_TRUE(log.contains("Cannot find requested queue for device"));
@@ -214,9 +212,9 @@ TEST_F(GpuCommandRecording, RecorderForAQueueTheDeviceLacksIsNull)
 TEST_F(GpuCommandRecording, RecordersOfOneQueueFamilyShareItsCommandPool)
 {
     CommandRecorder first = device().createCommandRecorder();
-    CommandRecorder second = device().createCommandRecorder({ device().queues().front().handle() });
-    const VulkanCommandRecorder *a = manager().getCommandRecorder(first.handle());
-    const VulkanCommandRecorder *b = manager().getCommandRecorder(second.handle());
+    CommandRecorder second = device().createCommandRecorder({device().queues().front().handle()});
+    const VulkanCommandRecorder* a = manager().getCommandRecorder(first.handle());
+    const VulkanCommandRecorder* b = manager().getCommandRecorder(second.handle());
     ASSERT_TRUE(a && b);
     EXPECT_NE(a->commandPool, VK_NULL_HANDLE);
     EXPECT_EQ(a->commandPool, b->commandPool);
@@ -228,7 +226,7 @@ TEST_F(GpuCommandRecording, RecordersOfOneQueueFamilyShareItsCommandPool)
 TEST_F(GpuCommandRecording, MemoryBarrierWithoutSynchronization2NarrowsItsMasks)
 {
     // The device record's entry point is the seam: without it the classic barrier is recorded.
-    VulkanDevice *record = manager().getDevice(device().handle());
+    VulkanDevice* record = manager().getDevice(device().handle());
     ASSERT_NE(record, nullptr);
     const auto barrier2 = std::exchange(record->vkCmdPipelineBarrier2KHR, nullptr);
 
@@ -237,17 +235,18 @@ TEST_F(GpuCommandRecording, MemoryBarrierWithoutSynchronization2NarrowsItsMasks)
     MemoryBarrierOptions options;
     options.srcStages = Flags64(PipelineStageFlagBit::TransferBit);
     options.dstStages = Flags64(PipelineStageFlagBit::FragmentShaderBit);
-    options.memoryBarriers = { { Flags64(AccessFlagBit::TransferWriteBit), Flags64(AccessFlagBit::ShaderReadBit) },
-                               { Flags64(AccessFlagBit::TransferWriteBit),
-                                 Flags64(AccessFlagBit::ShaderSampledReadBit) } };
+    options.memoryBarriers = {
+        {Flags64(AccessFlagBit::TransferWriteBit), Flags64(AccessFlagBit::ShaderReadBit)},
+        {Flags64(AccessFlagBit::TransferWriteBit), Flags64(AccessFlagBit::ShaderSampledReadBit)}};
     recorder.memoryBarrier(options);
     CommandBuffer commands = recorder.finish();
     submitAndWait(device(), commands);
     record = manager().getDevice(device().handle());
     record->vkCmdPipelineBarrier2KHR = barrier2;
 
-    EXPECT_TRUE(log.contains("The requested AccessFlags are not supported without the VK_KHR_Synchronization2 "
-                             "extension."));
+    EXPECT_TRUE(
+        log.contains("The requested AccessFlags are not supported without the VK_KHR_Synchronization2 "
+                     "extension."));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ namespace OxGpuTest {
 
 using namespace OxGpu;
 
-std::vector<uint32_t> readSpirv(const std::string &name)
+std::vector<uint32_t> readSpirv(const std::string& name)
 {
     const std::string path = std::string(OX_GPU_TEST_SHADER_DIR) + "/" + name + ".spv";
     std::ifstream file(path, std::ios::binary | std::ios::ate);
@@ -26,17 +26,17 @@ std::vector<uint32_t> readSpirv(const std::string &name)
         throw std::runtime_error("cannot read " + path);
     std::vector<uint32_t> words(std::size_t(file.tellg()) / 4);
     file.seekg(0);
-    file.read(reinterpret_cast<char *>(words.data()), std::streamsize(words.size() * 4));
+    file.read(reinterpret_cast<char*>(words.data()), std::streamsize(words.size() * 4));
     return words;
 }
 
-ColorTarget makeColorTarget(Device &device, uint32_t width, uint32_t height, uint32_t layers,
+ColorTarget makeColorTarget(Device& device, uint32_t width, uint32_t height, uint32_t layers,
                             SampleCountFlagBits samples)
 {
     TextureOptions options;
     options.label = "color target";
     options.format = colorFormat;
-    options.extent = { width, height, 1 };
+    options.extent = {width, height, 1};
     options.arrayLayers = layers;
     options.samples = samples;
     options.usage = TextureUsageFlagBits::ColorAttachmentBit | TextureUsageFlagBits::TransferSrcBit;
@@ -50,31 +50,29 @@ ColorTarget makeColorTarget(Device &device, uint32_t width, uint32_t height, uin
 }
 
 Image::Image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels)
-    : m_width(width)
-    , m_height(height)
-    , m_pixels(std::move(pixels))
+    : m_width(width), m_height(height), m_pixels(std::move(pixels))
 {
 }
 
 std::array<uint8_t, 4> Image::pixel(uint32_t x, uint32_t y) const
 {
     const std::size_t offset = (std::size_t(y) * m_width + x) * 4;
-    return { m_pixels[offset], m_pixels[offset + 1], m_pixels[offset + 2], m_pixels[offset + 3] };
+    return {m_pixels[offset], m_pixels[offset + 1], m_pixels[offset + 2], m_pixels[offset + 3]};
 }
 
-void Image::save(const std::string &name) const
+void Image::save(const std::string& name) const
 {
     const std::string path = name + ".png";
     stbi_write_png(path.c_str(), int(m_width), int(m_height), 4, m_pixels.data(), int(m_width * 4));
     std::cerr << "actual image written to " << path << "\n";
 }
 
-Image readBack(Device &device, const Texture &texture, uint32_t width, uint32_t height, uint32_t layer)
+Image readBack(Device& device, const Texture& texture, uint32_t width, uint32_t height, uint32_t layer)
 {
     TextureOptions options;
     options.label = "readback";
     options.format = colorFormat;
-    options.extent = { width, height, 1 };
+    options.extent = {width, height, 1};
     options.tiling = TextureTiling::Linear;
     options.usage = Flags(TextureUsageFlagBits::TransferDstBit);
     options.memoryUsage = MemoryUsage::GpuToCpu;
@@ -90,7 +88,7 @@ Image readBack(Device &device, const Texture &texture, uint32_t width, uint32_t 
     sourceReady.oldLayout = TextureLayout::TransferSrcOptimal;
     sourceReady.newLayout = TextureLayout::TransferSrcOptimal;
     sourceReady.texture = texture.handle();
-    sourceReady.range = { Flags(TextureAspectFlagBits::ColorBit), 0, 1, layer, 1 };
+    sourceReady.range = {Flags(TextureAspectFlagBits::ColorBit), 0, 1, layer, 1};
     recorder.textureMemoryBarrier(sourceReady);
 
     TextureMemoryBarrierOptions toTransfer;
@@ -99,7 +97,7 @@ Image readBack(Device &device, const Texture &texture, uint32_t width, uint32_t 
     toTransfer.srcStages = Flags64(PipelineStageFlagBit::TopOfPipeBit);
     toTransfer.newLayout = TextureLayout::TransferDstOptimal;
     toTransfer.texture = linear.handle();
-    toTransfer.range = { Flags(TextureAspectFlagBits::ColorBit), 0, 1, 0, 1 };
+    toTransfer.range = {Flags(TextureAspectFlagBits::ColorBit), 0, 1, 0, 1};
     recorder.textureMemoryBarrier(toTransfer);
 
     TextureToTextureCopy copy;
@@ -108,10 +106,10 @@ Image readBack(Device &device, const Texture &texture, uint32_t width, uint32_t 
     copy.dstTexture = linear.handle();
     copy.dstLayout = TextureLayout::TransferDstOptimal;
     TextureCopyRegion region;
-    region.srcSubresource = { Flags(TextureAspectFlagBits::ColorBit), 0, layer, 1 };
-    region.dstSubresource = { Flags(TextureAspectFlagBits::ColorBit), 0, 0, 1 };
-    region.extent = { width, height, 1 };
-    copy.regions = { region };
+    region.srcSubresource = {Flags(TextureAspectFlagBits::ColorBit), 0, layer, 1};
+    region.dstSubresource = {Flags(TextureAspectFlagBits::ColorBit), 0, 0, 1};
+    region.extent = {width, height, 1};
+    copy.regions = {region};
     recorder.copyTextureToTexture(copy);
 
     TextureMemoryBarrierOptions toHost;
@@ -122,32 +120,33 @@ Image readBack(Device &device, const Texture &texture, uint32_t width, uint32_t 
     toHost.oldLayout = TextureLayout::TransferDstOptimal;
     toHost.newLayout = TextureLayout::General;
     toHost.texture = linear.handle();
-    toHost.range = { Flags(TextureAspectFlagBits::ColorBit), 0, 1, 0, 1 };
+    toHost.range = {Flags(TextureAspectFlagBits::ColorBit), 0, 1, 0, 1};
     recorder.textureMemoryBarrier(toHost);
 
     submitAndWait(device, recorder.finish());
 
-    const SubresourceLayout layout = linear.getSubresourceLayout({ Flags(TextureAspectFlagBits::ColorBit), 0, 0 });
-    const auto *mapped = static_cast<const uint8_t *>(linear.map());
+    const SubresourceLayout layout =
+        linear.getSubresourceLayout({Flags(TextureAspectFlagBits::ColorBit), 0, 0});
+    const auto* mapped = static_cast<const uint8_t*>(linear.map());
     std::vector<uint8_t> pixels(std::size_t(width) * height * 4);
     if (mapped) {
         for (uint32_t y = 0; y < height; ++y)
-            std::memcpy(pixels.data() + std::size_t(y) * width * 4, mapped + layout.offset + y * layout.rowPitch,
-                        std::size_t(width) * 4);
+            std::memcpy(pixels.data() + std::size_t(y) * width * 4,
+                        mapped + layout.offset + y * layout.rowPitch, std::size_t(width) * 4);
     }
     linear.unmap();
     return Image(width, height, std::move(pixels));
 }
 
-void submitAndWait(Device &device, const CommandBuffer &commands)
+void submitAndWait(Device& device, const CommandBuffer& commands)
 {
     Fence fence = device.createFence();
     Queue queue = device.queues().front();
-    queue.submit({ { commands.handle() }, {}, {}, fence.handle() });
+    queue.submit({{commands.handle()}, {}, {}, fence.handle()});
     fence.wait();
 }
 
-bool near(const std::array<uint8_t, 4> &actual, const std::array<uint8_t, 4> &expected, int tolerance)
+bool near(const std::array<uint8_t, 4>& actual, const std::array<uint8_t, 4>& expected, int tolerance)
 {
     for (std::size_t i = 0; i < 4; ++i) {
         if (std::abs(int(actual[i]) - int(expected[i])) > tolerance)
@@ -163,8 +162,9 @@ RenderTargetOptions colorTargetOptions()
     return options;
 }
 
-TrianglePipeline makeTrianglePipeline(Device &device, const std::string &fragmentShader, uint32_t pushConstantSize,
-                                      uint32_t viewCount, SampleCountFlagBits samples)
+TrianglePipeline makeTrianglePipeline(Device& device, const std::string& fragmentShader,
+                                      uint32_t pushConstantSize, uint32_t viewCount,
+                                      SampleCountFlagBits samples)
 {
     TrianglePipeline result;
     result.vertex = device.createShaderModule(readSpirv("triangle.vert"));
@@ -172,24 +172,24 @@ TrianglePipeline makeTrianglePipeline(Device &device, const std::string &fragmen
     PipelineLayoutOptions layoutOptions;
     layoutOptions.label = "triangle layout";
     if (pushConstantSize > 0)
-        layoutOptions.pushConstantRanges = { { 0, pushConstantSize, Flags(ShaderStageFlagBits::FragmentBit) } };
+        layoutOptions.pushConstantRanges = {{0, pushConstantSize, Flags(ShaderStageFlagBits::FragmentBit)}};
     result.layout = device.createPipelineLayout(layoutOptions);
 
     GraphicsPipelineOptions options;
     options.label = "triangle";
-    options.shaderStages = { { result.vertex.handle(), ShaderStageFlagBits::VertexBit, "main", {} },
-                             { result.fragment.handle(), ShaderStageFlagBits::FragmentBit, "main", {} } };
+    options.shaderStages = {{result.vertex.handle(), ShaderStageFlagBits::VertexBit, "main", {}},
+                            {result.fragment.handle(), ShaderStageFlagBits::FragmentBit, "main", {}}};
     options.layout = result.layout.handle();
-    options.vertex.buffers = { { 0, 2 * sizeof(float), VertexRate::Vertex } };
-    options.vertex.attributes = { { 0, 0, Format::R32G32_SFLOAT, 0 } };
-    options.renderTargets = { colorTargetOptions() };
+    options.vertex.buffers = {{0, 2 * sizeof(float), VertexRate::Vertex}};
+    options.vertex.attributes = {{0, 0, Format::R32G32_SFLOAT, 0}};
+    options.renderTargets = {colorTargetOptions()};
     options.primitive.cullMode = Flags(CullModeFlagBits::None);
     options.multisample.samples = samples;
     options.viewCount = viewCount;
     result.pipeline = device.createGraphicsPipeline(options);
 
     // Covers the centre of the target and leaves its corners alone.
-    const float positions[] = { -0.5f, -0.5f, 0.5f, -0.5f, 0.0f, 0.5f };
+    const float positions[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.0f, 0.5f};
     BufferOptions bufferOptions;
     bufferOptions.label = "triangle vertices";
     bufferOptions.size = sizeof(positions);

@@ -9,8 +9,7 @@ using namespace OxGpu;
 
 TEST(PipelineSpecialization, ConstantsSitBackToBack)
 {
-    const SpecializationData data = makeSpecializationData(
-            { { 0, 1.5f }, { 1, 2.25 }, { 7, int32_t(-3) } });
+    const SpecializationData data = makeSpecializationData({{0, 1.5f}, {1, 2.25}, {7, int32_t(-3)}});
     ASSERT_EQ(data.entries.size(), 3u);
     EXPECT_EQ(data.entries[0].offset, 0u);
     EXPECT_EQ(data.entries[0].size, 4u);
@@ -30,7 +29,7 @@ TEST(PipelineSpecialization, ConstantsSitBackToBack)
 
 TEST(PipelineSpecialization, BoolIsFourBytes)
 {
-    const SpecializationData data = makeSpecializationData({ { 0, true }, { 1, false } });
+    const SpecializationData data = makeSpecializationData({{0, true}, {1, false}});
     ASSERT_EQ(data.data.size(), 8u);
     uint32_t words[2] = {};
     std::memcpy(words, data.data.data(), sizeof(words));
@@ -43,7 +42,7 @@ TEST(PipelineSpecialization, StagesPointIntoStableStorage)
     VulkanShaderStages stages;
     ShaderStage vertex;
     vertex.entryPoint = "vsMain";
-    vertex.specializationConstants = { { 3, 1.0f } };
+    vertex.specializationConstants = {{3, 1.0f}};
     ShaderStage fragment;
     fragment.stage = ShaderStageFlagBits::FragmentBit;
     stages.append(VK_NULL_HANDLE, vertex);
@@ -57,7 +56,8 @@ TEST(PipelineSpecialization, StagesPointIntoStableStorage)
     EXPECT_EQ(stages.infos()[1].pSpecializationInfo, nullptr);
 }
 
-struct SampleShadingCase {
+struct SampleShadingCase
+{
     SampleCountFlagBits samples;
     bool shading;
 };
@@ -77,8 +77,8 @@ TEST_P(PipelineSampleShading, MultisampledPipelinesShadePerSample)
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, PipelineSampleShading,
-                         testing::Values(SampleShadingCase{ SampleCountFlagBits::Samples1Bit, false },
-                                         SampleShadingCase{ SampleCountFlagBits::Samples4Bit, true }));
+                         testing::Values(SampleShadingCase{SampleCountFlagBits::Samples1Bit, false},
+                                         SampleShadingCase{SampleCountFlagBits::Samples4Bit, true}));
 
 TEST(PipelineState, SampleMasks)
 {
@@ -96,7 +96,7 @@ TEST(PipelineState, SampleMasks)
 TEST(PipelineState, ViewportAndScissorComeFirstAmongDynamicStates)
 {
     GraphicsPipelineOptions options;
-    options.dynamicStates = { DynamicState::StencilReference, DynamicState::LineWidth };
+    options.dynamicStates = {DynamicState::StencilReference, DynamicState::LineWidth};
     const VulkanGraphicsPipelineState state(options);
     ASSERT_EQ(state.dynamic.dynamicStateCount, 4u);
     EXPECT_EQ(state.dynamic.pDynamicStates[0], VK_DYNAMIC_STATE_VIEWPORT);
@@ -110,8 +110,8 @@ TEST(PipelineState, ViewportAndScissorComeFirstAmongDynamicStates)
 TEST(PipelineState, VertexAttributeOffsetKeepsLow32Bits)
 {
     GraphicsPipelineOptions options;
-    options.vertex.buffers = { { 0, 12, VertexRate::Vertex } };
-    options.vertex.attributes = { { 0, 0, Format::R32G32B32_SFLOAT, 0x1'0000'0010ull } };
+    options.vertex.buffers = {{0, 12, VertexRate::Vertex}};
+    options.vertex.attributes = {{0, 0, Format::R32G32B32_SFLOAT, 0x1'0000'0010ull}};
     const VulkanGraphicsPipelineState state(options);
     ASSERT_EQ(state.vertexInput.vertexAttributeDescriptionCount, 1u);
     EXPECT_EQ(state.vertexInput.pVertexAttributeDescriptions[0].offset, 0x10u);
@@ -123,8 +123,8 @@ TEST(PipelineState, BlendAttachmentPerRenderTarget)
     GraphicsPipelineOptions options;
     RenderTargetOptions blended;
     blended.blending.blendingEnabled = true;
-    blended.blending.color = { BlendOperation::Add, BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha };
-    options.renderTargets = { blended, RenderTargetOptions{} };
+    blended.blending.color = {BlendOperation::Add, BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha};
+    options.renderTargets = {blended, RenderTargetOptions{}};
     options.depthStencil.depthClampEnabled = true;
     const VulkanGraphicsPipelineState state(options);
     ASSERT_EQ(state.colorBlend.attachmentCount, 2u);

@@ -18,20 +18,17 @@ class GpuGraphicsPipelines : public GpuTest
 {
 protected:
     // The device enables the swapchain extension, which needs the surface extension.
-    GpuGraphicsPipelines()
-        : GpuTest({ VK_KHR_SURFACE_EXTENSION_NAME })
-    {
-    }
+    GpuGraphicsPipelines() : GpuTest({VK_KHR_SURFACE_EXTENSION_NAME}) {}
 
-    GraphicsPipelineOptions optionsFor(const TrianglePipeline &parts, Handle<ShaderModule_t> fragment)
+    GraphicsPipelineOptions optionsFor(const TrianglePipeline& parts, Handle<ShaderModule_t> fragment)
     {
         GraphicsPipelineOptions options;
-        options.shaderStages = { { parts.vertex.handle(), ShaderStageFlagBits::VertexBit, "main", {} },
-                                 { fragment, ShaderStageFlagBits::FragmentBit, "main", {} } };
+        options.shaderStages = {{parts.vertex.handle(), ShaderStageFlagBits::VertexBit, "main", {}},
+                                {fragment, ShaderStageFlagBits::FragmentBit, "main", {}}};
         options.layout = parts.layout.handle();
-        options.vertex.buffers = { { 0, 2 * sizeof(float), VertexRate::Vertex } };
-        options.vertex.attributes = { { 0, 0, Format::R32G32_SFLOAT, 0 } };
-        options.renderTargets = { colorTargetOptions() };
+        options.vertex.buffers = {{0, 2 * sizeof(float), VertexRate::Vertex}};
+        options.vertex.attributes = {{0, 0, Format::R32G32_SFLOAT, 0}};
+        options.renderTargets = {colorTargetOptions()};
         options.primitive.cullMode = Flags(CullModeFlagBits::None);
         return options;
     }
@@ -41,7 +38,7 @@ TEST_F(GpuGraphicsPipelines, PipelineOwnsTheRenderPassItMadeForItself)
 {
     TrianglePipeline triangle = makeTrianglePipeline(device(), "triangle.frag", 16);
     ASSERT_TRUE(triangle.pipeline.isValid());
-    const VulkanGraphicsPipeline *record = manager().getGraphicsPipeline(triangle.pipeline.handle());
+    const VulkanGraphicsPipeline* record = manager().getGraphicsPipeline(triangle.pipeline.handle());
     ASSERT_NE(record, nullptr);
     const Handle<RenderPass_t> ownRenderPass = record->renderPassHandle;
     ASSERT_NE(manager().getRenderPass(ownRenderPass), nullptr);
@@ -56,10 +53,12 @@ TEST_F(GpuGraphicsPipelines, PipelineGivenARenderPassLeavesItAlone)
 {
     TrianglePipeline parts = makeTrianglePipeline(device(), "triangle.frag", 16);
     const Handle<RenderPass_t> renderPass = manager().createImplicitRenderPassForPipeline(
-            device().handle(), { colorTargetOptions() }, {}, SampleCountFlagBits::Samples1Bit, 1);
+        device().handle(), {colorTargetOptions()}, {}, SampleCountFlagBits::Samples1Bit, 1);
     ASSERT_TRUE(renderPass.isValid());
     // Handed to the device's cache so that the device destroys it.
-    manager().getDevice(device().handle())->renderPasses.emplace(RenderPassKey{ {}, std::nullopt, 99, 99 }, renderPass);
+    manager()
+        .getDevice(device().handle())
+        ->renderPasses.emplace(RenderPassKey{{}, std::nullopt, 99, 99}, renderPass);
 
     GraphicsPipelineOptions options = optionsFor(parts, parts.fragment.handle());
     options.renderPass = renderPass;
@@ -77,7 +76,7 @@ TEST_F(GpuGraphicsPipelines, ImplicitRenderPassAttachmentsFollowTheRenderTargets
     depth.resolveDepthStencil = true;
     std::vector<AttachmentDescription> attachments;
     const SubpassDescription subpass = manager().pipelineRenderPassDescription(
-            attachments, { colorTargetOptions() }, depth, SampleCountFlagBits::Samples4Bit);
+        attachments, {colorTargetOptions()}, depth, SampleCountFlagBits::Samples4Bit);
     ASSERT_EQ(attachments.size(), 4u);
     EXPECT_EQ(attachments[0].samples, SampleCountFlagBits::Samples4Bit);
     EXPECT_EQ(attachments[0].finalLayout, TextureLayout::ColorAttachmentOptimal);
@@ -91,7 +90,8 @@ TEST_F(GpuGraphicsPipelines, ImplicitRenderPassAttachmentsFollowTheRenderTargets
     EXPECT_EQ(subpass.depthResolveAttachment->attachment, 3u);
 
     attachments.clear();
-    manager().pipelineRenderPassDescription(attachments, { colorTargetOptions() }, {}, SampleCountFlagBits::Samples1Bit);
+    manager().pipelineRenderPassDescription(attachments, {colorTargetOptions()}, {},
+                                            SampleCountFlagBits::Samples1Bit);
     ASSERT_EQ(attachments.size(), 1u);
     EXPECT_EQ(attachments[0].finalLayout, TextureLayout::PresentSrc);
 }
@@ -119,7 +119,7 @@ TEST_F(GpuGraphicsPipelines, SpecializationConstantsReachTheShader)
     TrianglePipeline parts = makeTrianglePipeline(device(), "triangle.frag", 16);
     ShaderModule specialized = device().createShaderModule(readSpirv("specialized.frag"));
     GraphicsPipelineOptions options = optionsFor(parts, specialized.handle());
-    options.shaderStages[1].specializationConstants = { { 0, 1.0f }, { 1, true }, { 2, int32_t(128) } };
+    options.shaderStages[1].specializationConstants = {{0, 1.0f}, {1, true}, {2, int32_t(128)}};
     GraphicsPipeline pipeline = device().createGraphicsPipeline(options);
     ASSERT_TRUE(pipeline.isValid());
 
@@ -128,19 +128,19 @@ TEST_F(GpuGraphicsPipelines, SpecializationConstantsReachTheShader)
     attachment.view = target.view.handle();
     attachment.finalLayout = TextureLayout::TransferSrcOptimal;
     RenderPassCommandRecorderOptions passOptions;
-    passOptions.colorAttachments = { attachment };
+    passOptions.colorAttachments = {attachment};
     CommandRecorder recorder = device().createCommandRecorder();
     RenderPassCommandRecorder pass = recorder.beginRenderPass(passOptions);
     pass.setPipeline(pipeline.handle());
     pass.setVertexBuffer(0, parts.vertices.handle());
-    pass.draw({ 3, 1, 0, 0 });
+    pass.draw({3, 1, 0, 0});
     pass.end();
     submitAndWait(device(), recorder.finish());
 
     const Image image = readBack(device(), target.texture, 32, 32);
     const auto centre = image.pixel(16, 16);
-    EXPECT_TRUE(near(centre, { 255, 255, 128, 255 })) << int(centre[0]) << " " << int(centre[1]) << " "
-                                                      << int(centre[2]);
+    EXPECT_TRUE(near(centre, {255, 255, 128, 255}))
+        << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
 }
 
 } // namespace

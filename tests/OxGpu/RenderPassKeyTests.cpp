@@ -17,16 +17,16 @@ TEST(RenderPassKeyHashing, Fnv1aOfFourZeroBytes)
 TEST(RenderPassKeyHashing, RenderPassKeyOfOneColourAttachment)
 {
     RenderPassKey key;
-    key.colorAttachments.push_back({ 37, 0, 1, 0, 0, 6 });
+    key.colorAttachments.push_back({37, 0, 1, 0, 0, 6});
     EXPECT_EQ(hashRenderPassKey(key), 0x8619dfaa2e104eb7ull);
 }
 
 TEST(RenderPassKeyHashing, RenderPassKeyWithDepthMultisampledMultiview)
 {
     RenderPassKey key;
-    key.colorAttachments.push_back({ 37, 0, 1, 0, 0, 2 });
-    key.colorAttachments.push_back({ 44, 0, 0, 0, 2, 5 });
-    key.depthStencilAttachment = std::array<uint32_t, 8>{ 126, 0, 1, 1, 2, 1, 0, 3 };
+    key.colorAttachments.push_back({37, 0, 1, 0, 0, 2});
+    key.colorAttachments.push_back({44, 0, 0, 0, 2, 5});
+    key.depthStencilAttachment = std::array<uint32_t, 8>{126, 0, 1, 1, 2, 1, 0, 3};
     key.samples = 4;
     key.viewCount = 2;
     EXPECT_EQ(hashRenderPassKey(key), 0xb8d0db9b05213cb1ull);
@@ -39,18 +39,18 @@ TEST(RenderPassKeyHashing, RenderPassKeyWithoutAttachments)
 
 TEST(RenderPassKeyHashing, FramebufferKeys)
 {
-    FramebufferOptions key{ { 1, 1 }, { { 2, 1 }, { 3, 1 } }, 64, 64, 1, 1 };
+    FramebufferOptions key{{1, 1}, {{2, 1}, {3, 1}}, 64, 64, 1, 1};
     EXPECT_EQ(hashFramebufferKey(key), 0x75dd7666b7fdde60ull);
-    FramebufferOptions multiview{ { 0, 3 }, {}, 32, 16, 2, 2 };
+    FramebufferOptions multiview{{0, 3}, {}, 32, 16, 2, 2};
     EXPECT_EQ(hashFramebufferKey(multiview), 0x98868d07f8068b8cull);
 }
 
 TEST(RenderPassKeyHashing, KeysDifferingInAnyHashedFieldAreDistinctCacheEntries)
 {
     RenderPassKey base;
-    base.colorAttachments.push_back({ 37, 0, 1, 0, 0, 2 });
+    base.colorAttachments.push_back({37, 0, 1, 0, 0, 2});
     RenderPassCache cache;
-    cache.emplace(base, Handle<RenderPass_t>{ 0, 1 });
+    cache.emplace(base, Handle<RenderPass_t>{0, 1});
 
     for (std::size_t field = 0; field < 6; ++field) {
         RenderPassKey other = base;

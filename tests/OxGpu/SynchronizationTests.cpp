@@ -17,12 +17,9 @@ class GpuSynchronization : public GpuTest
 {
 protected:
     // The device enables the swapchain extension, which needs the surface extension.
-    GpuSynchronization()
-        : GpuTest({ VK_KHR_SURFACE_EXTENSION_NAME })
-    {
-    }
+    GpuSynchronization() : GpuTest({VK_KHR_SURFACE_EXTENSION_NAME}) {}
 
-    VkResult status(const Fence &fence)
+    VkResult status(const Fence& fence)
     {
         return vkGetFenceStatus(manager().getDevice(device().handle())->device,
                                 manager().getFence(fence.handle())->fence);
@@ -31,7 +28,7 @@ protected:
 
 TEST_F(GpuSynchronization, SignalledFenceIsResetAndSignalledAgainBySubmission)
 {
-    Fence fence = device().createFence({ "frame fence", true, 0 });
+    Fence fence = device().createFence({"frame fence", true, 0});
     ASSERT_TRUE(fence.isValid());
     EXPECT_EQ(status(fence), VK_SUCCESS);
     fence.wait(); // returns at once
@@ -41,7 +38,7 @@ TEST_F(GpuSynchronization, SignalledFenceIsResetAndSignalledAgainBySubmission)
     CommandRecorder recorder = device().createCommandRecorder();
     CommandBuffer commands = recorder.finish();
     Queue queue = device().queues().front();
-    queue.submit({ { commands.handle() }, {}, {}, fence.handle() });
+    queue.submit({{commands.handle()}, {}, {}, fence.handle()});
     fence.wait();
     EXPECT_EQ(status(fence), VK_SUCCESS);
 }
@@ -56,22 +53,22 @@ TEST_F(GpuSynchronization, NullFenceIgnoresWaitAndReset)
 
 TEST_F(GpuSynchronization, SemaphoreSignalledByOneSubmissionIsWaitedByTheNext)
 {
-    GpuSemaphore semaphore = device().createGpuSemaphore({ "between submissions", 0 });
+    GpuSemaphore semaphore = device().createGpuSemaphore({"between submissions", 0});
     ASSERT_TRUE(semaphore.isValid());
     Queue queue = device().queues().front();
     CommandRecorder first = device().createCommandRecorder();
     CommandBuffer firstCommands = first.finish();
-    queue.submit({ { firstCommands.handle() }, {}, { semaphore.handle() }, {} });
+    queue.submit({{firstCommands.handle()}, {}, {semaphore.handle()}, {}});
     CommandRecorder second = device().createCommandRecorder();
     CommandBuffer secondCommands = second.finish();
     Fence done = device().createFence();
-    queue.submit({ { secondCommands.handle() }, { semaphore.handle() }, {}, done.handle() });
+    queue.submit({{secondCommands.handle()}, {semaphore.handle()}, {}, done.handle()});
     done.wait();
 }
 
 TEST_F(GpuSynchronization, SecondaryRecorderBeginsWithoutARenderPass)
 {
-    CommandRecorder recorder = device().createCommandRecorder({ {}, CommandBufferLevel::Secondary });
+    CommandRecorder recorder = device().createCommandRecorder({{}, CommandBufferLevel::Secondary});
     ASSERT_TRUE(recorder.isValid());
     EXPECT_EQ(recorder.level(), CommandBufferLevel::Secondary);
     CommandBuffer commands = recorder.finish();

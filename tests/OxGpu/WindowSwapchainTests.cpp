@@ -26,10 +26,7 @@ namespace {
 class WindowSwapchain : public GpuTest
 {
 protected:
-    WindowSwapchain()
-        : GpuTest({ VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XCB_SURFACE_EXTENSION_NAME }, false)
-    {
-    }
+    WindowSwapchain() : GpuTest({VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XCB_SURFACE_EXTENSION_NAME}, false) {}
 
     // Runs before the fixture base tears down the device and the instance.
     ~WindowSwapchain() override
@@ -70,7 +67,8 @@ protected:
         // The surface stays ours, as the application's window keeps its own.
         m_surface = manager().wrapSurface(instance().handle(), m_vkSurface);
         ASSERT_TRUE(m_surface.isValid());
-        AdapterAndDevice adapterAndDevice = instance().createDefaultDevice(m_surface, AdapterDeviceType::Default);
+        AdapterAndDevice adapterAndDevice =
+            instance().createDefaultDevice(m_surface, AdapterDeviceType::Default);
         ASSERT_TRUE(adapterAndDevice.device.isValid());
         ASSERT_EQ(adapterAndDevice.adapter, adapter());
         adoptDevice(std::move(adapterAndDevice.device));
@@ -78,12 +76,16 @@ protected:
 
     void resizeWindow(uint32_t width, uint32_t height)
     {
-        const uint32_t size[] = { width, height };
-        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        const uint32_t size[] = {width, height};
+        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             size);
         free(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr));
     }
 
-    SurfaceCapabilities capabilities() { return adapter()->querySwapchainProperties(m_surface.handle()).capabilities; }
+    SurfaceCapabilities capabilities()
+    {
+        return adapter()->querySwapchainProperties(m_surface.handle()).capabilities;
+    }
 
     Swapchain createSwapchain(Handle<Swapchain_t> oldSwapchain = {})
     {
@@ -93,7 +95,7 @@ protected:
         options.surface = m_surface.handle();
         options.format = properties.formats.front().format;
         options.colorSpace = properties.formats.front().colorSpace;
-        for (const SurfaceFormat &format : properties.formats) {
+        for (const SurfaceFormat& format : properties.formats) {
             if (format.format == Format::B8G8R8A8_UNORM)
                 options.format = format.format;
         }
@@ -102,7 +104,8 @@ protected:
             options.minImageCount = std::min(options.minImageCount, properties.capabilities.maxImageCount);
         options.imageWidth = properties.capabilities.currentExtentWidth;
         options.imageHeight = properties.capabilities.currentExtentHeight;
-        options.imageUsageFlags = TextureUsageFlagBits::ColorAttachmentBit | TextureUsageFlagBits::TransferDstBit;
+        options.imageUsageFlags =
+            TextureUsageFlagBits::ColorAttachmentBit | TextureUsageFlagBits::TransferDstBit;
         options.transform = static_cast<SurfaceTransformFlagBits>(properties.capabilities.currentTransform);
         options.presentMode = PresentMode::Fifo;
         options.oldSwapchain = oldSwapchain;
@@ -110,51 +113,52 @@ protected:
     }
 
     // Acquires an image, clears it and presents it; returns the two outcomes.
-    std::pair<PresentResult, PresentResult> presentFrame(Swapchain &swapchain, std::vector<TextureView> &views,
+    std::pair<PresentResult, PresentResult> presentFrame(Swapchain& swapchain,
+                                                         std::vector<TextureView>& views,
                                                          std::vector<SwapchainPresentInfo> extraInfos = {})
     {
-        GpuSemaphore acquired = device().createGpuSemaphore({ "acquired" });
-        GpuSemaphore rendered = device().createGpuSemaphore({ "rendered" });
+        GpuSemaphore acquired = device().createGpuSemaphore({"acquired"});
+        GpuSemaphore rendered = device().createGpuSemaphore({"rendered"});
         uint32_t imageIndex = 0;
         const PresentResult acquisition = swapchain.getNextImageIndex(imageIndex, acquired.handle());
         if (acquisition != PresentResult::Success)
-            return { acquisition, acquisition };
+            return {acquisition, acquisition};
 
         CommandRecorder recorder = device().createCommandRecorder();
         ColorAttachment attachment;
         attachment.view = views.at(imageIndex).handle();
-        attachment.clearValue = { { 0.2f, 0.4f, 0.6f, 1.0f } };
+        attachment.clearValue = {{0.2f, 0.4f, 0.6f, 1.0f}};
         attachment.finalLayout = TextureLayout::PresentSrc;
         RenderPassCommandRecorderOptions options;
-        options.colorAttachments = { attachment };
+        options.colorAttachments = {attachment};
         RenderPassCommandRecorder pass = recorder.beginRenderPass(options);
         pass.end();
         CommandBuffer commands = recorder.finish();
         Fence done = device().createFence();
         Queue queue = device().queues().front();
-        queue.submit({ { commands.handle() }, { acquired.handle() }, { rendered.handle() }, done.handle() });
+        queue.submit({{commands.handle()}, {acquired.handle()}, {rendered.handle()}, done.handle()});
 
         PresentOptions present;
-        present.waitSemaphores = { rendered.handle() };
+        present.waitSemaphores = {rendered.handle()};
         present.swapchainInfos = std::move(extraInfos);
-        present.swapchainInfos.push_back({ swapchain.handle(), imageIndex });
+        present.swapchainInfos.push_back({swapchain.handle(), imageIndex});
         const PresentResult presentation = queue.present(present);
         done.wait();
         queue.waitUntilIdle();
-        return { acquisition, presentation };
+        return {acquisition, presentation};
     }
 
-    std::vector<TextureView> viewsOf(const Swapchain &swapchain)
+    std::vector<TextureView> viewsOf(const Swapchain& swapchain)
     {
         std::vector<TextureView> views;
-        for (const Texture &texture : swapchain.textures())
+        for (const Texture& texture : swapchain.textures())
             views.push_back(texture.createView());
         return views;
     }
 
-    xcb_connection_t *m_connection{ nullptr };
-    xcb_window_t m_window{ 0 };
-    VkSurfaceKHR m_vkSurface{ VK_NULL_HANDLE };
+    xcb_connection_t* m_connection{nullptr};
+    xcb_window_t m_window{0};
+    VkSurfaceKHR m_vkSurface{VK_NULL_HANDLE};
     Surface m_surface;
 };
 
@@ -163,8 +167,8 @@ TEST_F(WindowSwapchain, ImagesAreAcquiredAndPresentedInALoop)
     Swapchain swapchain = createSwapchain();
     ASSERT_TRUE(swapchain.isValid());
     ASSERT_GE(swapchain.textures().size(), 2u);
-    for (const Texture &texture : swapchain.textures()) {
-        const VulkanTexture *record = manager().getTexture(texture.handle());
+    for (const Texture& texture : swapchain.textures()) {
+        const VulkanTexture* record = manager().getTexture(texture.handle());
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->allocation, nullptr);
         EXPECT_EQ(record->arrayLayers, 1u);
@@ -175,7 +179,8 @@ TEST_F(WindowSwapchain, ImagesAreAcquiredAndPresentedInALoop)
         const auto [acquisition, presentation] = presentFrame(swapchain, views);
         EXPECT_EQ(acquisition, PresentResult::Success) << "frame " << frame;
         EXPECT_EQ(presentation, PresentResult::Success) << "frame " << frame;
-        const std::vector<PresentResult> perSwapchain = device().queues().front().lastPerSwapchainPresentResults();
+        const std::vector<PresentResult> perSwapchain =
+            device().queues().front().lastPerSwapchainPresentResults();
         ASSERT_EQ(perSwapchain.size(), 1u);
         EXPECT_EQ(perSwapchain[0], PresentResult::Success);
     }
@@ -198,7 +203,7 @@ TEST_F(WindowSwapchain, RecreatedAfterAResizeAndTheOldImagesAreReleased)
     EXPECT_TRUE(presentation == PresentResult::Success || presentation == PresentResult::OutOfDate);
 
     std::vector<Handle<Texture_t>> oldImages;
-    for (const Texture &texture : swapchain.textures())
+    for (const Texture& texture : swapchain.textures())
         oldImages.push_back(texture.handle());
     views.clear();
     Swapchain recreated = createSwapchain(swapchain.handle());
@@ -226,17 +231,18 @@ TEST_F(WindowSwapchain, StaleSwapchainsAreLeftOutOfAPresentation)
     }
     Swapchain swapchain = createSwapchain();
     std::vector<TextureView> views = viewsOf(swapchain);
-    const auto [acquisition, presentation] = presentFrame(swapchain, views, { { stale, 0 } });
+    const auto [acquisition, presentation] = presentFrame(swapchain, views, {{stale, 0}});
     EXPECT_EQ(acquisition, PresentResult::Success);
     EXPECT_EQ(presentation, PresentResult::Success);
-    const std::vector<PresentResult> perSwapchain = device().queues().front().lastPerSwapchainPresentResults();
+    const std::vector<PresentResult> perSwapchain =
+        device().queues().front().lastPerSwapchainPresentResults();
     ASSERT_EQ(perSwapchain.size(), 1u);
     EXPECT_EQ(perSwapchain[0], PresentResult::Success);
 
     // Nothing left to present: no call reaches Vulkan, and the queue says so.
     LogCapture log;
     Queue queue = device().queues().front();
-    EXPECT_EQ(queue.present({ {}, { { stale, 0 } } }), PresentResult::Success);
+    EXPECT_EQ(queue.present({{}, {{stale, 0}}}), PresentResult::Success);
     EXPECT_TRUE(queue.lastPerSwapchainPresentResults().empty());
     EXPECT_TRUE(log.contains("No valid swapchain to present"));
 }
