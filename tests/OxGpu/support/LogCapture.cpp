@@ -25,7 +25,12 @@ LogCapture::~LogCapture()
 
 std::vector<std::string> LogCapture::lines() const
 {
-    return m_sink->last_formatted();
+    std::vector<std::string> all = m_sink->last_formatted();
+    for (std::string &line : all) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+    }
+    return all;
 }
 
 bool LogCapture::contains(const std::string &text) const

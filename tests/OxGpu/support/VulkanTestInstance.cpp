@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string_view>
 
 namespace OxGpuTest {
 
 VulkanTestInstance::VulkanTestInstance(std::vector<const char *> extraExtensions)
 {
-    std::vector<const char *> extensions{ VK_EXT_DEBUG_UTILS_EXTENSION_NAME };
-    extensions.insert(extensions.end(), extraExtensions.begin(), extraExtensions.end());
+    // The surface extension as the application's instance has it, so devices get the swapchain.
+    std::vector<const char *> extensions{ VK_EXT_DEBUG_UTILS_EXTENSION_NAME, VK_KHR_SURFACE_EXTENSION_NAME };
+    for (const char *extension : extraExtensions) {
+        if (std::string_view(extension) != VK_KHR_SURFACE_EXTENSION_NAME)
+            extensions.push_back(extension);
+    }
     const char *layer = "VK_LAYER_KHRONOS_validation";
 
     VkApplicationInfo application{};
