@@ -3,6 +3,7 @@
 #include <OxGpu/Logger.h>
 #include <OxGpu/vulkan/VulkanPresentResult.h>
 #include <OxGpu/vulkan/VulkanResourceManager.h>
+#include <OxGpu/vulkan/VulkanStructure.h>
 
 #include <OxUtils/Logging.h>
 
@@ -21,8 +22,23 @@ PresentResult VulkanSwapchain::getNextImageIndex(uint32_t& imageIndex, Handle<Gp
     VkSemaphore semaphore = VK_NULL_HANDLE;
     if (const VulkanGpuSemaphore* record = vulkanResourceManager->getGpuSemaphore(semaphoreHandle))
         semaphore = record->semaphore;
-    const VkResult result =
-        vkAcquireNextImageKHR(device->device, swapchain, UINT64_MAX, semaphore, VK_NULL_HANDLE, &imageIndex);
+    if (semaphore != VK_NULL_HANDLE) {
+        const VkResult result = vkAcquireNextImageKHR(device->device, swapchain, UINT64_MAX, semaphore,
+                                                      VK_NULL_HANDLE, &imageIndex);
+        return toPresentResult(result, function);
+    }
+
+    // Vulkan needs something to signal: without a semaphore, a fence of our own is waited for
+    // here, so the image is ready when the call returns.
+    auto fenceInfo = vulkanStructure<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
+    VkFence fence = VK_NULL_HANDLE;
+    VkResult result = vkCreateFence(device->device, &fenceInfo, nullptr, &fence);
+    if (result != VK_SUCCESS)
+        return toPresentResult(result, function);
+    result = vkAcquireNextImageKHR(device->device, swapchain, UINT64_MAX, VK_NULL_HANDLE, fence, &imageIndex);
+    if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR)
+        vkWaitForFences(device->device, 1, &fence, VK_TRUE, UINT64_MAX);
+    vkDestroyFence(device->device, fence, nullptr);
     return toPresentResult(result, function);
 }
 

@@ -112,12 +112,16 @@ protected:
         return device().createSwapchain(options);
     }
 
-    // Acquires an image, clears it and presents it; returns the two outcomes.
+    // Acquires an image (signalling a semaphore, or with none), clears it and presents it;
+    // returns the two outcomes.
     std::pair<PresentResult, PresentResult> presentFrame(Swapchain& swapchain,
                                                          std::vector<TextureView>& views,
-                                                         std::vector<SwapchainPresentInfo> extraInfos = {})
+                                                         std::vector<SwapchainPresentInfo> extraInfos = {},
+                                                         bool acquireWithSemaphore = true)
     {
-        GpuSemaphore acquired = device().createGpuSemaphore({"acquired"});
+        GpuSemaphore acquired;
+        if (acquireWithSemaphore)
+            acquired = device().createGpuSemaphore({"acquired"});
         GpuSemaphore rendered = device().createGpuSemaphore({"rendered"});
         uint32_t imageIndex = 0;
         const PresentResult acquisition = swapchain.getNextImageIndex(imageIndex, acquired.handle());
@@ -136,7 +140,10 @@ protected:
         CommandBuffer commands = recorder.finish();
         Fence done = device().createFence();
         Queue queue = device().queues().front();
-        queue.submit({{commands.handle()}, {acquired.handle()}, {rendered.handle()}, done.handle()});
+        SubmitOptions submit{{commands.handle()}, {}, {rendered.handle()}, done.handle()};
+        if (acquired.isValid())
+            submit.waitSemaphores = {acquired.handle()};
+        queue.submit(submit);
 
         PresentOptions present;
         present.waitSemaphores = {rendered.handle()};
@@ -183,6 +190,17 @@ TEST_F(WindowSwapchain, ImagesAreAcquiredAndPresentedInALoop)
             device().queues().front().lastPerSwapchainPresentResults();
         ASSERT_EQ(perSwapchain.size(), 1u);
         EXPECT_EQ(perSwapchain[0], PresentResult::Success);
+    }
+}
+
+TEST_F(WindowSwapchain, AcquisitionWithoutASemaphoreWaitsForTheImage)
+{
+    Swapchain swapchain = createSwapchain();
+    std::vector<TextureView> views = viewsOf(swapchain);
+    for (int frame = 0; frame < 3; ++frame) {
+        const auto [acquisition, presentation] = presentFrame(swapchain, views, {}, false);
+        EXPECT_EQ(acquisition, PresentResult::Success);
+        EXPECT_EQ(presentation, PresentResult::Success);
     }
 }
 
