@@ -58,8 +58,10 @@ void visitBoundingVolumes(Entity *entity, const glm::mat4 &inherited)
 {
     const auto *transform = entity->component<Transform>();
     const glm::mat4 world = transform ? transform->worldMatrix.get() : inherited;
-    for (auto *volume : entity->components<BoundingVolume>())
-        volume->worldMatrix = world;
+    for (const auto &component : entity->allComponents()) {
+        if (auto *volume = dynamic_cast<BoundingVolume *>(component.get()))
+            volume->worldMatrix = world;
+    }
     for (const auto &child : entity->childEntities())
         visitBoundingVolumes(child.get(), world);
 }
