@@ -61,6 +61,29 @@ TEST_F(GpuRenderPasses, EqualAttachmentsShareOneRenderPassWhateverTheirClearValu
     EXPECT_EQ(deviceRecord().renderPasses.size(), 2u);
 }
 
+TEST_F(GpuRenderPasses, RecorderOptionsHashReadsTheFormatsBehindTheViews)
+{
+    ColorTarget color = makeColorTarget(device(), 16, 16);
+    ColorTarget resolve = makeColorTarget(device(), 16, 16);
+    TextureOptions depthOptions;
+    depthOptions.format = Format::D32_SFLOAT;
+    depthOptions.extent = {16, 16, 1};
+    depthOptions.usage = Flags(TextureUsageFlagBits::DepthStencilAttachmentBit);
+    depthOptions.memoryUsage = MemoryUsage::GpuOnly;
+    Texture depth = device().createTexture(depthOptions);
+    TextureView depthView = depth.createView();
+
+    RenderPassCommandRecorderOptions options;
+    options.colorAttachments = {attachmentFor(color.view)};
+    options.colorAttachments[0].resolveView = resolve.view.handle();
+    options.colorAttachments[0].finalLayout = TextureLayout::TransferSrcOptimal;
+    options.depthStencilAttachment.view = depthView.handle();
+    options.depthStencilAttachment.stencilLoadOperation = AttachmentLoadOperation::DontCare;
+    options.depthStencilAttachment.stencilStoreOperation = AttachmentStoreOperation::DontCare;
+    // Worked out by hand: formats 37 (with a resolve of 37) and 126, FNV-1a and the combine step.
+    EXPECT_EQ(hashRenderPassCommandRecorderOptions(options, manager()), 0x1f7991f774f29bf0ull);
+}
+
 TEST_F(GpuRenderPasses, DeletingAViewDropsOnlyTheFramebuffersThatNameIt)
 {
     ColorTarget a = makeColorTarget(device(), 16, 16);
