@@ -6,10 +6,9 @@
 
 namespace OxGpu {
 
-AccelerationStructure::AccelerationStructure(VulkanResourceManager *manager, Handle<Device_t> device, const AccelerationStructureOptions &options)
-    : m_api(manager)
-    , m_device(device)
-    , m_handle(manager->createAccelerationStructure(device, options))
+AccelerationStructure::AccelerationStructure(VulkanResourceManager* manager, Handle<Device_t> device,
+                                             const AccelerationStructureOptions& options)
+    : m_api(manager), m_device(device), m_handle(manager->createAccelerationStructure(device, options))
 {
 }
 
@@ -18,14 +17,13 @@ AccelerationStructure::~AccelerationStructure()
     release();
 }
 
-AccelerationStructure::AccelerationStructure(AccelerationStructure &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_handle(std::exchange(other.m_handle, {}))
+AccelerationStructure::AccelerationStructure(AccelerationStructure&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_handle(std::exchange(other.m_handle, {}))
 {
 }
 
-AccelerationStructure &AccelerationStructure::operator=(AccelerationStructure &&other) noexcept
+AccelerationStructure& AccelerationStructure::operator=(AccelerationStructure&& other) noexcept
 {
     if (this != &other) {
         release();

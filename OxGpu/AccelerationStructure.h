@@ -1,7 +1,7 @@
 #pragma once
 
-#include <OxGpu/Handle.h>
 #include <OxGpu/AccelerationStructureOptions.h>
+#include <OxGpu/Handle.h>
 
 namespace OxGpu {
 
@@ -11,12 +11,13 @@ class AccelerationStructure
 {
 public:
     AccelerationStructure() = default;
-    AccelerationStructure(VulkanResourceManager *manager, Handle<Device_t> device, const AccelerationStructureOptions &options);
+    AccelerationStructure(VulkanResourceManager* manager, Handle<Device_t> device,
+                          const AccelerationStructureOptions& options);
     ~AccelerationStructure();
-    AccelerationStructure(AccelerationStructure &&other) noexcept;
-    AccelerationStructure &operator=(AccelerationStructure &&other) noexcept;
-    AccelerationStructure(const AccelerationStructure &) = delete;
-    AccelerationStructure &operator=(const AccelerationStructure &) = delete;
+    AccelerationStructure(AccelerationStructure&& other) noexcept;
+    AccelerationStructure& operator=(AccelerationStructure&& other) noexcept;
+    AccelerationStructure(const AccelerationStructure&) = delete;
+    AccelerationStructure& operator=(const AccelerationStructure&) = delete;
 
     Handle<AccelerationStructure_t> handle() const { return m_handle; }
     bool isValid() const { return m_handle.isValid(); }
@@ -25,7 +26,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<AccelerationStructure_t> m_handle;
 };

@@ -6,9 +6,10 @@
 
 namespace OxGpu {
 
-struct AdapterGroup {
+struct AdapterGroup
+{
     std::vector<Handle<Adapter_t>> adapters;
-    bool supportsSubsetAllocations{ false };
+    bool supportsSubsetAllocations{false};
 };
 
 } // namespace OxGpu

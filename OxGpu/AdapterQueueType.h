@@ -8,10 +8,11 @@
 namespace OxGpu {
 
 // One queue family of an adapter.
-struct AdapterQueueType {
-    Flags flags{ 0 }; // QueueFlagBits
-    uint32_t availableQueues{ 0 };
-    uint32_t timestampValidBits{ 0 };
+struct AdapterQueueType
+{
+    Flags flags{0}; // QueueFlagBits
+    uint32_t availableQueues{0};
+    uint32_t timestampValidBits{0};
     Extent3D minImageTransferGranularity;
 };
 

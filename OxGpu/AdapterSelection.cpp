@@ -27,10 +27,11 @@ std::optional<std::size_t> selectAdapterIndex(std::span<const AdapterDeviceType>
                                               AdapterDeviceType requested)
 {
     if (requested != AdapterDeviceType::Default)
-        return firstOf(adapterTypes, { requested });
-    if (auto index = firstOf(adapterTypes, { AdapterDeviceType::DiscreteGpu, AdapterDeviceType::IntegratedGpu }))
+        return firstOf(adapterTypes, {requested});
+    if (auto index =
+            firstOf(adapterTypes, {AdapterDeviceType::DiscreteGpu, AdapterDeviceType::IntegratedGpu}))
         return index;
-    auto fallback = firstOf(adapterTypes, { AdapterDeviceType::VirtualGpu, AdapterDeviceType::Cpu });
+    auto fallback = firstOf(adapterTypes, {AdapterDeviceType::VirtualGpu, AdapterDeviceType::Cpu});
     if (fallback) {
         OX_WARN(logger(), "OxGpu::Instance::selectAdapter",
                 "No discrete or integrated GPU found, falling back to a {} adapter",

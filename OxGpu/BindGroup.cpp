@@ -6,10 +6,8 @@
 
 namespace OxGpu {
 
-BindGroup::BindGroup(VulkanResourceManager *manager, Handle<Device_t> device, const BindGroupOptions &options)
-    : m_api(manager)
-    , m_device(device)
-    , m_handle(manager->createBindGroup(device, options))
+BindGroup::BindGroup(VulkanResourceManager* manager, Handle<Device_t> device, const BindGroupOptions& options)
+    : m_api(manager), m_device(device), m_handle(manager->createBindGroup(device, options))
 {
 }
 
@@ -18,14 +16,13 @@ BindGroup::~BindGroup()
     release();
 }
 
-BindGroup::BindGroup(BindGroup &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_handle(std::exchange(other.m_handle, {}))
+BindGroup::BindGroup(BindGroup&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_handle(std::exchange(other.m_handle, {}))
 {
 }
 
-BindGroup &BindGroup::operator=(BindGroup &&other) noexcept
+BindGroup& BindGroup::operator=(BindGroup&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -43,9 +40,9 @@ void BindGroup::release()
     m_handle = {};
 }
 
-void BindGroup::update(const BindGroupEntry &entry)
+void BindGroup::update(const BindGroupEntry& entry)
 {
-    if (VulkanBindGroup *bindGroup = m_api ? m_api->getBindGroup(m_handle) : nullptr)
+    if (VulkanBindGroup* bindGroup = m_api ? m_api->getBindGroup(m_handle) : nullptr)
         bindGroup->update(entry);
 }
 

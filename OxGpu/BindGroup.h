@@ -1,7 +1,7 @@
 #pragma once
 
-#include <OxGpu/Handle.h>
 #include <OxGpu/BindGroupOptions.h>
+#include <OxGpu/Handle.h>
 
 namespace OxGpu {
 
@@ -11,23 +11,23 @@ class BindGroup
 {
 public:
     BindGroup() = default;
-    BindGroup(VulkanResourceManager *manager, Handle<Device_t> device, const BindGroupOptions &options);
+    BindGroup(VulkanResourceManager* manager, Handle<Device_t> device, const BindGroupOptions& options);
     ~BindGroup();
-    BindGroup(BindGroup &&other) noexcept;
-    BindGroup &operator=(BindGroup &&other) noexcept;
-    BindGroup(const BindGroup &) = delete;
-    BindGroup &operator=(const BindGroup &) = delete;
+    BindGroup(BindGroup&& other) noexcept;
+    BindGroup& operator=(BindGroup&& other) noexcept;
+    BindGroup(const BindGroup&) = delete;
+    BindGroup& operator=(const BindGroup&) = delete;
 
     Handle<BindGroup_t> handle() const { return m_handle; }
     bool isValid() const { return m_handle.isValid(); }
     operator Handle<BindGroup_t>() const { return m_handle; }
 
-    void update(const BindGroupEntry &entry);
+    void update(const BindGroupEntry& entry);
 
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<BindGroup_t> m_handle;
 };

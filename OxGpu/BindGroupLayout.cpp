@@ -6,10 +6,9 @@
 
 namespace OxGpu {
 
-BindGroupLayout::BindGroupLayout(VulkanResourceManager *manager, Handle<Device_t> device, const BindGroupLayoutOptions &options)
-    : m_api(manager)
-    , m_device(device)
-    , m_handle(manager->createBindGroupLayout(device, options))
+BindGroupLayout::BindGroupLayout(VulkanResourceManager* manager, Handle<Device_t> device,
+                                 const BindGroupLayoutOptions& options)
+    : m_api(manager), m_device(device), m_handle(manager->createBindGroupLayout(device, options))
 {
 }
 
@@ -18,14 +17,13 @@ BindGroupLayout::~BindGroupLayout()
     release();
 }
 
-BindGroupLayout::BindGroupLayout(BindGroupLayout &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_handle(std::exchange(other.m_handle, {}))
+BindGroupLayout::BindGroupLayout(BindGroupLayout&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_handle(std::exchange(other.m_handle, {}))
 {
 }
 
-BindGroupLayout &BindGroupLayout::operator=(BindGroupLayout &&other) noexcept
+BindGroupLayout& BindGroupLayout::operator=(BindGroupLayout&& other) noexcept
 {
     if (this != &other) {
         release();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <OxGpu/Handle.h>
 #include <OxGpu/BindGroupLayoutOptions.h>
+#include <OxGpu/Handle.h>
 
 namespace OxGpu {
 
@@ -11,12 +11,13 @@ class BindGroupLayout
 {
 public:
     BindGroupLayout() = default;
-    BindGroupLayout(VulkanResourceManager *manager, Handle<Device_t> device, const BindGroupLayoutOptions &options);
+    BindGroupLayout(VulkanResourceManager* manager, Handle<Device_t> device,
+                    const BindGroupLayoutOptions& options);
     ~BindGroupLayout();
-    BindGroupLayout(BindGroupLayout &&other) noexcept;
-    BindGroupLayout &operator=(BindGroupLayout &&other) noexcept;
-    BindGroupLayout(const BindGroupLayout &) = delete;
-    BindGroupLayout &operator=(const BindGroupLayout &) = delete;
+    BindGroupLayout(BindGroupLayout&& other) noexcept;
+    BindGroupLayout& operator=(BindGroupLayout&& other) noexcept;
+    BindGroupLayout(const BindGroupLayout&) = delete;
+    BindGroupLayout& operator=(const BindGroupLayout&) = delete;
 
     Handle<BindGroupLayout_t> handle() const { return m_handle; }
     bool isValid() const { return m_handle.isValid(); }
@@ -25,7 +26,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<BindGroupLayout_t> m_handle;
 };

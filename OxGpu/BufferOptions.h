@@ -8,14 +8,15 @@
 
 namespace OxGpu {
 
-struct BufferOptions {
+struct BufferOptions
+{
     std::string_view label;
-    uint64_t size{ 0 };
-    Flags usage{ 0 }; // BufferUsageFlagBits
-    MemoryUsage memoryUsage{ MemoryUsage::Unknown };
-    SharingMode sharingMode{ SharingMode::Exclusive };
+    uint64_t size{0};
+    Flags usage{0}; // BufferUsageFlagBits
+    MemoryUsage memoryUsage{MemoryUsage::Unknown};
+    SharingMode sharingMode{SharingMode::Exclusive};
     std::vector<uint32_t> queueTypeIndices;
-    Flags externalMemoryHandleType{ 0 }; // ExternalMemoryHandleTypeFlagBits
+    Flags externalMemoryHandleType{0}; // ExternalMemoryHandleTypeFlagBits
 };
 
 } // namespace OxGpu

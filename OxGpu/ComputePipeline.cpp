@@ -6,10 +6,9 @@
 
 namespace OxGpu {
 
-ComputePipeline::ComputePipeline(VulkanResourceManager *manager, Handle<Device_t> device, Handle<ComputePipeline_t> handle)
-    : m_api(manager)
-    , m_device(device)
-    , m_handle(handle)
+ComputePipeline::ComputePipeline(VulkanResourceManager* manager, Handle<Device_t> device,
+                                 Handle<ComputePipeline_t> handle)
+    : m_api(manager), m_device(device), m_handle(handle)
 {
 }
 
@@ -18,14 +17,13 @@ ComputePipeline::~ComputePipeline()
     release();
 }
 
-ComputePipeline::ComputePipeline(ComputePipeline &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_handle(std::exchange(other.m_handle, {}))
+ComputePipeline::ComputePipeline(ComputePipeline&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_handle(std::exchange(other.m_handle, {}))
 {
 }
 
-ComputePipeline &ComputePipeline::operator=(ComputePipeline &&other) noexcept
+ComputePipeline& ComputePipeline::operator=(ComputePipeline&& other) noexcept
 {
     if (this != &other) {
         release();

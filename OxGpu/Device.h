@@ -47,43 +47,43 @@ class Device
 public:
     Device() = default;
     // Throws std::runtime_error when the device cannot be made.
-    Device(Adapter *adapter, VulkanResourceManager *manager, const DeviceOptions &options);
+    Device(Adapter* adapter, VulkanResourceManager* manager, const DeviceOptions& options);
     ~Device();
-    Device(Device &&other) noexcept;
-    Device &operator=(Device &&other) noexcept;
-    Device(const Device &) = delete;
-    Device &operator=(const Device &) = delete;
+    Device(Device&& other) noexcept;
+    Device& operator=(Device&& other) noexcept;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
 
     Handle<Device_t> handle() const { return m_device; }
     bool isValid() const { return m_device.isValid(); }
-    Adapter *adapter() const { return m_adapter; }
-    const std::vector<Queue> &queues() const { return m_queues; }
-    VulkanResourceManager *resourceManager() const { return m_api; }
+    Adapter* adapter() const { return m_adapter; }
+    const std::vector<Queue>& queues() const { return m_queues; }
+    VulkanResourceManager* resourceManager() const { return m_api; }
 
     void waitUntilIdle();
 
-    AccelerationStructure createAccelerationStructure(const AccelerationStructureOptions &options);
-    BindGroup createBindGroup(const BindGroupOptions &options);
-    BindGroupLayout createBindGroupLayout(const BindGroupLayoutOptions &options);
-    Buffer createBuffer(const BufferOptions &options, const void *initialData = nullptr);
-    Sampler createSampler(const SamplerOptions &options = {});
-    ShaderModule createShaderModule(const std::vector<uint32_t> &code);
-    Texture createTexture(const TextureOptions &options);
-    YCbCrConversion createYCbCrConversion(const YCbCrConversionOptions &options);
+    AccelerationStructure createAccelerationStructure(const AccelerationStructureOptions& options);
+    BindGroup createBindGroup(const BindGroupOptions& options);
+    BindGroupLayout createBindGroupLayout(const BindGroupLayoutOptions& options);
+    Buffer createBuffer(const BufferOptions& options, const void* initialData = nullptr);
+    Sampler createSampler(const SamplerOptions& options = {});
+    ShaderModule createShaderModule(const std::vector<uint32_t>& code);
+    Texture createTexture(const TextureOptions& options);
+    YCbCrConversion createYCbCrConversion(const YCbCrConversionOptions& options);
 
     // Defined beside their object kinds (pipelines, recording, synchronisation).
-    CommandRecorder createCommandRecorder(const CommandRecorderOptions &options = {});
-    Fence createFence(const FenceOptions &options = {});
-    GpuSemaphore createGpuSemaphore(const GpuSemaphoreOptions &options = {});
-    GraphicsPipeline createGraphicsPipeline(const GraphicsPipelineOptions &options);
-    PipelineLayout createPipelineLayout(const PipelineLayoutOptions &options = {});
-    Swapchain createSwapchain(const SwapchainOptions &options);
+    CommandRecorder createCommandRecorder(const CommandRecorderOptions& options = {});
+    Fence createFence(const FenceOptions& options = {});
+    GpuSemaphore createGpuSemaphore(const GpuSemaphoreOptions& options = {});
+    GraphicsPipeline createGraphicsPipeline(const GraphicsPipelineOptions& options);
+    PipelineLayout createPipelineLayout(const PipelineLayoutOptions& options = {});
+    Swapchain createSwapchain(const SwapchainOptions& options);
 
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
-    Adapter *m_adapter{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
+    Adapter* m_adapter{nullptr};
     Handle<Device_t> m_device;
     std::vector<Queue> m_queues;
 };

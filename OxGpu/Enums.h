@@ -14,37 +14,35 @@ using Flags = uint32_t;
 using Flags64 = uint64_t;
 
 // Flag-bit enums combine into a plain mask: `usage = TextureUsageFlagBits::SampledBit | ...`.
-template<typename E>
-struct IsFlagBits : std::false_type {
+template <typename E> struct IsFlagBits : std::false_type
+{
 };
 
-template<typename E>
+template <typename E>
 concept FlagBitsEnum = IsFlagBits<E>::value;
 
-template<FlagBitsEnum E>
-constexpr std::underlying_type_t<E> operator|(E a, E b)
+template <FlagBitsEnum E> constexpr std::underlying_type_t<E> operator|(E a, E b)
 {
     return std::underlying_type_t<E>(a) | std::underlying_type_t<E>(b);
 }
 
-template<FlagBitsEnum E>
-constexpr std::underlying_type_t<E> operator|(std::underlying_type_t<E> a, E b)
+template <FlagBitsEnum E> constexpr std::underlying_type_t<E> operator|(std::underlying_type_t<E> a, E b)
 {
     return a | std::underlying_type_t<E>(b);
 }
 
-template<FlagBitsEnum E>
-constexpr std::underlying_type_t<E> operator&(std::underlying_type_t<E> a, E b)
+template <FlagBitsEnum E> constexpr std::underlying_type_t<E> operator&(std::underlying_type_t<E> a, E b)
 {
     return a & std::underlying_type_t<E>(b);
 }
 
-#define OXGPU_FLAG_BITS(E)                                                                          \
-    template<>                                                                                     \
-    struct IsFlagBits<E> : std::true_type {                                                        \
+#define OXGPU_FLAG_BITS(E)                                                                                   \
+    template <> struct IsFlagBits<E> : std::true_type                                                        \
+    {                                                                                                        \
     }
 
-enum class MemoryUsage : uint32_t {
+enum class MemoryUsage : uint32_t
+{
     Unknown = 0,
     GpuOnly = 1,
     CpuOnly = 2,
@@ -52,7 +50,8 @@ enum class MemoryUsage : uint32_t {
     GpuToCpu = 4,
 };
 
-enum class BufferUsageFlagBits : uint32_t {
+enum class BufferUsageFlagBits : uint32_t
+{
     TransferSrcBit = 0x1,
     TransferDstBit = 0x2,
     UniformTexelBufferBit = 0x4,
@@ -69,7 +68,8 @@ enum class BufferUsageFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(BufferUsageFlagBits);
 
-enum class TextureUsageFlagBits : uint32_t {
+enum class TextureUsageFlagBits : uint32_t
+{
     TransferSrcBit = 0x1,
     TransferDstBit = 0x2,
     SampledBit = 0x4,
@@ -82,14 +82,16 @@ enum class TextureUsageFlagBits : uint32_t {
 OXGPU_FLAG_BITS(TextureUsageFlagBits);
 
 // Cube is made as a 2D image with the cube-compatible flag; the others are Vulkan's image types.
-enum class TextureType : uint32_t {
+enum class TextureType : uint32_t
+{
     TextureType1D = 0,
     TextureType2D = 1,
     TextureType3D = 2,
     TextureTypeCube = 3,
 };
 
-enum class ViewType : uint32_t {
+enum class ViewType : uint32_t
+{
     ViewType1D = 0,
     ViewType2D = 1,
     ViewType3D = 2,
@@ -99,18 +101,21 @@ enum class ViewType : uint32_t {
     ViewTypeCubeArray = 6,
 };
 
-enum class TextureTiling : uint32_t {
+enum class TextureTiling : uint32_t
+{
     Optimal = 0,
     Linear = 1,
     DrmFormatModifier = 1000158000,
 };
 
-enum class SharingMode : uint32_t {
+enum class SharingMode : uint32_t
+{
     Exclusive = 0,
     Concurrent = 1,
 };
 
-enum class SampleCountFlagBits : uint32_t {
+enum class SampleCountFlagBits : uint32_t
+{
     Samples1Bit = 0x1,
     Samples2Bit = 0x2,
     Samples4Bit = 0x4,
@@ -121,7 +126,8 @@ enum class SampleCountFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(SampleCountFlagBits);
 
-enum class TextureLayout : uint32_t {
+enum class TextureLayout : uint32_t
+{
     Undefined = 0,
     General = 1,
     ColorAttachmentOptimal = 2,
@@ -144,7 +150,8 @@ enum class TextureLayout : uint32_t {
     MaxEnum = 0x7FFFFFFF,
 };
 
-enum class TextureAspectFlagBits : uint32_t {
+enum class TextureAspectFlagBits : uint32_t
+{
     None = 0,
     ColorBit = 0x1,
     DepthBit = 0x2,
@@ -156,7 +163,8 @@ enum class TextureAspectFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(TextureAspectFlagBits);
 
-enum class ComponentSwizzle : uint32_t {
+enum class ComponentSwizzle : uint32_t
+{
     Identity = 0,
     Zero = 1,
     One = 2,
@@ -166,17 +174,20 @@ enum class ComponentSwizzle : uint32_t {
     A = 6,
 };
 
-enum class FilterMode : uint32_t {
+enum class FilterMode : uint32_t
+{
     Nearest = 0,
     Linear = 1,
 };
 
-enum class MipmapFilterMode : uint32_t {
+enum class MipmapFilterMode : uint32_t
+{
     Nearest = 0,
     Linear = 1,
 };
 
-enum class AddressMode : uint32_t {
+enum class AddressMode : uint32_t
+{
     Repeat = 0,
     MirroredRepeat = 1,
     ClampToEdge = 2,
@@ -184,7 +195,8 @@ enum class AddressMode : uint32_t {
     MirrorClampToEdge = 4,
 };
 
-enum class CompareOperation : uint32_t {
+enum class CompareOperation : uint32_t
+{
     Never = 0,
     Less = 1,
     Equal = 2,
@@ -195,7 +207,8 @@ enum class CompareOperation : uint32_t {
     Always = 7,
 };
 
-enum class SamplerYCbCrModelConversion : uint32_t {
+enum class SamplerYCbCrModelConversion : uint32_t
+{
     RgbIdentity = 0,
     YCbCrIdentity = 1,
     YCbCr709 = 2,
@@ -203,17 +216,20 @@ enum class SamplerYCbCrModelConversion : uint32_t {
     YCbCr2020 = 4,
 };
 
-enum class SamplerYCbCrRange : uint32_t {
+enum class SamplerYCbCrRange : uint32_t
+{
     ItuFull = 0,
     ItuNarrow = 1,
 };
 
-enum class ChromaLocation : uint32_t {
+enum class ChromaLocation : uint32_t
+{
     CositedEven = 0,
     Midpoint = 1,
 };
 
-enum class ResourceBindingType : uint32_t {
+enum class ResourceBindingType : uint32_t
+{
     Sampler = 0,
     CombinedImageSampler = 1,
     SampledImage = 2,
@@ -228,7 +244,8 @@ enum class ResourceBindingType : uint32_t {
     AccelerationStructure = 1000150000,
 };
 
-enum class ResourceBindingFlagBits : uint32_t {
+enum class ResourceBindingFlagBits : uint32_t
+{
     UpdateAfterBindBit = 0x1,
     UpdateUnusedWhilePendingBit = 0x2,
     PartiallyBoundBit = 0x4,
@@ -236,7 +253,8 @@ enum class ResourceBindingFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(ResourceBindingFlagBits);
 
-enum class ShaderStageFlagBits : uint32_t {
+enum class ShaderStageFlagBits : uint32_t
+{
     VertexBit = 0x1,
     TessellationControlBit = 0x2,
     TessellationEvaluationBit = 0x4,
@@ -255,7 +273,8 @@ enum class ShaderStageFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(ShaderStageFlagBits);
 
-enum class PrimitiveTopology : uint32_t {
+enum class PrimitiveTopology : uint32_t
+{
     PointList = 0,
     LineList = 1,
     LineStrip = 2,
@@ -269,7 +288,8 @@ enum class PrimitiveTopology : uint32_t {
     PatchList = 10,
 };
 
-enum class CullModeFlagBits : uint32_t {
+enum class CullModeFlagBits : uint32_t
+{
     None = 0x0,
     FrontBit = 0x1,
     BackBit = 0x2,
@@ -277,18 +297,21 @@ enum class CullModeFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(CullModeFlagBits);
 
-enum class FrontFace : uint32_t {
+enum class FrontFace : uint32_t
+{
     CounterClockwise = 0,
     Clockwise = 1,
 };
 
-enum class PolygonMode : uint32_t {
+enum class PolygonMode : uint32_t
+{
     Fill = 0,
     Line = 1,
     Point = 2,
 };
 
-enum class StencilOperation : uint32_t {
+enum class StencilOperation : uint32_t
+{
     Keep = 0,
     Zero = 1,
     Replace = 2,
@@ -299,7 +322,8 @@ enum class StencilOperation : uint32_t {
     DecrementAndWrap = 7,
 };
 
-enum class BlendOperation : uint32_t {
+enum class BlendOperation : uint32_t
+{
     Add = 0,
     Subtract = 1,
     ReverseSubtract = 2,
@@ -307,7 +331,8 @@ enum class BlendOperation : uint32_t {
     Max = 4,
 };
 
-enum class BlendFactor : uint32_t {
+enum class BlendFactor : uint32_t
+{
     Zero = 0,
     One = 1,
     SrcColor = 2,
@@ -329,7 +354,8 @@ enum class BlendFactor : uint32_t {
     OneMinusSrc1Alpha = 18,
 };
 
-enum class ColorComponentFlagBits : uint32_t {
+enum class ColorComponentFlagBits : uint32_t
+{
     RBit = 0x1,
     GBit = 0x2,
     BBit = 0x4,
@@ -338,19 +364,22 @@ enum class ColorComponentFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(ColorComponentFlagBits);
 
-enum class VertexRate : uint32_t {
+enum class VertexRate : uint32_t
+{
     Vertex = 0,
     Instance = 1,
 };
 
-enum class IndexType : uint32_t {
+enum class IndexType : uint32_t
+{
     Uint16 = 0,
     Uint32 = 1,
     None = 1000165000,
     Uint8 = 1000265000,
 };
 
-enum class DynamicState : uint32_t {
+enum class DynamicState : uint32_t
+{
     Viewport = 0,
     Scissor = 1,
     LineWidth = 2,
@@ -362,18 +391,21 @@ enum class DynamicState : uint32_t {
     StencilReference = 8,
 };
 
-enum class AttachmentLoadOperation : uint32_t {
+enum class AttachmentLoadOperation : uint32_t
+{
     Load = 0,
     Clear = 1,
     DontCare = 2,
 };
 
-enum class AttachmentStoreOperation : uint32_t {
+enum class AttachmentStoreOperation : uint32_t
+{
     Store = 0,
     DontCare = 1,
 };
 
-enum class ResolveModeFlagBits : uint32_t {
+enum class ResolveModeFlagBits : uint32_t
+{
     None = 0x0,
     SampleZero = 0x1,
     Average = 0x2,
@@ -383,7 +415,8 @@ enum class ResolveModeFlagBits : uint32_t {
 OXGPU_FLAG_BITS(ResolveModeFlagBits);
 
 // Pipeline stages in the 64-bit synchronization2 numbering; the low 31 bits are the classic ones.
-enum class PipelineStageFlagBit : uint64_t {
+enum class PipelineStageFlagBit : uint64_t
+{
     None = 0x0,
     TopOfPipeBit = 0x1,
     DrawIndirectBit = 0x2,
@@ -417,7 +450,8 @@ enum class PipelineStageFlagBit : uint64_t {
 OXGPU_FLAG_BITS(PipelineStageFlagBit);
 
 // Access masks in the 64-bit synchronization2 numbering.
-enum class AccessFlagBit : uint64_t {
+enum class AccessFlagBit : uint64_t
+{
     None = 0x0,
     IndirectCommandReadBit = 0x1,
     IndexReadBit = 0x2,
@@ -444,14 +478,16 @@ enum class AccessFlagBit : uint64_t {
 };
 OXGPU_FLAG_BITS(AccessFlagBit);
 
-enum class DependencyFlagBits : uint32_t {
+enum class DependencyFlagBits : uint32_t
+{
     ByRegionBit = 0x1,
     ViewLocalBit = 0x2,
     DeviceGroupBit = 0x4,
 };
 OXGPU_FLAG_BITS(DependencyFlagBits);
 
-enum class QueueFlagBits : uint32_t {
+enum class QueueFlagBits : uint32_t
+{
     GraphicsBit = 0x1,
     ComputeBit = 0x2,
     TransferBit = 0x4,
@@ -460,14 +496,16 @@ enum class QueueFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(QueueFlagBits);
 
-enum class CommandBufferLevel : uint32_t {
+enum class CommandBufferLevel : uint32_t
+{
     Primary = 0,
     Secondary = 1,
 };
 
 // External handle types of memory, fences and semaphores (the bits of each kind coincide for
 // the types used here).
-enum class ExternalMemoryHandleTypeFlagBits : uint32_t {
+enum class ExternalMemoryHandleTypeFlagBits : uint32_t
+{
     None = 0x0,
     OpaqueFD = 0x1,
     OpaqueWin32 = 0x2,
@@ -480,7 +518,8 @@ enum class ExternalMemoryHandleTypeFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(ExternalMemoryHandleTypeFlagBits);
 
-enum class ExternalFenceHandleTypeFlagBits : uint32_t {
+enum class ExternalFenceHandleTypeFlagBits : uint32_t
+{
     None = 0x0,
     OpaqueFD = 0x1,
     OpaqueWin32 = 0x2,
@@ -489,7 +528,8 @@ enum class ExternalFenceHandleTypeFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(ExternalFenceHandleTypeFlagBits);
 
-enum class ExternalSemaphoreHandleTypeFlagBits : uint32_t {
+enum class ExternalSemaphoreHandleTypeFlagBits : uint32_t
+{
     None = 0x0,
     OpaqueFD = 0x1,
     OpaqueWin32 = 0x2,
@@ -499,13 +539,15 @@ enum class ExternalSemaphoreHandleTypeFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(ExternalSemaphoreHandleTypeFlagBits);
 
-enum class ColorSpace : uint32_t {
+enum class ColorSpace : uint32_t
+{
     SRgbNonlinear = 0,
     ExtendedSRgbLinear = 1000104002,
     Hdr10St2084 = 1000104008,
 };
 
-enum class PresentMode : uint32_t {
+enum class PresentMode : uint32_t
+{
     Immediate = 0,
     Mailbox = 1,
     Fifo = 2,
@@ -514,7 +556,8 @@ enum class PresentMode : uint32_t {
     SharedContinuousRefresh = 1000111001,
 };
 
-enum class SurfaceTransformFlagBits : uint32_t {
+enum class SurfaceTransformFlagBits : uint32_t
+{
     IdentityBit = 0x1,
     Rotate90Bit = 0x2,
     Rotate180Bit = 0x4,
@@ -527,7 +570,8 @@ enum class SurfaceTransformFlagBits : uint32_t {
 };
 OXGPU_FLAG_BITS(SurfaceTransformFlagBits);
 
-enum class CompositeAlphaFlagBits : uint32_t {
+enum class CompositeAlphaFlagBits : uint32_t
+{
     OpaqueBit = 0x1,
     PreMultipliedBit = 0x2,
     PostMultipliedBit = 0x4,
@@ -536,7 +580,8 @@ enum class CompositeAlphaFlagBits : uint32_t {
 OXGPU_FLAG_BITS(CompositeAlphaFlagBits);
 
 // Acquisition and presentation outcomes; a suboptimal result counts as Success.
-enum class PresentResult : uint32_t {
+enum class PresentResult : uint32_t
+{
     OutOfMemory = 0,
     DeviceLost = 1,
     OutOfDate = 2,
@@ -545,7 +590,8 @@ enum class PresentResult : uint32_t {
 };
 
 // Numerically VkPhysicalDeviceType. Default asks for a discrete GPU, else an integrated one.
-enum class AdapterDeviceType : uint32_t {
+enum class AdapterDeviceType : uint32_t
+{
     Other = 0,
     IntegratedGpu = 1,
     DiscreteGpu = 2,
@@ -555,13 +601,15 @@ enum class AdapterDeviceType : uint32_t {
     MaxEnum = 0x7FFFFFFF,
 };
 
-enum class AccelerationStructureType : uint32_t {
+enum class AccelerationStructureType : uint32_t
+{
     TopLevel = 0,
     BottomLevel = 1,
     Generic = 2,
 };
 
-enum class BuildAccelerationStructureFlagBits : uint32_t {
+enum class BuildAccelerationStructureFlagBits : uint32_t
+{
     None = 0x0,
     AllowUpdateBit = 0x1,
     AllowCompactionBit = 0x2,

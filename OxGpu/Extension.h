@@ -5,9 +5,10 @@
 
 namespace OxGpu {
 
-struct Extension {
+struct Extension
+{
     std::string name;
-    uint32_t version{ 0 };
+    uint32_t version{0};
 };
 
 } // namespace OxGpu

@@ -5,7 +5,8 @@
 namespace OxGpu {
 
 // Image and vertex formats, numbered as Vulkan's.
-enum class Format : uint32_t {
+enum class Format : uint32_t
+{
     UNDEFINED = 0,
     R4G4_UNORM_PACK8 = 1,
     R4G4B4A4_UNORM_PACK16 = 2,

@@ -8,13 +8,13 @@ namespace OxGpu {
 
 // A typed reference to a record in one of the resource manager's pools. Generation 0 is the
 // null handle; a handle issued before its slot was freed never resolves again.
-template<typename T>
-struct Handle {
-    uint32_t index{ 0 };
-    uint32_t generation{ 0 };
+template <typename T> struct Handle
+{
+    uint32_t index{0};
+    uint32_t generation{0};
 
     constexpr bool isValid() const noexcept { return generation != 0; }
-    friend constexpr bool operator==(const Handle &, const Handle &) = default;
+    friend constexpr bool operator==(const Handle&, const Handle&) = default;
 };
 
 // One empty tag per object kind keeps handles of different kinds apart.
@@ -48,9 +48,9 @@ struct YCbCrConversion_t;
 
 } // namespace OxGpu
 
-template<typename T>
-struct std::hash<OxGpu::Handle<T>> {
-    std::size_t operator()(const OxGpu::Handle<T> &handle) const noexcept
+template <typename T> struct std::hash<OxGpu::Handle<T>>
+{
+    std::size_t operator()(const OxGpu::Handle<T>& handle) const noexcept
     {
         return std::hash<uint64_t>{}((uint64_t(handle.generation) << 32) | handle.index);
     }

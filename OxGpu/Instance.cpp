@@ -12,7 +12,7 @@ namespace OxGpu {
 
 namespace {
 
-const char *presentModeName(PresentMode mode)
+const char* presentModeName(PresentMode mode)
 {
     switch (mode) {
     case PresentMode::Immediate:
@@ -33,9 +33,8 @@ const char *presentModeName(PresentMode mode)
 
 } // namespace
 
-Instance::Instance(VulkanResourceManager *manager, Handle<Instance_t> handle)
-    : m_api(manager)
-    , m_handle(handle)
+Instance::Instance(VulkanResourceManager* manager, Handle<Instance_t> handle)
+    : m_api(manager), m_handle(handle)
 {
 }
 
@@ -44,15 +43,13 @@ Instance::~Instance()
     release();
 }
 
-Instance::Instance(Instance &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_handle(std::exchange(other.m_handle, {}))
-    , m_adapters(std::move(other.m_adapters))
-    , m_adapterGroups(std::move(other.m_adapterGroups))
+Instance::Instance(Instance&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_handle(std::exchange(other.m_handle, {})),
+      m_adapters(std::move(other.m_adapters)), m_adapterGroups(std::move(other.m_adapterGroups))
 {
 }
 
-Instance &Instance::operator=(Instance &&other) noexcept
+Instance& Instance::operator=(Instance&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -73,9 +70,9 @@ void Instance::release()
     m_adapterGroups.clear();
 }
 
-std::vector<Adapter *> Instance::adapters()
+std::vector<Adapter*> Instance::adapters()
 {
-    VulkanInstance *instance = m_api ? m_api->getInstance(m_handle) : nullptr;
+    VulkanInstance* instance = m_api ? m_api->getInstance(m_handle) : nullptr;
     if (m_adapters.empty() && instance) {
         const std::vector<Handle<Adapter_t>> handles = instance->queryAdapters(m_handle);
         m_adapters.reserve(handles.size());
@@ -84,34 +81,34 @@ std::vector<Adapter *> Instance::adapters()
         // Creating the adapters may not move the instance record (it lives in another pool).
         m_adapterGroups = m_api->getInstance(m_handle)->queryAdapterGroups();
     }
-    std::vector<Adapter *> result;
+    std::vector<Adapter*> result;
     result.reserve(m_adapters.size());
-    for (Adapter &adapter : m_adapters)
+    for (Adapter& adapter : m_adapters)
         result.push_back(&adapter);
     return result;
 }
 
-const std::vector<AdapterGroup> &Instance::adapterGroups()
+const std::vector<AdapterGroup>& Instance::adapterGroups()
 {
     adapters();
     return m_adapterGroups;
 }
 
-Adapter *Instance::selectAdapter(AdapterDeviceType type)
+Adapter* Instance::selectAdapter(AdapterDeviceType type)
 {
-    const std::vector<Adapter *> candidates = adapters();
+    const std::vector<Adapter*> candidates = adapters();
     std::vector<AdapterDeviceType> types;
     types.reserve(candidates.size());
-    for (const Adapter *adapter : candidates)
+    for (const Adapter* adapter : candidates)
         types.push_back(adapter->properties().deviceType);
     const auto index = selectAdapterIndex(types, type);
     return index ? candidates[*index] : nullptr;
 }
 
-AdapterAndDevice Instance::createDefaultDevice(const Surface &surface, AdapterDeviceType type)
+AdapterAndDevice Instance::createDefaultDevice(const Surface& surface, AdapterDeviceType type)
 {
-    constexpr const char *function = "OxGpu::Instance::createDefaultDevice";
-    Adapter *adapter = selectAdapter(type);
+    constexpr const char* function = "OxGpu::Instance::createDefaultDevice";
+    Adapter* adapter = selectAdapter(type);
     if (!adapter) {
         OX_CRITICAL(logger(), function, "Unable to find a suitable Adapter. Aborting...");
         return {};
@@ -121,7 +118,8 @@ AdapterAndDevice Instance::createDefaultDevice(const Surface &surface, AdapterDe
     const bool graphicsAndCompute = !queueTypes.empty() && (queueTypes[0].flags & 3) == 3;
     OX_INFO(logger(), function, "Queue family 0 graphics and compute support: {}", graphicsAndCompute);
 
-    const AdapterSwapchainProperties swapchainProperties = adapter->querySwapchainProperties(surface.handle());
+    const AdapterSwapchainProperties swapchainProperties =
+        adapter->querySwapchainProperties(surface.handle());
     OX_INFO(logger(), function, "Supported swapchain present modes:");
     for (PresentMode mode : swapchainProperties.presentModes)
         OX_INFO(logger(), function, "  - {}", presentModeName(mode));
@@ -130,18 +128,20 @@ AdapterAndDevice Instance::createDefaultDevice(const Surface &surface, AdapterDe
     OX_INFO(logger(), function, "Queue family 0 supports presentation: {}", presentation);
 
     OX_INFO(logger(), function, "Supported adapter extensions:");
-    for (const Extension &extension : adapter->extensions())
+    for (const Extension& extension : adapter->extensions())
         OX_INFO(logger(), function, "  - {} Version {}", extension.name, extension.version);
 
     if (!presentation || !graphicsAndCompute) {
-        OX_CRITICAL(logger(), function, "Selected adapter queue family 0 does not meet requirements. Aborting.");
+        OX_CRITICAL(logger(), function,
+                    "Selected adapter queue family 0 does not meet requirements. Aborting.");
         return {};
     }
 
-    const AdapterFeatures &features = adapter->features();
+    const AdapterFeatures& features = adapter->features();
     OX_INFO(logger(), function, "Supports multiview: {}", features.multiview);
     OX_INFO(logger(), function, "Supports Uniform Bind Group Dynamic Indexing: {}",
-            features.shaderUniformBufferArrayNonUniformIndexing && features.descriptorBindingUniformBufferUpdateAfterBind);
+            features.shaderUniformBufferArrayNonUniformIndexing &&
+                features.descriptorBindingUniformBufferUpdateAfterBind);
     OX_INFO(logger(), function, "Supports acceleration structures: {}", features.accelerationStructure);
     OX_INFO(logger(), function, "Supports raytracing: {}", features.rayTracingPipeline);
     OX_INFO(logger(), function, "Supports meshShader: {}", features.meshShader);
@@ -151,7 +151,7 @@ AdapterAndDevice Instance::createDefaultDevice(const Surface &surface, AdapterDe
     DeviceOptions options;
     options.apiVersion = VK_MAKE_API_VERSION(0, 1, 2, 0);
     options.requestedFeatures = features;
-    return { adapter, adapter->createDevice(options) };
+    return {adapter, adapter->createDevice(options)};
 }
 
 } // namespace OxGpu

@@ -10,13 +10,13 @@
 
 namespace OxGpu {
 
-std::function<std::shared_ptr<spdlog::logger>(const std::string &)> loggerFactory;
+std::function<std::shared_ptr<spdlog::logger>(const std::string&)> loggerFactory;
 
 namespace {
 
-constexpr const char *loggerName = "OxGpu";
+constexpr const char* loggerName = "OxGpu";
 
-std::shared_ptr<spdlog::logger> &sharedLogger()
+std::shared_ptr<spdlog::logger>& sharedLogger()
 {
     static std::shared_ptr<spdlog::logger> instance;
     return instance;
@@ -37,7 +37,7 @@ bool debuggerAttached()
 class DebuggerOutputSink : public spdlog::sinks::base_sink<std::mutex>
 {
 protected:
-    void sink_it_(const spdlog::details::log_msg &msg) override
+    void sink_it_(const spdlog::details::log_msg& msg) override
     {
         if (!debuggerAttached())
             return;
@@ -58,12 +58,12 @@ std::shared_ptr<spdlog::logger> createLogger()
         return registered;
     auto debuggerSink = std::make_shared<DebuggerOutputSink>();
     auto consoleSink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
-    return std::make_shared<spdlog::logger>(loggerName, spdlog::sinks_init_list{ debuggerSink, consoleSink });
+    return std::make_shared<spdlog::logger>(loggerName, spdlog::sinks_init_list{debuggerSink, consoleSink});
 }
 
 std::shared_ptr<spdlog::logger> logger()
 {
-    auto &instance = sharedLogger();
+    auto& instance = sharedLogger();
     if (!instance)
         instance = createLogger();
     return instance;

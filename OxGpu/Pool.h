@@ -12,17 +12,12 @@ namespace OxGpu {
 // Generation-counted store of the records of one kind. Records lie contiguously and move only
 // when every slot is in use and the capacity doubles; freed slots are reused most recently freed
 // first. A record pointer from get() is valid until the next emplace.
-template<typename Record, typename Tag>
-class Pool
+template <typename Record, typename Tag> class Pool
 {
 public:
-    explicit Pool(uint32_t initialCapacity)
-        : m_capacity(initialCapacity)
-    {
-        reserveLists();
-    }
+    explicit Pool(uint32_t initialCapacity) : m_capacity(initialCapacity) { reserveLists(); }
 
-    Handle<Tag> emplace(Record &&record)
+    Handle<Tag> emplace(Record&& record)
     {
         if (m_states.size() - m_freeIndices.size() >= m_capacity)
             reserve();
@@ -30,23 +25,20 @@ public:
         if (!m_freeIndices.empty()) {
             const uint32_t index = m_freeIndices.back();
             m_freeIndices.pop_back();
-            State &state = m_states[index];
+            State& state = m_states[index];
             state.alive = true;
             m_elements[index] = std::move(record);
-            return { index, state.generation };
+            return {index, state.generation};
         }
 
         m_elements.push_back(std::move(record));
-        m_states.push_back({ 1, true });
-        return { uint32_t(m_states.size() - 1), 1 };
+        m_states.push_back({1, true});
+        return {uint32_t(m_states.size() - 1), 1};
     }
 
-    Record *get(Handle<Tag> handle)
-    {
-        return resolves(handle) ? &m_elements[handle.index] : nullptr;
-    }
+    Record* get(Handle<Tag> handle) { return resolves(handle) ? &m_elements[handle.index] : nullptr; }
 
-    const Record *get(Handle<Tag> handle) const
+    const Record* get(Handle<Tag> handle) const
     {
         return resolves(handle) ? &m_elements[handle.index] : nullptr;
     }
@@ -55,7 +47,7 @@ public:
     {
         if (!resolves(handle))
             return;
-        State &state = m_states[handle.index];
+        State& state = m_states[handle.index];
         state.alive = false;
         // A generation that would wrap to 0 would hand out the null handle (and let ancient
         // handles resolve again), so such a slot is retired for good instead of reused.
@@ -69,7 +61,8 @@ public:
     uint32_t slotCount() const noexcept { return uint32_t(m_states.size()); }
 
 protected:
-    struct State {
+    struct State
+    {
         uint32_t generation;
         bool alive;
     };

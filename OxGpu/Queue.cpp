@@ -4,38 +4,35 @@
 
 namespace OxGpu {
 
-Queue::Queue(VulkanResourceManager *manager, Handle<Device_t> device, const QueueDescription &description)
-    : m_api(manager)
-    , m_device(device)
-    , m_queue(description.queue)
-    , m_flags(description.flags)
-    , m_timestampValidBits(description.timestampValidBits)
-    , m_imageTransferGranularity(description.minImageTransferGranularity)
-    , m_queueTypeIndex(description.queueTypeIndex)
+Queue::Queue(VulkanResourceManager* manager, Handle<Device_t> device, const QueueDescription& description)
+    : m_api(manager), m_device(device), m_queue(description.queue), m_flags(description.flags),
+      m_timestampValidBits(description.timestampValidBits),
+      m_imageTransferGranularity(description.minImageTransferGranularity),
+      m_queueTypeIndex(description.queueTypeIndex)
 {
 }
 
-void Queue::submit(const SubmitOptions &options)
+void Queue::submit(const SubmitOptions& options)
 {
-    if (VulkanQueue *queue = m_api ? m_api->getQueue(m_queue) : nullptr)
+    if (VulkanQueue* queue = m_api ? m_api->getQueue(m_queue) : nullptr)
         queue->submit(options);
 }
 
 void Queue::waitUntilIdle()
 {
-    if (VulkanQueue *queue = m_api ? m_api->getQueue(m_queue) : nullptr)
+    if (VulkanQueue* queue = m_api ? m_api->getQueue(m_queue) : nullptr)
         queue->waitUntilIdle();
 }
 
-PresentResult Queue::present(const PresentOptions &options)
+PresentResult Queue::present(const PresentOptions& options)
 {
-    VulkanQueue *queue = m_api ? m_api->getQueue(m_queue) : nullptr;
+    VulkanQueue* queue = m_api ? m_api->getQueue(m_queue) : nullptr;
     return queue ? queue->present(options) : PresentResult::DeviceLost;
 }
 
 std::vector<PresentResult> Queue::lastPerSwapchainPresentResults() const
 {
-    VulkanQueue *queue = m_api ? m_api->getQueue(m_queue) : nullptr;
+    VulkanQueue* queue = m_api ? m_api->getQueue(m_queue) : nullptr;
     return queue ? queue->lastPerSwapchainPresentResults() : std::vector<PresentResult>{};
 }
 

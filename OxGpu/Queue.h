@@ -19,7 +19,7 @@ class Queue
 {
 public:
     Queue() = default;
-    Queue(VulkanResourceManager *manager, Handle<Device_t> device, const QueueDescription &description);
+    Queue(VulkanResourceManager* manager, Handle<Device_t> device, const QueueDescription& description);
 
     Handle<Queue_t> handle() const { return m_queue; }
     Flags flags() const { return m_flags; }
@@ -27,19 +27,19 @@ public:
     Extent3D imageTransferGranularity() const { return m_imageTransferGranularity; }
     uint32_t queueTypeIndex() const { return m_queueTypeIndex; }
 
-    void submit(const SubmitOptions &options);
+    void submit(const SubmitOptions& options);
     void waitUntilIdle();
-    PresentResult present(const PresentOptions &options);
+    PresentResult present(const PresentOptions& options);
     std::vector<PresentResult> lastPerSwapchainPresentResults() const;
 
 private:
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<Queue_t> m_queue;
-    Flags m_flags{ 0 };
-    uint32_t m_timestampValidBits{ 0 };
+    Flags m_flags{0};
+    uint32_t m_timestampValidBits{0};
     Extent3D m_imageTransferGranularity;
-    uint32_t m_queueTypeIndex{ 0 };
+    uint32_t m_queueTypeIndex{0};
 };
 
 } // namespace OxGpu

@@ -8,12 +8,13 @@
 
 namespace OxGpu {
 
-struct QueueDescription {
+struct QueueDescription
+{
     Handle<Queue_t> queue;
-    Flags flags{ 0 }; // QueueFlagBits
-    uint32_t timestampValidBits{ 0 };
+    Flags flags{0}; // QueueFlagBits
+    uint32_t timestampValidBits{0};
     Extent3D minImageTransferGranularity;
-    uint32_t queueTypeIndex{ 0 };
+    uint32_t queueTypeIndex{0};
 };
 
 } // namespace OxGpu

@@ -6,10 +6,9 @@
 
 namespace OxGpu {
 
-RayTracingPipeline::RayTracingPipeline(VulkanResourceManager *manager, Handle<Device_t> device, Handle<RayTracingPipeline_t> handle)
-    : m_api(manager)
-    , m_device(device)
-    , m_handle(handle)
+RayTracingPipeline::RayTracingPipeline(VulkanResourceManager* manager, Handle<Device_t> device,
+                                       Handle<RayTracingPipeline_t> handle)
+    : m_api(manager), m_device(device), m_handle(handle)
 {
 }
 
@@ -18,14 +17,13 @@ RayTracingPipeline::~RayTracingPipeline()
     release();
 }
 
-RayTracingPipeline::RayTracingPipeline(RayTracingPipeline &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_handle(std::exchange(other.m_handle, {}))
+RayTracingPipeline::RayTracingPipeline(RayTracingPipeline&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_handle(std::exchange(other.m_handle, {}))
 {
 }
 
-RayTracingPipeline &RayTracingPipeline::operator=(RayTracingPipeline &&other) noexcept
+RayTracingPipeline& RayTracingPipeline::operator=(RayTracingPipeline&& other) noexcept
 {
     if (this != &other) {
         release();

@@ -11,12 +11,13 @@ class RayTracingPipeline
 {
 public:
     RayTracingPipeline() = default;
-    RayTracingPipeline(VulkanResourceManager *manager, Handle<Device_t> device, Handle<RayTracingPipeline_t> handle);
+    RayTracingPipeline(VulkanResourceManager* manager, Handle<Device_t> device,
+                       Handle<RayTracingPipeline_t> handle);
     ~RayTracingPipeline();
-    RayTracingPipeline(RayTracingPipeline &&other) noexcept;
-    RayTracingPipeline &operator=(RayTracingPipeline &&other) noexcept;
-    RayTracingPipeline(const RayTracingPipeline &) = delete;
-    RayTracingPipeline &operator=(const RayTracingPipeline &) = delete;
+    RayTracingPipeline(RayTracingPipeline&& other) noexcept;
+    RayTracingPipeline& operator=(RayTracingPipeline&& other) noexcept;
+    RayTracingPipeline(const RayTracingPipeline&) = delete;
+    RayTracingPipeline& operator=(const RayTracingPipeline&) = delete;
 
     Handle<RayTracingPipeline_t> handle() const { return m_handle; }
     bool isValid() const { return m_handle.isValid(); }
@@ -24,7 +25,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<RayTracingPipeline_t> m_handle;
 };

@@ -10,14 +10,11 @@ class RayTracingShaderBindingTable
 {
 public:
     RayTracingShaderBindingTable() = default;
-    explicit RayTracingShaderBindingTable(Buffer buffer)
-        : m_buffer(std::move(buffer))
-    {
-    }
-    RayTracingShaderBindingTable(RayTracingShaderBindingTable &&) noexcept = default;
-    RayTracingShaderBindingTable &operator=(RayTracingShaderBindingTable &&) noexcept = default;
+    explicit RayTracingShaderBindingTable(Buffer buffer) : m_buffer(std::move(buffer)) {}
+    RayTracingShaderBindingTable(RayTracingShaderBindingTable&&) noexcept = default;
+    RayTracingShaderBindingTable& operator=(RayTracingShaderBindingTable&&) noexcept = default;
 
-    const Buffer &buffer() const { return m_buffer; }
+    const Buffer& buffer() const { return m_buffer; }
     bool isValid() const { return m_buffer.isValid(); }
 
 private:

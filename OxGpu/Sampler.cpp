@@ -6,10 +6,8 @@
 
 namespace OxGpu {
 
-Sampler::Sampler(VulkanResourceManager *manager, Handle<Device_t> device, const SamplerOptions &options)
-    : m_api(manager)
-    , m_device(device)
-    , m_handle(manager->createSampler(device, options))
+Sampler::Sampler(VulkanResourceManager* manager, Handle<Device_t> device, const SamplerOptions& options)
+    : m_api(manager), m_device(device), m_handle(manager->createSampler(device, options))
 {
 }
 
@@ -18,14 +16,13 @@ Sampler::~Sampler()
     release();
 }
 
-Sampler::Sampler(Sampler &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_handle(std::exchange(other.m_handle, {}))
+Sampler::Sampler(Sampler&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_handle(std::exchange(other.m_handle, {}))
 {
 }
 
-Sampler &Sampler::operator=(Sampler &&other) noexcept
+Sampler& Sampler::operator=(Sampler&& other) noexcept
 {
     if (this != &other) {
         release();

@@ -11,12 +11,12 @@ class Sampler
 {
 public:
     Sampler() = default;
-    Sampler(VulkanResourceManager *manager, Handle<Device_t> device, const SamplerOptions &options);
+    Sampler(VulkanResourceManager* manager, Handle<Device_t> device, const SamplerOptions& options);
     ~Sampler();
-    Sampler(Sampler &&other) noexcept;
-    Sampler &operator=(Sampler &&other) noexcept;
-    Sampler(const Sampler &) = delete;
-    Sampler &operator=(const Sampler &) = delete;
+    Sampler(Sampler&& other) noexcept;
+    Sampler& operator=(Sampler&& other) noexcept;
+    Sampler(const Sampler&) = delete;
+    Sampler& operator=(const Sampler&) = delete;
 
     Handle<Sampler_t> handle() const { return m_handle; }
     bool isValid() const { return m_handle.isValid(); }
@@ -25,7 +25,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<Sampler_t> m_handle;
 };

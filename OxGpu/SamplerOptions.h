@@ -7,21 +7,22 @@
 
 namespace OxGpu {
 
-struct SamplerOptions {
+struct SamplerOptions
+{
     std::string_view label;
-    FilterMode magFilter{ FilterMode::Nearest };
-    FilterMode minFilter{ FilterMode::Nearest };
-    MipmapFilterMode mipmapFilter{ MipmapFilterMode::Nearest };
-    AddressMode addressModeU{ AddressMode::Repeat };
-    AddressMode addressModeV{ AddressMode::Repeat };
-    AddressMode addressModeW{ AddressMode::Repeat };
-    float lodMinClamp{ 0.0f };
-    float lodMaxClamp{ 2147483648.0f }; // 2^31 exactly means no clamp
-    bool anisotropyEnabled{ false };
-    float maxAnisotropy{ 1.0f };
-    bool compareEnabled{ false };
-    CompareOperation compare{ CompareOperation::Never };
-    bool normalizedCoordinates{ true };
+    FilterMode magFilter{FilterMode::Nearest};
+    FilterMode minFilter{FilterMode::Nearest};
+    MipmapFilterMode mipmapFilter{MipmapFilterMode::Nearest};
+    AddressMode addressModeU{AddressMode::Repeat};
+    AddressMode addressModeV{AddressMode::Repeat};
+    AddressMode addressModeW{AddressMode::Repeat};
+    float lodMinClamp{0.0f};
+    float lodMaxClamp{2147483648.0f}; // 2^31 exactly means no clamp
+    bool anisotropyEnabled{false};
+    float maxAnisotropy{1.0f};
+    bool compareEnabled{false};
+    CompareOperation compare{CompareOperation::Never};
+    bool normalizedCoordinates{true};
     Handle<YCbCrConversion_t> yCbCrConversion;
 };
 

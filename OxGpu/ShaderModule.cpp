@@ -6,10 +6,9 @@
 
 namespace OxGpu {
 
-ShaderModule::ShaderModule(VulkanResourceManager *manager, Handle<Device_t> device, const std::vector<uint32_t> &code)
-    : m_api(manager)
-    , m_device(device)
-    , m_handle(manager->createShaderModule(device, code))
+ShaderModule::ShaderModule(VulkanResourceManager* manager, Handle<Device_t> device,
+                           const std::vector<uint32_t>& code)
+    : m_api(manager), m_device(device), m_handle(manager->createShaderModule(device, code))
 {
 }
 
@@ -18,14 +17,13 @@ ShaderModule::~ShaderModule()
     release();
 }
 
-ShaderModule::ShaderModule(ShaderModule &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_handle(std::exchange(other.m_handle, {}))
+ShaderModule::ShaderModule(ShaderModule&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_handle(std::exchange(other.m_handle, {}))
 {
 }
 
-ShaderModule &ShaderModule::operator=(ShaderModule &&other) noexcept
+ShaderModule& ShaderModule::operator=(ShaderModule&& other) noexcept
 {
     if (this != &other) {
         release();

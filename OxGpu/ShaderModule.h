@@ -13,12 +13,12 @@ class ShaderModule
 {
 public:
     ShaderModule() = default;
-    ShaderModule(VulkanResourceManager *manager, Handle<Device_t> device, const std::vector<uint32_t> &code);
+    ShaderModule(VulkanResourceManager* manager, Handle<Device_t> device, const std::vector<uint32_t>& code);
     ~ShaderModule();
-    ShaderModule(ShaderModule &&other) noexcept;
-    ShaderModule &operator=(ShaderModule &&other) noexcept;
-    ShaderModule(const ShaderModule &) = delete;
-    ShaderModule &operator=(const ShaderModule &) = delete;
+    ShaderModule(ShaderModule&& other) noexcept;
+    ShaderModule& operator=(ShaderModule&& other) noexcept;
+    ShaderModule(const ShaderModule&) = delete;
+    ShaderModule& operator=(const ShaderModule&) = delete;
 
     Handle<ShaderModule_t> handle() const { return m_handle; }
     bool isValid() const { return m_handle.isValid(); }
@@ -27,7 +27,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<ShaderModule_t> m_handle;
 };

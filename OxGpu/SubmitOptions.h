@@ -7,7 +7,8 @@
 namespace OxGpu {
 
 // Every wait semaphore is waited for at the top of the pipe.
-struct SubmitOptions {
+struct SubmitOptions
+{
     std::vector<Handle<CommandBuffer_t>> commandBuffers;
     std::vector<Handle<GpuSemaphore_t>> waitSemaphores;
     std::vector<Handle<GpuSemaphore_t>> signalSemaphores;

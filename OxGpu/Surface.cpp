@@ -6,9 +6,7 @@
 
 namespace OxGpu {
 
-Surface::Surface(VulkanResourceManager *manager, Handle<Surface_t> handle)
-    : m_api(manager)
-    , m_handle(handle)
+Surface::Surface(VulkanResourceManager* manager, Handle<Surface_t> handle) : m_api(manager), m_handle(handle)
 {
 }
 
@@ -18,13 +16,12 @@ Surface::~Surface()
         m_api->deleteSurface(m_handle);
 }
 
-Surface::Surface(Surface &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_handle(std::exchange(other.m_handle, {}))
+Surface::Surface(Surface&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_handle(std::exchange(other.m_handle, {}))
 {
 }
 
-Surface &Surface::operator=(Surface &&other) noexcept
+Surface& Surface::operator=(Surface&& other) noexcept
 {
     if (this != &other) {
         if (m_handle.isValid())

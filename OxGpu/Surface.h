@@ -10,18 +10,18 @@ class Surface
 {
 public:
     Surface() = default;
-    Surface(VulkanResourceManager *manager, Handle<Surface_t> handle);
+    Surface(VulkanResourceManager* manager, Handle<Surface_t> handle);
     ~Surface();
-    Surface(Surface &&other) noexcept;
-    Surface &operator=(Surface &&other) noexcept;
-    Surface(const Surface &) = delete;
-    Surface &operator=(const Surface &) = delete;
+    Surface(Surface&& other) noexcept;
+    Surface& operator=(Surface&& other) noexcept;
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
 
     Handle<Surface_t> handle() const { return m_handle; }
     bool isValid() const { return m_handle.isValid(); }
 
 private:
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Surface_t> m_handle;
 };
 

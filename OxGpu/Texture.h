@@ -14,32 +14,32 @@ class Texture
 {
 public:
     Texture() = default;
-    Texture(VulkanResourceManager *manager, Handle<Device_t> device, const TextureOptions &options);
+    Texture(VulkanResourceManager* manager, Handle<Device_t> device, const TextureOptions& options);
     // Wraps an existing record, such as a swapchain image's.
-    Texture(VulkanResourceManager *manager, Handle<Device_t> device, Handle<Texture_t> texture);
+    Texture(VulkanResourceManager* manager, Handle<Device_t> device, Handle<Texture_t> texture);
     ~Texture();
-    Texture(Texture &&other) noexcept;
-    Texture &operator=(Texture &&other) noexcept;
-    Texture(const Texture &) = delete;
-    Texture &operator=(const Texture &) = delete;
+    Texture(Texture&& other) noexcept;
+    Texture& operator=(Texture&& other) noexcept;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
 
     Handle<Texture_t> handle() const { return m_texture; }
     bool isValid() const { return m_texture.isValid(); }
     operator Handle<Texture_t>() const { return m_texture; }
 
-    TextureView createView(const TextureViewOptions &options = {}) const;
-    void *map();
+    TextureView createView(const TextureViewOptions& options = {}) const;
+    void* map();
     void unmap();
-    SubresourceLayout getSubresourceLayout(const TextureSubresource &subresource = {}) const;
+    SubresourceLayout getSubresourceLayout(const TextureSubresource& subresource = {}) const;
     MemoryHandle externalMemoryHandle() const;
 
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<Texture_t> m_texture;
-    void *m_mapped{ nullptr };
+    void* m_mapped{nullptr};
 };
 
 } // namespace OxGpu

@@ -6,10 +6,9 @@
 
 namespace OxGpu {
 
-TextureView::TextureView(VulkanResourceManager *manager, Handle<Device_t> device, Handle<Texture_t> texture,
-                         const TextureViewOptions &options)
-    : m_api(manager)
-    , m_textureView(manager->createTextureView(device, texture, options))
+TextureView::TextureView(VulkanResourceManager* manager, Handle<Device_t> device, Handle<Texture_t> texture,
+                         const TextureViewOptions& options)
+    : m_api(manager), m_textureView(manager->createTextureView(device, texture, options))
 {
 }
 
@@ -18,13 +17,12 @@ TextureView::~TextureView()
     release();
 }
 
-TextureView::TextureView(TextureView &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_textureView(std::exchange(other.m_textureView, {}))
+TextureView::TextureView(TextureView&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_textureView(std::exchange(other.m_textureView, {}))
 {
 }
 
-TextureView &TextureView::operator=(TextureView &&other) noexcept
+TextureView& TextureView::operator=(TextureView&& other) noexcept
 {
     if (this != &other) {
         release();

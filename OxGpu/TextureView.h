@@ -12,13 +12,13 @@ class TextureView
 {
 public:
     TextureView() = default;
-    TextureView(VulkanResourceManager *manager, Handle<Device_t> device, Handle<Texture_t> texture,
-                const TextureViewOptions &options);
+    TextureView(VulkanResourceManager* manager, Handle<Device_t> device, Handle<Texture_t> texture,
+                const TextureViewOptions& options);
     ~TextureView();
-    TextureView(TextureView &&other) noexcept;
-    TextureView &operator=(TextureView &&other) noexcept;
-    TextureView(const TextureView &) = delete;
-    TextureView &operator=(const TextureView &) = delete;
+    TextureView(TextureView&& other) noexcept;
+    TextureView& operator=(TextureView&& other) noexcept;
+    TextureView(const TextureView&) = delete;
+    TextureView& operator=(const TextureView&) = delete;
 
     Handle<TextureView_t> handle() const { return m_textureView; }
     bool isValid() const { return m_textureView.isValid(); }
@@ -27,7 +27,7 @@ public:
 private:
     void release();
 
-    VulkanResourceManager *m_api{ nullptr };
+    VulkanResourceManager* m_api{nullptr};
     Handle<TextureView_t> m_textureView;
 };
 

@@ -6,10 +6,9 @@
 
 namespace OxGpu {
 
-YCbCrConversion::YCbCrConversion(VulkanResourceManager *manager, Handle<Device_t> device, const YCbCrConversionOptions &options)
-    : m_api(manager)
-    , m_device(device)
-    , m_handle(manager->createYCbCrConversion(device, options))
+YCbCrConversion::YCbCrConversion(VulkanResourceManager* manager, Handle<Device_t> device,
+                                 const YCbCrConversionOptions& options)
+    : m_api(manager), m_device(device), m_handle(manager->createYCbCrConversion(device, options))
 {
 }
 
@@ -18,14 +17,13 @@ YCbCrConversion::~YCbCrConversion()
     release();
 }
 
-YCbCrConversion::YCbCrConversion(YCbCrConversion &&other) noexcept
-    : m_api(std::exchange(other.m_api, nullptr))
-    , m_device(std::exchange(other.m_device, {}))
-    , m_handle(std::exchange(other.m_handle, {}))
+YCbCrConversion::YCbCrConversion(YCbCrConversion&& other) noexcept
+    : m_api(std::exchange(other.m_api, nullptr)), m_device(std::exchange(other.m_device, {})),
+      m_handle(std::exchange(other.m_handle, {}))
 {
 }
 
-YCbCrConversion &YCbCrConversion::operator=(YCbCrConversion &&other) noexcept
+YCbCrConversion& YCbCrConversion::operator=(YCbCrConversion&& other) noexcept
 {
     if (this != &other) {
         release();

@@ -21,9 +21,10 @@ namespace OxGpuUtils {
 
 // The objects released during one frame. Bit i of referencedBy set means frame slot i may
 // still use them.
-struct FrameResources {
-    uint64_t frameIndex{ 0 };
-    uint64_t referencedBy{ 0 };
+struct FrameResources
+{
+    uint64_t frameIndex{0};
+    uint64_t referencedBy{0};
     std::vector<OxGpu::ShaderModule> shaderModules;
     std::vector<OxGpu::RayTracingShaderBindingTable> shaderBindingTables;
     std::vector<OxGpu::AccelerationStructure> accelerationStructures;

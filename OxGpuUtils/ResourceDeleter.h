@@ -19,28 +19,28 @@ class ResourceDeleter
 {
 public:
     // framesInFlight: the number of frame slots the renderer cycles through, 1 to 64.
-    ResourceDeleter(OxGpu::Device *device, uint64_t framesInFlight);
+    ResourceDeleter(OxGpu::Device* device, uint64_t framesInFlight);
     ~ResourceDeleter();
-    ResourceDeleter(const ResourceDeleter &) = delete;
-    ResourceDeleter &operator=(const ResourceDeleter &) = delete;
+    ResourceDeleter(const ResourceDeleter&) = delete;
+    ResourceDeleter& operator=(const ResourceDeleter&) = delete;
 
     // The bucket of the current frame, made on first use; valid until a bucket is added or removed.
-    FrameResources &resourcesForCurrentFrame();
+    FrameResources& resourcesForCurrentFrame();
     // Called once the GPU work of frameSlot has been waited for; frameSlot < framesInFlight.
     void frameCompleted(uint64_t frameSlot);
     void advanceFrame();
     // Waits for the device to be idle, then destroys everything held at once, without warnings.
     void deleteAll();
-    void destroyResources(FrameResources &resources);
+    void destroyResources(FrameResources& resources);
 
     uint64_t currentFrameIndex() const { return m_currentFrameIndex.load(); }
-    const std::vector<FrameResources> &frames() const { return m_frames; }
+    const std::vector<FrameResources>& frames() const { return m_frames; }
 
 private:
-    OxGpu::Device *m_device;
-    std::atomic<uint64_t> m_currentFrameIndex{ 0 };
+    OxGpu::Device* m_device;
+    std::atomic<uint64_t> m_currentFrameIndex{0};
     std::vector<FrameResources> m_frames;
-    bool m_deletingAll{ false };
+    bool m_deletingAll{false};
     uint64_t m_framesInFlight;
 };
 

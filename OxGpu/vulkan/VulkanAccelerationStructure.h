@@ -11,16 +11,17 @@ namespace OxGpu {
 
 class VulkanResourceManager;
 
-struct VulkanAccelerationStructure {
+struct VulkanAccelerationStructure
+{
     Handle<Device_t> deviceHandle;
-    VulkanResourceManager *vulkanResourceManager{ nullptr };
-    VkAccelerationStructureKHR accelerationStructure{ VK_NULL_HANDLE };
+    VulkanResourceManager* vulkanResourceManager{nullptr};
+    VkAccelerationStructureKHR accelerationStructure{VK_NULL_HANDLE};
     Handle<Buffer_t> backingBuffer;
-    AccelerationStructureType type{ AccelerationStructureType::BottomLevel };
-    uint64_t accelerationStructureSize{ 0 };
-    uint64_t updateScratchSize{ 0 };
-    uint64_t buildScratchSize{ 0 };
-    Flags buildFlags{ 0 };
+    AccelerationStructureType type{AccelerationStructureType::BottomLevel};
+    uint64_t accelerationStructureSize{0};
+    uint64_t updateScratchSize{0};
+    uint64_t buildScratchSize{0};
+    Flags buildFlags{0};
 };
 
 } // namespace OxGpu

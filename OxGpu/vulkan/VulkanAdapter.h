@@ -14,17 +14,18 @@ namespace OxGpu {
 
 class VulkanResourceManager;
 
-struct VulkanAdapter {
+struct VulkanAdapter
+{
     AdapterProperties queryAdapterProperties();
     AdapterFeatures queryAdapterFeatures();
     std::vector<AdapterQueueType> queryQueueTypes();
     std::vector<Extension> extensions() const;
 
-    VkPhysicalDevice physicalDevice{ VK_NULL_HANDLE };
-    VulkanResourceManager *vulkanResourceManager{ nullptr };
+    VkPhysicalDevice physicalDevice{VK_NULL_HANDLE};
+    VulkanResourceManager* vulkanResourceManager{nullptr};
     Handle<Instance_t> instanceHandle;
     std::vector<AdapterQueueType> queueTypes; // of the last query
-    bool supportsSynchronization2{ false }; // set by the first feature query
+    bool supportsSynchronization2{false};     // set by the first feature query
 };
 
 } // namespace OxGpu

@@ -9,14 +9,15 @@ namespace OxGpu {
 
 class VulkanResourceManager;
 
-struct VulkanBindGroup {
-    void update(const BindGroupEntry &entry);
+struct VulkanBindGroup
+{
+    void update(const BindGroupEntry& entry);
 
-    VkDescriptorSet descriptorSet{ VK_NULL_HANDLE }; // null once its pool is gone
+    VkDescriptorSet descriptorSet{VK_NULL_HANDLE}; // null once its pool is gone
     Handle<BindGroupPool_t> bindGroupPool;
-    VulkanResourceManager *vulkanResourceManager{ nullptr };
+    VulkanResourceManager* vulkanResourceManager{nullptr};
     Handle<Device_t> deviceHandle;
-    bool implicitFree{ true };
+    bool implicitFree{true};
 };
 
 } // namespace OxGpu

@@ -9,8 +9,9 @@
 
 namespace OxGpu {
 
-struct VulkanBindGroupLayout {
-    VkDescriptorSetLayout descriptorSetLayout{ VK_NULL_HANDLE };
+struct VulkanBindGroupLayout
+{
+    VkDescriptorSetLayout descriptorSetLayout{VK_NULL_HANDLE};
     Handle<Device_t> deviceHandle;
     std::vector<ResourceBindingLayout> bindings; // sorted by binding number
 };

@@ -11,12 +11,13 @@ namespace OxGpu {
 
 class VulkanResourceManager;
 
-struct VulkanBindGroupPool {
-    VkDescriptorPool descriptorPool{ VK_NULL_HANDLE };
-    VulkanResourceManager *vulkanResourceManager{ nullptr };
+struct VulkanBindGroupPool
+{
+    VkDescriptorPool descriptorPool{VK_NULL_HANDLE};
+    VulkanResourceManager* vulkanResourceManager{nullptr};
     Handle<Device_t> deviceHandle;
-    uint16_t maxBindGroups{ 0 };
-    uint32_t flags{ 0 };
+    uint16_t maxBindGroups{0};
+    uint32_t flags{0};
     std::vector<Handle<BindGroup_t>> bindGroups; // allocated here and not yet freed
 };
 

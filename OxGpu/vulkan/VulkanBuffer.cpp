@@ -4,10 +4,10 @@
 
 namespace OxGpu {
 
-void *VulkanBuffer::map()
+void* VulkanBuffer::map()
 {
     if (!mapped && allocator) {
-        void *data = nullptr;
+        void* data = nullptr;
         if (allocator->map(allocation, &data) == VK_SUCCESS)
             mapped = data;
     }

@@ -13,18 +13,19 @@ class VulkanResourceManager;
 class VulkanMemoryAllocator;
 struct VulkanAllocation;
 
-struct VulkanBuffer {
-    void *map();
+struct VulkanBuffer
+{
+    void* map();
     void unmap();
 
-    VkBuffer buffer{ VK_NULL_HANDLE };
-    VulkanAllocation *allocation{ nullptr };
-    VulkanMemoryAllocator *allocator{ nullptr };
-    void *mapped{ nullptr };
-    VulkanResourceManager *vulkanResourceManager{ nullptr };
+    VkBuffer buffer{VK_NULL_HANDLE};
+    VulkanAllocation* allocation{nullptr};
+    VulkanMemoryAllocator* allocator{nullptr};
+    void* mapped{nullptr};
+    VulkanResourceManager* vulkanResourceManager{nullptr};
     Handle<Device_t> deviceHandle;
     MemoryHandle memoryHandle;
-    uint64_t bufferDeviceAddress{ 0 };
+    uint64_t bufferDeviceAddress{0};
 };
 
 } // namespace OxGpu

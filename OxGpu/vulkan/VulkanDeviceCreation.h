@@ -10,7 +10,7 @@
 namespace OxGpu {
 
 // Requested on every device when the adapter offers them, in this order.
-inline constexpr std::array<const char *, 20> defaultDeviceExtensions{
+inline constexpr std::array<const char*, 20> defaultDeviceExtensions{
     "VK_KHR_swapchain",
     "VK_KHR_copy_commands2",
     "VK_KHR_format_feature_flags2",
@@ -37,14 +37,15 @@ inline constexpr std::array<const char *, 20> defaultDeviceExtensions{
 // warned about otherwise. A device extension that builds on an instance extension the instance
 // has not enabled (the swapchain on the surface) is left out with a warning, since enabling it
 // would be invalid.
-std::vector<std::string> selectDeviceExtensions(const std::vector<Extension> &offered,
-                                                const std::vector<std::string> &wanted,
-                                                const std::vector<std::string> &enabledInstanceExtensions);
+std::vector<std::string> selectDeviceExtensions(const std::vector<Extension>& offered,
+                                                const std::vector<std::string>& wanted,
+                                                const std::vector<std::string>& enabledInstanceExtensions);
 
 // The API version a device is made with: the requested one, lowered to what the adapter
 // supports (with a warning). On Vulkan 1.1 the extensions that stand in for 1.2 are appended to
 // enabledExtensions when offered. Throws std::runtime_error below Vulkan 1.1.
-uint32_t negotiateDeviceApiVersion(uint32_t requested, uint32_t supported, const std::vector<Extension> &offered,
-                                   std::vector<std::string> &enabledExtensions);
+uint32_t negotiateDeviceApiVersion(uint32_t requested, uint32_t supported,
+                                   const std::vector<Extension>& offered,
+                                   std::vector<std::string>& enabledExtensions);
 
 } // namespace OxGpu

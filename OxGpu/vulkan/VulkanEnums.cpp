@@ -17,7 +17,8 @@ uint32_t pipelineStageFlagsToVkPipelineStageFlagBits(uint64_t flags)
 {
     if (flags > 0x7FFFFFFF)
         OX_WARN(logger(), "OxGpu::pipelineStageFlagsToVkPipelineStageFlagBits",
-                "The requested PipelineStageFlags are not supported without the VK_KHR_Synchronization2 extension.");
+                "The requested PipelineStageFlags are not supported without the VK_KHR_Synchronization2 "
+                "extension.");
     return uint32_t(flags);
 }
 

@@ -30,10 +30,9 @@ VkImageAspectFlags textureViewAspect(Flags aspectMask, Flags textureUsage);
 } // namespace OxGpu
 
 // Prints a VkResult as its text in any log message.
-template<>
-struct fmt::formatter<VkResult> : fmt::formatter<std::string_view> {
-    template<typename FormatContext>
-    auto format(VkResult result, FormatContext &ctx) const
+template <> struct fmt::formatter<VkResult> : fmt::formatter<std::string_view>
+{
+    template <typename FormatContext> auto format(VkResult result, FormatContext& ctx) const
     {
         return fmt::formatter<std::string_view>::format(OxGpu::vkResultToString(result), ctx);
     }

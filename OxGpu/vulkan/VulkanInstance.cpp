@@ -1,22 +1,21 @@
 #include <OxGpu/vulkan/VulkanInstance.h>
-#include <OxGpu/vulkan/VulkanStructure.h>
 
 #include <OxGpu/vulkan/VulkanResourceManager.h>
+#include <OxGpu/vulkan/VulkanStructure.h>
 
 #include <algorithm>
 
 namespace OxGpu {
 
-VulkanInstance::VulkanInstance(VulkanResourceManager *manager, VkInstance vkInstance, bool ownsInstance,
+VulkanInstance::VulkanInstance(VulkanResourceManager* manager, VkInstance vkInstance, bool ownsInstance,
                                std::vector<std::string> extensions)
-    : vulkanResourceManager(manager)
-    , instance(vkInstance)
-    , owned(ownsInstance)
-    , enabledExtensions(std::move(extensions))
+    : vulkanResourceManager(manager), instance(vkInstance), owned(ownsInstance),
+      enabledExtensions(std::move(extensions))
 {
-    vkGetMemoryFdKHR = reinterpret_cast<PFN_vkGetMemoryFdKHR>(vkGetInstanceProcAddr(instance, "vkGetMemoryFdKHR"));
+    vkGetMemoryFdKHR =
+        reinterpret_cast<PFN_vkGetMemoryFdKHR>(vkGetInstanceProcAddr(instance, "vkGetMemoryFdKHR"));
     vkGetImageDrmFormatModifierPropertiesEXT = reinterpret_cast<PFN_vkGetImageDrmFormatModifierPropertiesEXT>(
-            vkGetInstanceProcAddr(instance, "vkGetImageDrmFormatModifierPropertiesEXT"));
+        vkGetInstanceProcAddr(instance, "vkGetImageDrmFormatModifierPropertiesEXT"));
     vkGetMemoryWin32HandleKHR = vkGetInstanceProcAddr(instance, "vkGetMemoryWin32HandleKHR");
 }
 
@@ -52,13 +51,14 @@ std::vector<AdapterGroup> VulkanInstance::queryAdapterGroups()
     uint32_t count = 0;
     vkEnumeratePhysicalDeviceGroups(instance, &count, nullptr);
     std::vector<VkPhysicalDeviceGroupProperties> groups(
-            count, vulkanStructure<VkPhysicalDeviceGroupProperties>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_GROUP_PROPERTIES));
+        count,
+        vulkanStructure<VkPhysicalDeviceGroupProperties>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_GROUP_PROPERTIES));
     vkEnumeratePhysicalDeviceGroups(instance, &count, groups.data());
     groups.resize(count);
 
     std::vector<AdapterGroup> adapterGroups;
     adapterGroups.reserve(count);
-    for (const VkPhysicalDeviceGroupProperties &group : groups) {
+    for (const VkPhysicalDeviceGroupProperties& group : groups) {
         AdapterGroup adapterGroup;
         for (uint32_t i = 0; i < group.physicalDeviceCount; ++i) {
             auto it = physicalDeviceToAdapter.find(group.physicalDevices[i]);
@@ -73,7 +73,7 @@ std::vector<AdapterGroup> VulkanInstance::queryAdapterGroups()
 
 Handle<Surface_t> VulkanInstance::createSurface(VkSurfaceKHR surface)
 {
-    return vulkanResourceManager->insertSurface({ surface, instance, false });
+    return vulkanResourceManager->insertSurface({surface, instance, false});
 }
 
 } // namespace OxGpu

@@ -1,38 +1,42 @@
 #include <OxGpu/vulkan/VulkanMemoryAllocator.h>
+
 #include <OxGpu/vulkan/VulkanStructure.h>
 
 #include <optional>
 
 namespace OxGpu {
 
-struct VulkanAllocation {
-    VkDeviceMemory memory{ VK_NULL_HANDLE };
-    VkDeviceSize size{ 0 };
-    uint32_t memoryType{ 0 };
-    uint32_t mapCount{ 0 };
-    void *mapped{ nullptr };
+struct VulkanAllocation
+{
+    VkDeviceMemory memory{VK_NULL_HANDLE};
+    VkDeviceSize size{0};
+    uint32_t memoryType{0};
+    uint32_t mapCount{0};
+    void* mapped{nullptr};
 };
 
 namespace {
 
-constexpr VkMemoryPropertyFlags hostAccess = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+constexpr VkMemoryPropertyFlags hostAccess =
+    VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
 
-struct MemoryPreference {
-    VkMemoryPropertyFlags required{ 0 };
-    VkMemoryPropertyFlags preferred{ 0 };
+struct MemoryPreference
+{
+    VkMemoryPropertyFlags required{0};
+    VkMemoryPropertyFlags preferred{0};
 };
 
 MemoryPreference preferenceFor(MemoryUsage usage)
 {
     switch (usage) {
     case MemoryUsage::GpuOnly:
-        return { 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT };
+        return {0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT};
     case MemoryUsage::CpuOnly:
-        return { hostAccess, 0 };
+        return {hostAccess, 0};
     case MemoryUsage::CpuToGpu:
-        return { hostAccess, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT };
+        return {hostAccess, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT};
     case MemoryUsage::GpuToCpu:
-        return { hostAccess, VK_MEMORY_PROPERTY_HOST_CACHED_BIT };
+        return {hostAccess, VK_MEMORY_PROPERTY_HOST_CACHED_BIT};
     default:
         return {};
     }
@@ -40,15 +44,14 @@ MemoryPreference preferenceFor(MemoryUsage usage)
 
 } // namespace
 
-VulkanMemoryAllocator::VulkanMemoryAllocator(const CreateInfo &info)
-    : m_info(info)
+VulkanMemoryAllocator::VulkanMemoryAllocator(const CreateInfo& info) : m_info(info)
 {
     vkGetPhysicalDeviceMemoryProperties(info.physicalDevice, &m_memoryProperties);
 }
 
 VulkanMemoryAllocator::~VulkanMemoryAllocator() = default;
 
-bool VulkanMemoryAllocator::findMemoryType(uint32_t typeBits, MemoryUsage usage, uint32_t *memoryType) const
+bool VulkanMemoryAllocator::findMemoryType(uint32_t typeBits, MemoryUsage usage, uint32_t* memoryType) const
 {
     const MemoryPreference preference = preferenceFor(usage);
     std::optional<uint32_t> fallback;
@@ -70,10 +73,10 @@ bool VulkanMemoryAllocator::findMemoryType(uint32_t typeBits, MemoryUsage usage,
     return fallback.has_value();
 }
 
-VkResult VulkanMemoryAllocator::allocate(const VkMemoryRequirements &requirements,
-                                         const AllocationCreateInfo &allocationInfo, bool deviceAddress,
+VkResult VulkanMemoryAllocator::allocate(const VkMemoryRequirements& requirements,
+                                         const AllocationCreateInfo& allocationInfo, bool deviceAddress,
                                          VkBuffer dedicatedBuffer, VkImage dedicatedImage,
-                                         VulkanAllocation **allocation)
+                                         VulkanAllocation** allocation)
 {
     uint32_t memoryType = 0;
     if (!findMemoryType(requirements.memoryTypeBits, allocationInfo.usage, &memoryType))
@@ -89,13 +92,15 @@ VkResult VulkanMemoryAllocator::allocate(const VkMemoryRequirements &requirement
         flagsInfo.pNext = allocateInfo.pNext;
         allocateInfo.pNext = &flagsInfo;
     }
-    auto exportInfo = vulkanStructure<VkExportMemoryAllocateInfo>(VK_STRUCTURE_TYPE_EXPORT_MEMORY_ALLOCATE_INFO);
+    auto exportInfo =
+        vulkanStructure<VkExportMemoryAllocateInfo>(VK_STRUCTURE_TYPE_EXPORT_MEMORY_ALLOCATE_INFO);
     if (m_info.externalHandleTypes != 0) {
         exportInfo.handleTypes = m_info.externalHandleTypes;
         exportInfo.pNext = allocateInfo.pNext;
         allocateInfo.pNext = &exportInfo;
     }
-    auto dedicatedInfo = vulkanStructure<VkMemoryDedicatedAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO);
+    auto dedicatedInfo =
+        vulkanStructure<VkMemoryDedicatedAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO);
     if (allocationInfo.flags & AllocationCreateInfo::DedicatedMemoryBit) {
         dedicatedInfo.buffer = dedicatedBuffer;
         dedicatedInfo.image = dedicatedImage;
@@ -107,11 +112,11 @@ VkResult VulkanMemoryAllocator::allocate(const VkMemoryRequirements &requirement
     const VkResult result = vkAllocateMemory(m_info.device, &allocateInfo, nullptr, &memory);
     if (result != VK_SUCCESS)
         return result;
-    *allocation = new VulkanAllocation{ memory, requirements.size, memoryType, 0, nullptr };
+    *allocation = new VulkanAllocation{memory, requirements.size, memoryType, 0, nullptr};
     return VK_SUCCESS;
 }
 
-void VulkanMemoryAllocator::free(VulkanAllocation *allocation)
+void VulkanMemoryAllocator::free(VulkanAllocation* allocation)
 {
     if (!allocation)
         return;
@@ -121,9 +126,9 @@ void VulkanMemoryAllocator::free(VulkanAllocation *allocation)
     delete allocation;
 }
 
-VkResult VulkanMemoryAllocator::createBuffer(const VkBufferCreateInfo &bufferInfo,
-                                             const AllocationCreateInfo &allocationInfo, VkBuffer *buffer,
-                                             VulkanAllocation **allocation)
+VkResult VulkanMemoryAllocator::createBuffer(const VkBufferCreateInfo& bufferInfo,
+                                             const AllocationCreateInfo& allocationInfo, VkBuffer* buffer,
+                                             VulkanAllocation** allocation)
 {
     *buffer = VK_NULL_HANDLE;
     *allocation = nullptr;
@@ -150,9 +155,9 @@ VkResult VulkanMemoryAllocator::createBuffer(const VkBufferCreateInfo &bufferInf
     return result;
 }
 
-VkResult VulkanMemoryAllocator::createImage(const VkImageCreateInfo &imageInfo,
-                                            const AllocationCreateInfo &allocationInfo, VkImage *image,
-                                            VulkanAllocation **allocation)
+VkResult VulkanMemoryAllocator::createImage(const VkImageCreateInfo& imageInfo,
+                                            const AllocationCreateInfo& allocationInfo, VkImage* image,
+                                            VulkanAllocation** allocation)
 {
     *image = VK_NULL_HANDLE;
     *allocation = nullptr;
@@ -179,35 +184,37 @@ VkResult VulkanMemoryAllocator::createImage(const VkImageCreateInfo &imageInfo,
     return result;
 }
 
-void VulkanMemoryAllocator::destroyBuffer(VkBuffer buffer, VulkanAllocation *allocation)
+void VulkanMemoryAllocator::destroyBuffer(VkBuffer buffer, VulkanAllocation* allocation)
 {
     vkDestroyBuffer(m_info.device, buffer, nullptr);
     free(allocation);
 }
 
-void VulkanMemoryAllocator::destroyImage(VkImage image, VulkanAllocation *allocation)
+void VulkanMemoryAllocator::destroyImage(VkImage image, VulkanAllocation* allocation)
 {
     vkDestroyImage(m_info.device, image, nullptr);
     free(allocation);
 }
 
-AllocationInfo VulkanMemoryAllocator::allocationInfo(const VulkanAllocation *allocation) const
+AllocationInfo VulkanMemoryAllocator::allocationInfo(const VulkanAllocation* allocation) const
 {
     if (!allocation)
         return {};
-    return { allocation->memory, 0, allocation->size, allocation->memoryType };
+    return {allocation->memory, 0, allocation->size, allocation->memoryType};
 }
 
-VkResult VulkanMemoryAllocator::map(VulkanAllocation *allocation, void **data)
+VkResult VulkanMemoryAllocator::map(VulkanAllocation* allocation, void** data)
 {
     *data = nullptr;
     if (!allocation)
         return VK_ERROR_MEMORY_MAP_FAILED;
     if (allocation->mapCount == 0) {
-        const VkMemoryPropertyFlags flags = m_memoryProperties.memoryTypes[allocation->memoryType].propertyFlags;
+        const VkMemoryPropertyFlags flags =
+            m_memoryProperties.memoryTypes[allocation->memoryType].propertyFlags;
         if ((flags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) == 0)
             return VK_ERROR_MEMORY_MAP_FAILED;
-        const VkResult result = vkMapMemory(m_info.device, allocation->memory, 0, VK_WHOLE_SIZE, 0, &allocation->mapped);
+        const VkResult result =
+            vkMapMemory(m_info.device, allocation->memory, 0, VK_WHOLE_SIZE, 0, &allocation->mapped);
         if (result != VK_SUCCESS)
             return result;
     }
@@ -216,7 +223,7 @@ VkResult VulkanMemoryAllocator::map(VulkanAllocation *allocation, void **data)
     return VK_SUCCESS;
 }
 
-void VulkanMemoryAllocator::unmap(VulkanAllocation *allocation)
+void VulkanMemoryAllocator::unmap(VulkanAllocation* allocation)
 {
     if (!allocation || allocation->mapCount == 0)
         return;

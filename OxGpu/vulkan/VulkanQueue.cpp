@@ -1,11 +1,11 @@
 #include <OxGpu/vulkan/VulkanQueue.h>
-#include <OxGpu/vulkan/VulkanStructure.h>
 
 #include <OxGpu/vulkan/VulkanResourceManager.h>
+#include <OxGpu/vulkan/VulkanStructure.h>
 
 namespace OxGpu {
 
-void VulkanQueue::submit(const SubmitOptions &options)
+void VulkanQueue::submit(const SubmitOptions& options)
 {
     waitSemaphores.clear();
     waitStages.clear();
@@ -14,20 +14,20 @@ void VulkanQueue::submit(const SubmitOptions &options)
 
     // Stale or null handles are left out; the rest is submitted.
     for (Handle<GpuSemaphore_t> handle : options.waitSemaphores) {
-        if (const VulkanGpuSemaphore *semaphore = vulkanResourceManager->getGpuSemaphore(handle)) {
+        if (const VulkanGpuSemaphore* semaphore = vulkanResourceManager->getGpuSemaphore(handle)) {
             waitSemaphores.push_back(semaphore->semaphore);
             waitStages.push_back(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT);
         }
     }
     for (Handle<CommandBuffer_t> handle : options.commandBuffers) {
-        if (const VulkanCommandBuffer *commandBuffer = vulkanResourceManager->getCommandBuffer(handle))
+        if (const VulkanCommandBuffer* commandBuffer = vulkanResourceManager->getCommandBuffer(handle))
             commandBuffers.push_back(commandBuffer->commandBuffer);
     }
     for (Handle<GpuSemaphore_t> handle : options.signalSemaphores) {
-        if (const VulkanGpuSemaphore *semaphore = vulkanResourceManager->getGpuSemaphore(handle))
+        if (const VulkanGpuSemaphore* semaphore = vulkanResourceManager->getGpuSemaphore(handle))
             signalSemaphores.push_back(semaphore->semaphore);
     }
-    const VulkanFence *fence = vulkanResourceManager->getFence(options.signalFence);
+    const VulkanFence* fence = vulkanResourceManager->getFence(options.signalFence);
 
     auto submitInfo = vulkanStructure<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
     submitInfo.waitSemaphoreCount = uint32_t(waitSemaphores.size());

@@ -20,32 +20,31 @@ constexpr uint32_t win32MemoryHandleTypes = 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40
 } // namespace
 
 VulkanResourceManager::VulkanResourceManager()
-    : deviceCreator([](VkPhysicalDevice physicalDevice, const VkDeviceCreateInfo *info, VkDevice *device) {
-        return vkCreateDevice(physicalDevice, info, nullptr, device);
-    })
-    , descriptorSetAllocator([](VkDevice device, const VkDescriptorSetAllocateInfo *info, VkDescriptorSet *set) {
-        return vkAllocateDescriptorSets(device, info, set);
-    })
+    : deviceCreator([](VkPhysicalDevice physicalDevice, const VkDeviceCreateInfo* info, VkDevice* device) {
+          return vkCreateDevice(physicalDevice, info, nullptr, device);
+      }),
+      descriptorSetAllocator([](VkDevice device, const VkDescriptorSetAllocateInfo* info,
+                                VkDescriptorSet* set) { return vkAllocateDescriptorSets(device, info, set); })
 {
 }
 
 VulkanResourceManager::~VulkanResourceManager() = default;
 
 Instance VulkanResourceManager::adoptInstance(VkInstance instance,
-                                              const std::vector<std::string> &enabledInstanceExtensions)
+                                              const std::vector<std::string>& enabledInstanceExtensions)
 {
     return wrapInstance(instance, enabledInstanceExtensions);
 }
 
 Instance VulkanResourceManager::wrapInstance(VkInstance instance,
-                                             const std::vector<std::string> &enabledInstanceExtensions)
+                                             const std::vector<std::string>& enabledInstanceExtensions)
 {
     return Instance(this, insertInstance(VulkanInstance(this, instance, false, enabledInstanceExtensions)));
 }
 
 Surface VulkanResourceManager::wrapSurface(Handle<Instance_t> instanceHandle, VkSurfaceKHR surface)
 {
-    VulkanInstance *instance = getInstance(instanceHandle);
+    VulkanInstance* instance = getInstance(instanceHandle);
     if (!instance)
         return {};
     return Surface(this, instance->createSurface(surface));
@@ -69,47 +68,48 @@ std::vector<Extension> VulkanResourceManager::getInstanceExtensions() const
     }
     std::vector<Extension> extensions;
     extensions.reserve(count);
-    for (const VkExtensionProperties &property : properties)
-        extensions.push_back({ property.extensionName, property.specVersion });
+    for (const VkExtensionProperties& property : properties)
+        extensions.push_back({property.extensionName, property.specVersion});
     return extensions;
 }
 
-Handle<Instance_t> VulkanResourceManager::insertInstance(VulkanInstance &&instance)
+Handle<Instance_t> VulkanResourceManager::insertInstance(VulkanInstance&& instance)
 {
     return m_instances.emplace(std::move(instance));
 }
 
-Handle<Adapter_t> VulkanResourceManager::insertAdapter(VulkanAdapter &&adapter)
+Handle<Adapter_t> VulkanResourceManager::insertAdapter(VulkanAdapter&& adapter)
 {
     return m_adapters.emplace(std::move(adapter));
 }
 
-Handle<Queue_t> VulkanResourceManager::insertQueue(VulkanQueue &&queue)
+Handle<Queue_t> VulkanResourceManager::insertQueue(VulkanQueue&& queue)
 {
     return m_queues.emplace(std::move(queue));
 }
 
-Handle<Surface_t> VulkanResourceManager::insertSurface(VulkanSurface &&surface)
+Handle<Surface_t> VulkanResourceManager::insertSurface(VulkanSurface&& surface)
 {
     return m_surfaces.emplace(std::move(surface));
 }
 
-Handle<Texture_t> VulkanResourceManager::insertTexture(VulkanTexture &&texture)
+Handle<Texture_t> VulkanResourceManager::insertTexture(VulkanTexture&& texture)
 {
     return m_textures.emplace(std::move(texture));
 }
 
 Format VulkanResourceManager::formatFromTextureView(Handle<TextureView_t> handle)
 {
-    const VulkanTextureView *view = getTextureView(handle);
+    const VulkanTextureView* view = getTextureView(handle);
     if (!view)
         return Format::UNDEFINED;
-    const VulkanTexture *texture = getTexture(view->textureHandle);
+    const VulkanTexture* texture = getTexture(view->textureHandle);
     return texture ? texture->format : Format::UNDEFINED;
 }
 
-MemoryHandle VulkanResourceManager::exportMemoryHandle(const VulkanInstance &instance, const VulkanDevice &device,
-                                                       const AllocationInfo &allocationInfo,
+MemoryHandle VulkanResourceManager::exportMemoryHandle(const VulkanInstance& instance,
+                                                       const VulkanDevice& device,
+                                                       const AllocationInfo& allocationInfo,
                                                        uint32_t externalHandleType) const
 {
     MemoryHandle memoryHandle;
@@ -120,43 +120,46 @@ MemoryHandle VulkanResourceManager::exportMemoryHandle(const VulkanInstance &ins
 
     // Only reachable where the Win32 external-memory entry point exists; its structures are
     // declared by the Win32 platform header, so the call is spelled out with plain types here.
-    struct MemoryGetWin32HandleInfo {
+    struct MemoryGetWin32HandleInfo
+    {
         VkStructureType sType;
-        const void *pNext;
+        const void* pNext;
         VkDeviceMemory memory;
         uint32_t handleType;
     };
-    using GetMemoryWin32Handle = VkResult(VKAPI_PTR *)(VkDevice, const MemoryGetWin32HandleInfo *, void **);
-    const MemoryGetWin32HandleInfo info{ VkStructureType(1000073003), nullptr, allocationInfo.deviceMemory,
-                                         externalHandleType };
-    void *windowsHandle = nullptr;
-    reinterpret_cast<GetMemoryWin32Handle>(instance.vkGetMemoryWin32HandleKHR)(device.device, &info, &windowsHandle);
+    using GetMemoryWin32Handle = VkResult(VKAPI_PTR*)(VkDevice, const MemoryGetWin32HandleInfo*, void**);
+    const MemoryGetWin32HandleInfo info{VkStructureType(1000073003), nullptr, allocationInfo.deviceMemory,
+                                        externalHandleType};
+    void* windowsHandle = nullptr;
+    reinterpret_cast<GetMemoryWin32Handle>(instance.vkGetMemoryWin32HandleKHR)(device.device, &info,
+                                                                               &windowsHandle);
     memoryHandle.handle = windowsHandle;
     return memoryHandle;
 }
 
-Handle<Device_t> VulkanResourceManager::createDevice(Handle<Adapter_t> adapterHandle, const DeviceOptions &options,
-                                                    std::vector<QueueRequest> &queueRequests)
+Handle<Device_t> VulkanResourceManager::createDevice(Handle<Adapter_t> adapterHandle,
+                                                     const DeviceOptions& options,
+                                                     std::vector<QueueRequest>& queueRequests)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createDevice";
-    VulkanAdapter *adapter = getAdapter(adapterHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createDevice";
+    VulkanAdapter* adapter = getAdapter(adapterHandle);
     if (!adapter)
         throw std::runtime_error(std::string("Failed to create a logical device: ") +
                                  vkResultToString(VK_ERROR_INITIALIZATION_FAILED));
 
     const std::vector<Extension> offered = adapter->extensions();
-    const VulkanInstance *instance = getInstance(adapter->instanceHandle);
+    const VulkanInstance* instance = getInstance(adapter->instanceHandle);
     std::vector<std::string> enabledExtensions = selectDeviceExtensions(
-            offered, options.extensions, instance ? instance->enabledExtensions : std::vector<std::string>{});
-    auto enabled = [&enabledExtensions](const char *name) {
+        offered, options.extensions, instance ? instance->enabledExtensions : std::vector<std::string>{});
+    auto enabled = [&enabledExtensions](const char* name) {
         return std::find(enabledExtensions.begin(), enabledExtensions.end(), name) != enabledExtensions.end();
     };
 
     queueRequests = options.queues;
     if (queueRequests.empty())
-        queueRequests.push_back({ 0, 1, { 1.0f } });
+        queueRequests.push_back({0, 1, {1.0f}});
     std::vector<VkDeviceQueueCreateInfo> queueInfos;
-    for (QueueRequest &request : queueRequests) {
+    for (QueueRequest& request : queueRequests) {
         if (request.priorities.size() < request.count)
             request.priorities.resize(request.count, 1.0f);
         auto info = vulkanStructure<VkDeviceQueueCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO);
@@ -168,13 +171,13 @@ Handle<Device_t> VulkanResourceManager::createDevice(Handle<Adapter_t> adapterHa
 
     const AdapterProperties properties = adapter->queryAdapterProperties();
     const uint32_t apiVersion =
-            negotiateDeviceApiVersion(options.apiVersion, properties.apiVersion, offered, enabledExtensions);
+        negotiateDeviceApiVersion(options.apiVersion, properties.apiVersion, offered, enabledExtensions);
 
     // Only the individual feature structures are chained: the Vulkan 1.2 block may not stand
     // beside them. Features of extensions that were not enabled are left off.
-    const AdapterFeatures &features = options.requestedFeatures;
+    const AdapterFeatures& features = options.requestedFeatures;
     auto features2 = vulkanStructure<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
-    VkPhysicalDeviceFeatures &core = features2.features;
+    VkPhysicalDeviceFeatures& core = features2.features;
     core.robustBufferAccess = features.robustBufferAccess ? VK_TRUE : VK_FALSE;
     core.fullDrawIndexUint32 = features.fullDrawIndexUint32 ? VK_TRUE : VK_FALSE;
     core.imageCubeArray = features.imageCubeArray ? VK_TRUE : VK_FALSE;
@@ -202,16 +205,23 @@ Handle<Device_t> VulkanResourceManager::createDevice(Handle<Adapter_t> adapterHa
     core.pipelineStatisticsQuery = features.pipelineStatisticsQuery ? VK_TRUE : VK_FALSE;
     core.vertexPipelineStoresAndAtomics = features.vertexPipelineStoresAndAtomics ? VK_TRUE : VK_FALSE;
     core.fragmentStoresAndAtomics = features.fragmentStoresAndAtomics ? VK_TRUE : VK_FALSE;
-    core.shaderTessellationAndGeometryPointSize = features.shaderTessellationAndGeometryPointSize ? VK_TRUE : VK_FALSE;
+    core.shaderTessellationAndGeometryPointSize =
+        features.shaderTessellationAndGeometryPointSize ? VK_TRUE : VK_FALSE;
     core.shaderImageGatherExtended = features.shaderImageGatherExtended ? VK_TRUE : VK_FALSE;
     core.shaderStorageImageExtendedFormats = features.shaderStorageImageExtendedFormats ? VK_TRUE : VK_FALSE;
     core.shaderStorageImageMultisample = features.shaderStorageImageMultisample ? VK_TRUE : VK_FALSE;
-    core.shaderStorageImageReadWithoutFormat = features.shaderStorageImageReadWithoutFormat ? VK_TRUE : VK_FALSE;
-    core.shaderStorageImageWriteWithoutFormat = features.shaderStorageImageWriteWithoutFormat ? VK_TRUE : VK_FALSE;
-    core.shaderUniformBufferArrayDynamicIndexing = features.shaderUniformBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
-    core.shaderSampledImageArrayDynamicIndexing = features.shaderSampledImageArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
-    core.shaderStorageBufferArrayDynamicIndexing = features.shaderStorageBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
-    core.shaderStorageImageArrayDynamicIndexing = features.shaderStorageImageArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    core.shaderStorageImageReadWithoutFormat =
+        features.shaderStorageImageReadWithoutFormat ? VK_TRUE : VK_FALSE;
+    core.shaderStorageImageWriteWithoutFormat =
+        features.shaderStorageImageWriteWithoutFormat ? VK_TRUE : VK_FALSE;
+    core.shaderUniformBufferArrayDynamicIndexing =
+        features.shaderUniformBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    core.shaderSampledImageArrayDynamicIndexing =
+        features.shaderSampledImageArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    core.shaderStorageBufferArrayDynamicIndexing =
+        features.shaderStorageBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    core.shaderStorageImageArrayDynamicIndexing =
+        features.shaderStorageImageArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
     core.shaderClipDistance = features.shaderClipDistance ? VK_TRUE : VK_FALSE;
     core.shaderCullDistance = features.shaderCullDistance ? VK_TRUE : VK_FALSE;
     core.shaderFloat64 = features.shaderFloat64 ? VK_TRUE : VK_FALSE;
@@ -231,72 +241,95 @@ Handle<Device_t> VulkanResourceManager::createDevice(Handle<Adapter_t> adapterHa
     core.variableMultisampleRate = features.variableMultisampleRate ? VK_TRUE : VK_FALSE;
     core.inheritedQueries = features.inheritedQueries ? VK_TRUE : VK_FALSE;
 
-    void **tail = &features2.pNext;
-    auto append = [&tail](auto &structure) {
+    void** tail = &features2.pNext;
+    auto append = [&tail](auto& structure) {
         *tail = &structure;
-        tail = (void **)&structure.pNext; // some structures declare pNext as const void *
+        tail = (void**)&structure.pNext; // some structures declare pNext as const void *
     };
 
     auto standardLayout = vulkanStructure<VkPhysicalDeviceUniformBufferStandardLayoutFeatures>(
-            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_UNIFORM_BUFFER_STANDARD_LAYOUT_FEATURES);
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_UNIFORM_BUFFER_STANDARD_LAYOUT_FEATURES);
     standardLayout.uniformBufferStandardLayout = features.uniformBufferStandardLayout ? VK_TRUE : VK_FALSE;
     append(standardLayout);
 
-    auto multiview = vulkanStructure<VkPhysicalDeviceMultiviewFeatures>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTIVIEW_FEATURES);
+    auto multiview = vulkanStructure<VkPhysicalDeviceMultiviewFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTIVIEW_FEATURES);
     multiview.multiview = features.multiview ? VK_TRUE : VK_FALSE;
     multiview.multiviewGeometryShader = features.multiviewGeometryShader ? VK_TRUE : VK_FALSE;
     multiview.multiviewTessellationShader = features.multiviewTessellationShader ? VK_TRUE : VK_FALSE;
     append(multiview);
 
     auto descriptorIndexing = vulkanStructure<VkPhysicalDeviceDescriptorIndexingFeatures>(
-            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
-    descriptorIndexing.shaderInputAttachmentArrayDynamicIndexing = features.shaderInputAttachmentArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.shaderUniformTexelBufferArrayDynamicIndexing = features.shaderUniformTexelBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.shaderStorageTexelBufferArrayDynamicIndexing = features.shaderStorageTexelBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.shaderUniformBufferArrayNonUniformIndexing = features.shaderUniformBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.shaderSampledImageArrayNonUniformIndexing = features.shaderSampledImageArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.shaderStorageBufferArrayNonUniformIndexing = features.shaderStorageBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.shaderStorageImageArrayNonUniformIndexing = features.shaderStorageImageArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.shaderInputAttachmentArrayNonUniformIndexing = features.shaderInputAttachmentArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.shaderUniformTexelBufferArrayNonUniformIndexing = features.shaderUniformTexelBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.shaderStorageTexelBufferArrayNonUniformIndexing = features.shaderStorageTexelBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.descriptorBindingUniformBufferUpdateAfterBind = features.descriptorBindingUniformBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.descriptorBindingSampledImageUpdateAfterBind = features.descriptorBindingSampledImageUpdateAfterBind ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.descriptorBindingStorageImageUpdateAfterBind = features.descriptorBindingStorageImageUpdateAfterBind ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.descriptorBindingStorageBufferUpdateAfterBind = features.descriptorBindingStorageBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.descriptorBindingUniformTexelBufferUpdateAfterBind = features.descriptorBindingUniformTexelBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.descriptorBindingStorageTexelBufferUpdateAfterBind = features.descriptorBindingStorageTexelBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.descriptorBindingUpdateUnusedWhilePending = features.descriptorBindingUpdateUnusedWhilePending ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.descriptorBindingPartiallyBound = features.descriptorBindingPartiallyBound ? VK_TRUE : VK_FALSE;
-    descriptorIndexing.descriptorBindingVariableDescriptorCount = features.descriptorBindingVariableDescriptorCount ? VK_TRUE : VK_FALSE;
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
+    descriptorIndexing.shaderInputAttachmentArrayDynamicIndexing =
+        features.shaderInputAttachmentArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderUniformTexelBufferArrayDynamicIndexing =
+        features.shaderUniformTexelBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderStorageTexelBufferArrayDynamicIndexing =
+        features.shaderStorageTexelBufferArrayDynamicIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderUniformBufferArrayNonUniformIndexing =
+        features.shaderUniformBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderSampledImageArrayNonUniformIndexing =
+        features.shaderSampledImageArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderStorageBufferArrayNonUniformIndexing =
+        features.shaderStorageBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderStorageImageArrayNonUniformIndexing =
+        features.shaderStorageImageArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderInputAttachmentArrayNonUniformIndexing =
+        features.shaderInputAttachmentArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderUniformTexelBufferArrayNonUniformIndexing =
+        features.shaderUniformTexelBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.shaderStorageTexelBufferArrayNonUniformIndexing =
+        features.shaderStorageTexelBufferArrayNonUniformIndexing ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingUniformBufferUpdateAfterBind =
+        features.descriptorBindingUniformBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingSampledImageUpdateAfterBind =
+        features.descriptorBindingSampledImageUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingStorageImageUpdateAfterBind =
+        features.descriptorBindingStorageImageUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingStorageBufferUpdateAfterBind =
+        features.descriptorBindingStorageBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingUniformTexelBufferUpdateAfterBind =
+        features.descriptorBindingUniformTexelBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingStorageTexelBufferUpdateAfterBind =
+        features.descriptorBindingStorageTexelBufferUpdateAfterBind ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingUpdateUnusedWhilePending =
+        features.descriptorBindingUpdateUnusedWhilePending ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingPartiallyBound =
+        features.descriptorBindingPartiallyBound ? VK_TRUE : VK_FALSE;
+    descriptorIndexing.descriptorBindingVariableDescriptorCount =
+        features.descriptorBindingVariableDescriptorCount ? VK_TRUE : VK_FALSE;
     descriptorIndexing.runtimeDescriptorArray = features.runtimeDescriptorArray ? VK_TRUE : VK_FALSE;
     append(descriptorIndexing);
 
     auto deviceAddress = vulkanStructure<VkPhysicalDeviceBufferDeviceAddressFeatures>(
-            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES);
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES);
     deviceAddress.bufferDeviceAddress = features.bufferDeviceAddress ? VK_TRUE : VK_FALSE;
     append(deviceAddress);
 
     auto accelerationStructure = vulkanStructure<VkPhysicalDeviceAccelerationStructureFeaturesKHR>(
-            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
     if (features.accelerationStructure && enabled("VK_KHR_acceleration_structure")) {
         accelerationStructure.accelerationStructure = VK_TRUE;
         append(accelerationStructure);
     }
 
     auto rayTracing = vulkanStructure<VkPhysicalDeviceRayTracingPipelineFeaturesKHR>(
-            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
     if (features.rayTracingPipeline && enabled("VK_KHR_ray_tracing_pipeline")) {
         rayTracing.rayTracingPipeline = features.rayTracingPipeline ? VK_TRUE : VK_FALSE;
-        rayTracing.rayTracingPipelineShaderGroupHandleCaptureReplay = features.rayTracingPipelineShaderGroupHandleCaptureReplay ? VK_TRUE : VK_FALSE;
-        rayTracing.rayTracingPipelineShaderGroupHandleCaptureReplayMixed = features.rayTracingPipelineShaderGroupHandleCaptureReplayMixed ? VK_TRUE : VK_FALSE;
-        rayTracing.rayTracingPipelineTraceRaysIndirect = features.rayTracingPipelineTraceRaysIndirect ? VK_TRUE : VK_FALSE;
+        rayTracing.rayTracingPipelineShaderGroupHandleCaptureReplay =
+            features.rayTracingPipelineShaderGroupHandleCaptureReplay ? VK_TRUE : VK_FALSE;
+        rayTracing.rayTracingPipelineShaderGroupHandleCaptureReplayMixed =
+            features.rayTracingPipelineShaderGroupHandleCaptureReplayMixed ? VK_TRUE : VK_FALSE;
+        rayTracing.rayTracingPipelineTraceRaysIndirect =
+            features.rayTracingPipelineTraceRaysIndirect ? VK_TRUE : VK_FALSE;
         rayTracing.rayTraversalPrimitiveCulling = features.rayTraversalPrimitiveCulling ? VK_TRUE : VK_FALSE;
         append(rayTracing);
     }
 
     auto meshShader = vulkanStructure<VkPhysicalDeviceMeshShaderFeaturesEXT>(
-            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MESH_SHADER_FEATURES_EXT);
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MESH_SHADER_FEATURES_EXT);
     if (features.meshShader && enabled("VK_EXT_mesh_shader")) {
         meshShader.taskShader = features.taskShader ? VK_TRUE : VK_FALSE;
         meshShader.meshShader = VK_TRUE;
@@ -310,17 +343,18 @@ Handle<Device_t> VulkanResourceManager::createDevice(Handle<Adapter_t> adapterHa
     // it is never requested.
 
     auto ycbcr = vulkanStructure<VkPhysicalDeviceSamplerYcbcrConversionFeatures>(
-            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLER_YCBCR_CONVERSION_FEATURES);
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLER_YCBCR_CONVERSION_FEATURES);
     if (features.samplerYcbcrConversion) {
         ycbcr.samplerYcbcrConversion = VK_TRUE;
         append(ycbcr);
     }
 
-    auto group = vulkanStructure<VkDeviceGroupDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_GROUP_DEVICE_CREATE_INFO);
+    auto group =
+        vulkanStructure<VkDeviceGroupDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_GROUP_DEVICE_CREATE_INFO);
     std::vector<VkPhysicalDevice> groupDevices;
     if (options.adapters.size() >= 2) {
         for (Handle<Adapter_t> member : options.adapters) {
-            if (const VulkanAdapter *memberAdapter = getAdapter(member))
+            if (const VulkanAdapter* memberAdapter = getAdapter(member))
                 groupDevices.push_back(memberAdapter->physicalDevice);
         }
         group.physicalDeviceCount = uint32_t(groupDevices.size());
@@ -329,15 +363,16 @@ Handle<Device_t> VulkanResourceManager::createDevice(Handle<Adapter_t> adapterHa
     }
 
     auto synchronization2 = vulkanStructure<VkPhysicalDeviceSynchronization2Features>(
-            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SYNCHRONIZATION_2_FEATURES);
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SYNCHRONIZATION_2_FEATURES);
     synchronization2.synchronization2 =
-            adapter->supportsSynchronization2 && (enabled("VK_KHR_synchronization2") || apiVersion >= VK_API_VERSION_1_3)
+        adapter->supportsSynchronization2 &&
+                (enabled("VK_KHR_synchronization2") || apiVersion >= VK_API_VERSION_1_3)
             ? VK_TRUE
             : VK_FALSE;
     append(synchronization2);
 
-    std::vector<const char *> extensionNames;
-    for (const std::string &name : enabledExtensions)
+    std::vector<const char*> extensionNames;
+    for (const std::string& name : enabledExtensions)
         extensionNames.push_back(name.c_str());
 
     auto createInfo = vulkanStructure<VkDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO);
@@ -354,18 +389,18 @@ Handle<Device_t> VulkanResourceManager::createDevice(Handle<Adapter_t> adapterHa
         throw std::runtime_error("Failed to create a logical device: " + vkResultToString(result));
     }
     return m_devices.emplace(
-            VulkanDevice(vkDevice, apiVersion, features, this, adapterHandle, enabledExtensions, true));
+        VulkanDevice(vkDevice, apiVersion, features, this, adapterHandle, enabledExtensions, true));
 }
 
 void VulkanResourceManager::deleteInstance(Handle<Instance_t> handle)
 {
-    VulkanInstance *instance = getInstance(handle);
+    VulkanInstance* instance = getInstance(handle);
     if (!instance)
         return;
     if (instance->owned) {
         if (instance->debugMessenger) {
             auto destroyMessenger = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
-                    vkGetInstanceProcAddr(instance->instance, "vkDestroyDebugUtilsMessengerEXT"));
+                vkGetInstanceProcAddr(instance->instance, "vkDestroyDebugUtilsMessengerEXT"));
             if (destroyMessenger)
                 destroyMessenger(instance->instance, instance->debugMessenger, nullptr);
         }
@@ -381,17 +416,17 @@ void VulkanResourceManager::removeAdapter(Handle<Adapter_t> handle)
 
 void VulkanResourceManager::deleteDevice(Handle<Device_t> handle)
 {
-    VulkanDevice *device = getDevice(handle);
+    VulkanDevice* device = getDevice(handle);
     if (!device)
         return;
 
-    for (const auto &[key, renderPassHandle] : device->renderPasses) {
-        if (VulkanRenderPass *renderPass = getRenderPass(renderPassHandle)) {
+    for (const auto& [key, renderPassHandle] : device->renderPasses) {
+        if (VulkanRenderPass* renderPass = getRenderPass(renderPassHandle)) {
             vkDestroyRenderPass(device->device, renderPass->renderPass, nullptr);
             m_renderPasses.remove(renderPassHandle);
         }
     }
-    for (const auto &[key, framebufferHandle] : device->framebuffers)
+    for (const auto& [key, framebufferHandle] : device->framebuffers)
         deleteFramebuffer(framebufferHandle);
     for (Handle<BindGroupPool_t> poolHandle : device->bindGroupPools)
         deleteBindGroupPool(poolHandle);
@@ -401,7 +436,7 @@ void VulkanResourceManager::deleteDevice(Handle<Device_t> handle)
     if (device->timestampQueryPool)
         vkDestroyQueryPool(device->device, device->timestampQueryPool, nullptr);
     device->allocator.reset();
-    for (VulkanDevice::ExternalMemoryAllocator &external : device->externalAllocators)
+    for (VulkanDevice::ExternalMemoryAllocator& external : device->externalAllocators)
         external.allocator.reset();
     if (device->owned)
         vkDestroyDevice(device->device, nullptr);
@@ -410,7 +445,7 @@ void VulkanResourceManager::deleteDevice(Handle<Device_t> handle)
 
 void VulkanResourceManager::deleteSurface(Handle<Surface_t> handle)
 {
-    VulkanSurface *surface = getSurface(handle);
+    VulkanSurface* surface = getSurface(handle);
     if (!surface)
         return;
     if (surface->owned)
@@ -420,7 +455,7 @@ void VulkanResourceManager::deleteSurface(Handle<Surface_t> handle)
 
 void VulkanResourceManager::deleteTexture(Handle<Texture_t> handle)
 {
-    VulkanTexture *texture = getTexture(handle);
+    VulkanTexture* texture = getTexture(handle);
     if (!texture)
         return;
     // A swapchain image has neither: the image stays with its swapchain.
@@ -434,14 +469,14 @@ void VulkanResourceManager::deleteTexture(Handle<Texture_t> handle)
 
 void VulkanResourceManager::deleteTextureView(Handle<TextureView_t> handle)
 {
-    VulkanTextureView *view = getTextureView(handle);
+    VulkanTextureView* view = getTextureView(handle);
     if (!view)
         return;
-    VulkanDevice *device = getDevice(view->deviceHandle);
+    VulkanDevice* device = getDevice(view->deviceHandle);
     if (device) {
-        auto &cache = device->framebuffers;
+        auto& cache = device->framebuffers;
         for (auto it = cache.begin(); it != cache.end();) {
-            const auto &views = it->first.attachments;
+            const auto& views = it->first.attachments;
             if (std::find(views.begin(), views.end(), handle) != views.end()) {
                 deleteFramebuffer(it->second);
                 it = cache.erase(it);
@@ -456,7 +491,7 @@ void VulkanResourceManager::deleteTextureView(Handle<TextureView_t> handle)
 
 void VulkanResourceManager::deleteBuffer(Handle<Buffer_t> handle)
 {
-    VulkanBuffer *buffer = getBuffer(handle);
+    VulkanBuffer* buffer = getBuffer(handle);
     if (!buffer)
         return;
     if (buffer->allocator) {
@@ -469,33 +504,33 @@ void VulkanResourceManager::deleteBuffer(Handle<Buffer_t> handle)
 
 void VulkanResourceManager::deleteShaderModule(Handle<ShaderModule_t> handle)
 {
-    VulkanShaderModule *shaderModule = getShaderModule(handle);
+    VulkanShaderModule* shaderModule = getShaderModule(handle);
     if (!shaderModule)
         return;
-    if (VulkanDevice *device = getDevice(shaderModule->deviceHandle))
+    if (VulkanDevice* device = getDevice(shaderModule->deviceHandle))
         vkDestroyShaderModule(device->device, shaderModule->shaderModule, nullptr);
     m_shaderModules.remove(handle);
 }
 
 void VulkanResourceManager::deleteBindGroupLayout(Handle<BindGroupLayout_t> handle)
 {
-    VulkanBindGroupLayout *layout = getBindGroupLayout(handle);
+    VulkanBindGroupLayout* layout = getBindGroupLayout(handle);
     if (!layout)
         return;
-    if (VulkanDevice *device = getDevice(layout->deviceHandle))
+    if (VulkanDevice* device = getDevice(layout->deviceHandle))
         vkDestroyDescriptorSetLayout(device->device, layout->descriptorSetLayout, nullptr);
     m_bindGroupLayouts.remove(handle);
 }
 
 void VulkanResourceManager::deleteBindGroup(Handle<BindGroup_t> handle)
 {
-    VulkanBindGroup *bindGroup = getBindGroup(handle);
+    VulkanBindGroup* bindGroup = getBindGroup(handle);
     if (!bindGroup)
         return;
-    VulkanBindGroupPool *pool = getBindGroupPool(bindGroup->bindGroupPool);
+    VulkanBindGroupPool* pool = getBindGroupPool(bindGroup->bindGroupPool);
     if (pool) {
         if (bindGroup->descriptorSet && bindGroup->implicitFree) {
-            if (VulkanDevice *device = getDevice(bindGroup->deviceHandle))
+            if (VulkanDevice* device = getDevice(bindGroup->deviceHandle))
                 vkFreeDescriptorSets(device->device, pool->descriptorPool, 1, &bindGroup->descriptorSet);
         }
         std::erase(pool->bindGroups, handle);
@@ -505,14 +540,14 @@ void VulkanResourceManager::deleteBindGroup(Handle<BindGroup_t> handle)
 
 void VulkanResourceManager::deleteBindGroupPool(Handle<BindGroupPool_t> handle)
 {
-    VulkanBindGroupPool *pool = getBindGroupPool(handle);
+    VulkanBindGroupPool* pool = getBindGroupPool(handle);
     if (!pool)
         return;
-    if (VulkanDevice *device = getDevice(pool->deviceHandle))
+    if (VulkanDevice* device = getDevice(pool->deviceHandle))
         vkDestroyDescriptorPool(device->device, pool->descriptorPool, nullptr);
     // The sets died with the pool; their bind groups stay until their owners delete them.
     for (Handle<BindGroup_t> bindGroupHandle : pool->bindGroups) {
-        if (VulkanBindGroup *bindGroup = getBindGroup(bindGroupHandle))
+        if (VulkanBindGroup* bindGroup = getBindGroup(bindGroupHandle))
             bindGroup->descriptorSet = VK_NULL_HANDLE;
     }
     m_bindGroupPools.remove(handle);
@@ -520,22 +555,23 @@ void VulkanResourceManager::deleteBindGroupPool(Handle<BindGroupPool_t> handle)
 
 void VulkanResourceManager::deleteSampler(Handle<Sampler_t> handle)
 {
-    VulkanSampler *sampler = getSampler(handle);
+    VulkanSampler* sampler = getSampler(handle);
     if (!sampler)
         return;
-    if (VulkanDevice *device = getDevice(sampler->deviceHandle))
+    if (VulkanDevice* device = getDevice(sampler->deviceHandle))
         vkDestroySampler(device->device, sampler->sampler, nullptr);
     m_samplers.remove(handle);
 }
 
 void VulkanResourceManager::deleteAccelerationStructure(Handle<AccelerationStructure_t> handle)
 {
-    VulkanAccelerationStructure *accelerationStructure = getAccelerationStructure(handle);
+    VulkanAccelerationStructure* accelerationStructure = getAccelerationStructure(handle);
     if (!accelerationStructure)
         return;
-    VulkanDevice *device = getDevice(accelerationStructure->deviceHandle);
+    VulkanDevice* device = getDevice(accelerationStructure->deviceHandle);
     if (device && device->vkDestroyAccelerationStructureKHR && accelerationStructure->accelerationStructure)
-        device->vkDestroyAccelerationStructureKHR(device->device, accelerationStructure->accelerationStructure, nullptr);
+        device->vkDestroyAccelerationStructureKHR(device->device,
+                                                  accelerationStructure->accelerationStructure, nullptr);
     const Handle<Buffer_t> backingBuffer = accelerationStructure->backingBuffer;
     m_accelerationStructures.remove(handle);
     deleteBuffer(backingBuffer);
@@ -543,10 +579,10 @@ void VulkanResourceManager::deleteAccelerationStructure(Handle<AccelerationStruc
 
 void VulkanResourceManager::deleteYCbCrConversion(Handle<YCbCrConversion_t> handle)
 {
-    VulkanYCbCrConversion *conversion = getYCbCrConversion(handle);
+    VulkanYCbCrConversion* conversion = getYCbCrConversion(handle);
     if (!conversion)
         return;
-    VulkanDevice *device = getDevice(conversion->deviceHandle);
+    VulkanDevice* device = getDevice(conversion->deviceHandle);
     if (device && device->vkDestroySamplerYcbcrConversionKHR)
         device->vkDestroySamplerYcbcrConversionKHR(device->device, conversion->yCbCrConversion, nullptr);
     m_yCbCrConversions.remove(handle);
@@ -554,32 +590,32 @@ void VulkanResourceManager::deleteYCbCrConversion(Handle<YCbCrConversion_t> hand
 
 void VulkanResourceManager::deleteSwapchain(Handle<Swapchain_t> handle)
 {
-    VulkanSwapchain *swapchain = getSwapchain(handle);
+    VulkanSwapchain* swapchain = getSwapchain(handle);
     if (!swapchain)
         return;
-    if (VulkanDevice *device = getDevice(swapchain->deviceHandle))
+    if (VulkanDevice* device = getDevice(swapchain->deviceHandle))
         vkDestroySwapchainKHR(device->device, swapchain->swapchain, nullptr);
     m_swapchains.remove(handle);
 }
 
 void VulkanResourceManager::deletePipelineLayout(Handle<PipelineLayout_t> handle)
 {
-    VulkanPipelineLayout *layout = getPipelineLayout(handle);
+    VulkanPipelineLayout* layout = getPipelineLayout(handle);
     if (!layout)
         return;
-    if (VulkanDevice *device = getDevice(layout->deviceHandle))
+    if (VulkanDevice* device = getDevice(layout->deviceHandle))
         vkDestroyPipelineLayout(device->device, layout->pipelineLayout, nullptr);
     m_pipelineLayouts.remove(handle);
 }
 
 void VulkanResourceManager::deleteGraphicsPipeline(Handle<GraphicsPipeline_t> handle)
 {
-    VulkanGraphicsPipeline *pipeline = getGraphicsPipeline(handle);
+    VulkanGraphicsPipeline* pipeline = getGraphicsPipeline(handle);
     if (!pipeline)
         return;
-    if (VulkanDevice *device = getDevice(pipeline->deviceHandle)) {
+    if (VulkanDevice* device = getDevice(pipeline->deviceHandle)) {
         vkDestroyPipeline(device->device, pipeline->pipeline, nullptr);
-        if (VulkanRenderPass *renderPass = getRenderPass(pipeline->renderPassHandle)) {
+        if (VulkanRenderPass* renderPass = getRenderPass(pipeline->renderPassHandle)) {
             vkDestroyRenderPass(device->device, renderPass->renderPass, nullptr);
             m_renderPasses.remove(pipeline->renderPassHandle);
         }
@@ -589,30 +625,30 @@ void VulkanResourceManager::deleteGraphicsPipeline(Handle<GraphicsPipeline_t> ha
 
 void VulkanResourceManager::deleteComputePipeline(Handle<ComputePipeline_t> handle)
 {
-    VulkanComputePipeline *pipeline = getComputePipeline(handle);
+    VulkanComputePipeline* pipeline = getComputePipeline(handle);
     if (!pipeline)
         return;
-    if (VulkanDevice *device = getDevice(pipeline->deviceHandle))
+    if (VulkanDevice* device = getDevice(pipeline->deviceHandle))
         vkDestroyPipeline(device->device, pipeline->pipeline, nullptr);
     m_computePipelines.remove(handle);
 }
 
 void VulkanResourceManager::deleteRayTracingPipeline(Handle<RayTracingPipeline_t> handle)
 {
-    VulkanRayTracingPipeline *pipeline = getRayTracingPipeline(handle);
+    VulkanRayTracingPipeline* pipeline = getRayTracingPipeline(handle);
     if (!pipeline)
         return;
-    if (VulkanDevice *device = getDevice(pipeline->deviceHandle))
+    if (VulkanDevice* device = getDevice(pipeline->deviceHandle))
         vkDestroyPipeline(device->device, pipeline->pipeline, nullptr);
     m_rayTracingPipelines.remove(handle);
 }
 
 void VulkanResourceManager::deleteGpuSemaphore(Handle<GpuSemaphore_t> handle)
 {
-    VulkanGpuSemaphore *semaphore = getGpuSemaphore(handle);
+    VulkanGpuSemaphore* semaphore = getGpuSemaphore(handle);
     if (!semaphore)
         return;
-    if (VulkanDevice *device = getDevice(semaphore->deviceHandle))
+    if (VulkanDevice* device = getDevice(semaphore->deviceHandle))
         vkDestroySemaphore(device->device, semaphore->semaphore, nullptr);
     m_gpuSemaphores.remove(handle);
 }
@@ -629,32 +665,32 @@ void VulkanResourceManager::deleteRenderPassCommandRecorder(Handle<RenderPassCom
 
 void VulkanResourceManager::deleteCommandBuffer(Handle<CommandBuffer_t> handle)
 {
-    VulkanCommandBuffer *commandBuffer = getCommandBuffer(handle);
+    VulkanCommandBuffer* commandBuffer = getCommandBuffer(handle);
     if (!commandBuffer)
         return;
     for (Handle<Buffer_t> buffer : commandBuffer->buffersToDelete)
         deleteBuffer(buffer);
-    if (VulkanDevice *device = getDevice(commandBuffer->deviceHandle))
+    if (VulkanDevice* device = getDevice(commandBuffer->deviceHandle))
         vkFreeCommandBuffers(device->device, commandBuffer->commandPool, 1, &commandBuffer->commandBuffer);
     m_commandBuffers.remove(handle);
 }
 
 void VulkanResourceManager::deleteFramebuffer(Handle<Framebuffer_t> handle)
 {
-    VulkanFramebuffer *framebuffer = getFramebuffer(handle);
+    VulkanFramebuffer* framebuffer = getFramebuffer(handle);
     if (!framebuffer)
         return;
-    if (VulkanDevice *device = getDevice(framebuffer->deviceHandle))
+    if (VulkanDevice* device = getDevice(framebuffer->deviceHandle))
         vkDestroyFramebuffer(device->device, framebuffer->framebuffer, nullptr);
     m_framebuffers.remove(handle);
 }
 
 void VulkanResourceManager::deleteFence(Handle<Fence_t> handle)
 {
-    VulkanFence *fence = getFence(handle);
+    VulkanFence* fence = getFence(handle);
     if (!fence)
         return;
-    if (VulkanDevice *device = getDevice(fence->deviceHandle))
+    if (VulkanDevice* device = getDevice(fence->deviceHandle))
         vkDestroyFence(device->device, fence->fence, nullptr);
     m_fences.remove(handle);
 }

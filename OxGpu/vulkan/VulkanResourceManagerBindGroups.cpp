@@ -40,12 +40,13 @@ bool outOfPool(VkResult result)
 } // namespace
 
 Handle<BindGroupLayout_t> VulkanResourceManager::createBindGroupLayout(Handle<Device_t> deviceHandle,
-                                                                       const BindGroupLayoutOptions &options)
+                                                                       const BindGroupLayoutOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createBindGroupLayout";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createBindGroupLayout";
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
-        OX_ERROR(logger(), function, "Error when creating bindgroup layout: {}", VK_ERROR_INITIALIZATION_FAILED);
+        OX_ERROR(logger(), function, "Error when creating bindgroup layout: {}",
+                 VK_ERROR_INITIALIZATION_FAILED);
         return {};
     }
 
@@ -53,70 +54,76 @@ Handle<BindGroupLayout_t> VulkanResourceManager::createBindGroupLayout(Handle<De
     immutableSamplers.reserve(options.bindings.size());
     std::vector<VkDescriptorSetLayoutBinding> bindings;
     std::vector<VkDescriptorBindingFlags> bindingFlags;
-    for (const ResourceBindingLayout &binding : options.bindings) {
-        std::vector<VkSampler> &samplers = immutableSamplers.emplace_back();
+    for (const ResourceBindingLayout& binding : options.bindings) {
+        std::vector<VkSampler>& samplers = immutableSamplers.emplace_back();
         for (Handle<Sampler_t> samplerHandle : binding.immutableSamplers) {
-            const VulkanSampler *sampler = getSampler(samplerHandle);
+            const VulkanSampler* sampler = getSampler(samplerHandle);
             samplers.push_back(sampler ? sampler->sampler : VK_NULL_HANDLE);
         }
-        bindings.push_back({ binding.binding, VkDescriptorType(binding.resourceType), binding.count,
-                             binding.shaderStages, samplers.empty() ? nullptr : samplers.data() });
+        bindings.push_back({binding.binding, VkDescriptorType(binding.resourceType), binding.count,
+                            binding.shaderStages, samplers.empty() ? nullptr : samplers.data()});
         bindingFlags.push_back(binding.flags);
     }
 
     auto flagsInfo = vulkanStructure<VkDescriptorSetLayoutBindingFlagsCreateInfo>(
-            VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_BINDING_FLAGS_CREATE_INFO);
+        VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_BINDING_FLAGS_CREATE_INFO);
     flagsInfo.bindingCount = uint32_t(bindingFlags.size());
     flagsInfo.pBindingFlags = bindingFlags.data();
-    auto info = vulkanStructure<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    auto info =
+        vulkanStructure<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     info.pNext = &flagsInfo;
     info.flags = options.flags;
     info.bindingCount = uint32_t(bindings.size());
     info.pBindings = bindings.data();
 
     VulkanBindGroupLayout record;
-    const VkResult result = vkCreateDescriptorSetLayout(device->device, &info, nullptr, &record.descriptorSetLayout);
+    const VkResult result =
+        vkCreateDescriptorSetLayout(device->device, &info, nullptr, &record.descriptorSetLayout);
     if (result != VK_SUCCESS) {
         OX_ERROR(logger(), function, "Error when creating bindgroup layout: {}", result);
         return {};
     }
-    setObjectName(*device, VK_OBJECT_TYPE_DESCRIPTOR_SET_LAYOUT, uint64_t(record.descriptorSetLayout), options.label);
+    setObjectName(*device, VK_OBJECT_TYPE_DESCRIPTOR_SET_LAYOUT, uint64_t(record.descriptorSetLayout),
+                  options.label);
     record.deviceHandle = deviceHandle;
     record.bindings = options.bindings;
-    std::stable_sort(record.bindings.begin(), record.bindings.end(),
-                     [](const ResourceBindingLayout &a, const ResourceBindingLayout &b) { return a.binding < b.binding; });
+    std::stable_sort(
+        record.bindings.begin(), record.bindings.end(),
+        [](const ResourceBindingLayout& a, const ResourceBindingLayout& b) { return a.binding < b.binding; });
     return m_bindGroupLayouts.emplace(std::move(record));
 }
 
 Handle<BindGroupPool_t> VulkanResourceManager::createBindGroupPool(Handle<Device_t> deviceHandle,
-                                                                   const BindGroupPoolOptions &options)
+                                                                   const BindGroupPoolOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createBindGroupPool";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createBindGroupPool";
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
-        OX_ERROR(logger(), function, "Error when creating bindgroup pool: {}", VK_ERROR_INITIALIZATION_FAILED);
+        OX_ERROR(logger(), function, "Error when creating bindgroup pool: {}",
+                 VK_ERROR_INITIALIZATION_FAILED);
         return {};
     }
 
     const std::pair<VkDescriptorType, uint16_t> counts[] = {
-        { VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, options.uniformBufferCount },
-        { VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, options.dynamicUniformBufferCount },
-        { VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, options.storageBufferCount },
-        { VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, options.textureSamplerCount },
-        { VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, options.textureCount },
-        { VK_DESCRIPTOR_TYPE_SAMPLER, options.samplerCount },
-        { VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, options.imageCount },
-        { VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, options.inputAttachmentCount },
-        { VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, options.accelerationStructureCount },
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, options.uniformBufferCount},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, options.dynamicUniformBufferCount},
+        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, options.storageBufferCount},
+        {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, options.textureSamplerCount},
+        {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, options.textureCount},
+        {VK_DESCRIPTOR_TYPE_SAMPLER, options.samplerCount},
+        {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, options.imageCount},
+        {VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, options.inputAttachmentCount},
+        {VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, options.accelerationStructureCount},
     };
     std::vector<VkDescriptorPoolSize> sizes;
-    for (const auto &[type, count] : counts) {
+    for (const auto& [type, count] : counts) {
         if (count == 0)
             continue;
         // Without the feature, acceleration-structure descriptors are not a valid pool size.
-        if (type == VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR && !device->requestedFeatures.accelerationStructure)
+        if (type == VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR &&
+            !device->requestedFeatures.accelerationStructure)
             continue;
-        sizes.push_back({ type, count });
+        sizes.push_back({type, count});
     }
 
     auto info = vulkanStructure<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
@@ -140,13 +147,14 @@ Handle<BindGroupPool_t> VulkanResourceManager::createBindGroupPool(Handle<Device
 }
 
 Handle<BindGroup_t> VulkanResourceManager::createBindGroup(Handle<Device_t> deviceHandle,
-                                                           const BindGroupOptions &options)
+                                                           const BindGroupOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createBindGroup";
-    VulkanDevice *device = getDevice(deviceHandle);
-    const VulkanBindGroupLayout *layout = getBindGroupLayout(options.layout);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createBindGroup";
+    VulkanDevice* device = getDevice(deviceHandle);
+    const VulkanBindGroupLayout* layout = getBindGroupLayout(options.layout);
     if (!device || !layout) {
-        OX_ERROR(logger(), function, "Error when allocating descriptor set: {}", VK_ERROR_INITIALIZATION_FAILED);
+        OX_ERROR(logger(), function, "Error when allocating descriptor set: {}",
+                 VK_ERROR_INITIALIZATION_FAILED);
         return {};
     }
     const VkDescriptorSetLayout setLayout = layout->descriptorSetLayout;
@@ -162,14 +170,15 @@ Handle<BindGroup_t> VulkanResourceManager::createBindGroup(Handle<Device_t> devi
     }
 
     auto variableCount = vulkanStructure<VkDescriptorSetVariableDescriptorCountAllocateInfo>(
-            VK_STRUCTURE_TYPE_DESCRIPTOR_SET_VARIABLE_DESCRIPTOR_COUNT_ALLOCATE_INFO);
+        VK_STRUCTURE_TYPE_DESCRIPTOR_SET_VARIABLE_DESCRIPTOR_COUNT_ALLOCATE_INFO);
     variableCount.descriptorSetCount = 1;
     variableCount.pDescriptorCounts = &options.maxVariableArrayLength;
-    auto allocate = [&](Handle<BindGroupPool_t> pool, VkDescriptorSet *set) {
-        const VulkanBindGroupPool *poolRecord = getBindGroupPool(pool);
+    auto allocate = [&](Handle<BindGroupPool_t> pool, VkDescriptorSet* set) {
+        const VulkanBindGroupPool* poolRecord = getBindGroupPool(pool);
         if (!poolRecord)
             return VK_ERROR_INITIALIZATION_FAILED;
-        auto info = vulkanStructure<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
+        auto info =
+            vulkanStructure<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
         info.descriptorPool = poolRecord->descriptorPool;
         info.descriptorSetCount = 1;
         info.pSetLayouts = &setLayout;
@@ -197,15 +206,17 @@ Handle<BindGroup_t> VulkanResourceManager::createBindGroup(Handle<Device_t> devi
     device = getDevice(deviceHandle);
     setObjectName(*device, VK_OBJECT_TYPE_DESCRIPTOR_SET, uint64_t(descriptorSet), options.label);
 
-    VulkanBindGroupPool *pool = getBindGroupPool(poolHandle);
+    VulkanBindGroupPool* pool = getBindGroupPool(poolHandle);
     if (!options.implicitFree && !callersPool)
         OX_ERROR(logger(), function,
-                 "BindGroups with explicit free option must not use internal pools since these can't be reset. Please "
+                 "BindGroups with explicit free option must not use internal pools since these can't be "
+                 "reset. Please "
                  "provide a valid BindGroupPool handle or set implicitFree to true.");
     if (options.implicitFree && (pool->flags & VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT) == 0)
-        OX_ERROR(logger(), function,
-                 "BindGroupPool does not support individual BindGroup free. Please change BindGroupPool creation "
-                 "flags or set implicitFree to false.");
+        OX_ERROR(
+            logger(), function,
+            "BindGroupPool does not support individual BindGroup free. Please change BindGroupPool creation "
+            "flags or set implicitFree to false.");
 
     VulkanBindGroup record;
     record.descriptorSet = descriptorSet;
@@ -213,12 +224,13 @@ Handle<BindGroup_t> VulkanResourceManager::createBindGroup(Handle<Device_t> devi
     record.vulkanResourceManager = this;
     record.deviceHandle = deviceHandle;
     // Freeing a set back to a pool without the free flag is invalid: such sets go with their pool.
-    record.implicitFree = options.implicitFree && (pool->flags & VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT);
+    record.implicitFree =
+        options.implicitFree && (pool->flags & VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT);
     const Handle<BindGroup_t> handle = m_bindGroups.emplace(std::move(record));
     pool->bindGroups.push_back(handle);
 
-    VulkanBindGroup *bindGroup = getBindGroup(handle);
-    for (const BindGroupEntry &entry : options.resources)
+    VulkanBindGroup* bindGroup = getBindGroup(handle);
+    for (const BindGroupEntry& entry : options.resources)
         bindGroup->update(entry);
     return handle;
 }

@@ -15,8 +15,7 @@ namespace {
 
 constexpr uint32_t shaderDeviceAddressBit = 0x20000;
 
-template<typename Structure, typename Head>
-void pushChain(Head &head, Structure &structure)
+template <typename Structure, typename Head> void pushChain(Head& head, Structure& structure)
 {
     structure.pNext = head.pNext;
     head.pNext = &structure;
@@ -24,11 +23,11 @@ void pushChain(Head &head, Structure &structure)
 
 } // namespace
 
-Handle<Buffer_t> VulkanResourceManager::createBuffer(Handle<Device_t> deviceHandle, const BufferOptions &options,
-                                                     const void *initialData)
+Handle<Buffer_t> VulkanResourceManager::createBuffer(Handle<Device_t> deviceHandle,
+                                                     const BufferOptions& options, const void* initialData)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createBuffer";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createBuffer";
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), function, "Error when creating buffer: {}", VK_ERROR_INITIALIZATION_FAILED);
         return {};
@@ -39,12 +38,13 @@ Handle<Buffer_t> VulkanResourceManager::createBuffer(Handle<Device_t> deviceHand
     bufferInfo.usage = options.usage;
     bufferInfo.sharingMode = VkSharingMode(options.sharingMode);
     bufferInfo.queueFamilyIndexCount = uint32_t(options.queueTypeIndices.size());
-    bufferInfo.pQueueFamilyIndices = options.queueTypeIndices.empty() ? nullptr : options.queueTypeIndices.data();
-    AllocationCreateInfo allocationInfo{ 0, options.memoryUsage };
-    VulkanMemoryAllocator *allocator = device->allocator.get();
+    bufferInfo.pQueueFamilyIndices =
+        options.queueTypeIndices.empty() ? nullptr : options.queueTypeIndices.data();
+    AllocationCreateInfo allocationInfo{0, options.memoryUsage};
+    VulkanMemoryAllocator* allocator = device->allocator.get();
 
     auto externalInfo = vulkanStructure<VkExternalMemoryBufferCreateInfo>(
-            VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO);
+        VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO);
     if (options.externalMemoryHandleType != 0) {
         externalInfo.handleTypes = options.externalMemoryHandleType;
         pushChain(bufferInfo, externalInfo);
@@ -67,13 +67,15 @@ Handle<Buffer_t> VulkanResourceManager::createBuffer(Handle<Device_t> deviceHand
     record.deviceHandle = deviceHandle;
     const AllocationInfo allocation = allocator->allocationInfo(record.allocation);
     if (options.externalMemoryHandleType != 0) {
-        const VulkanAdapter *adapter = getAdapter(device->adapterHandle);
-        if (const VulkanInstance *instance = adapter ? getInstance(adapter->instanceHandle) : nullptr)
-            record.memoryHandle = exportMemoryHandle(*instance, *device, allocation, options.externalMemoryHandleType);
+        const VulkanAdapter* adapter = getAdapter(device->adapterHandle);
+        if (const VulkanInstance* instance = adapter ? getInstance(adapter->instanceHandle) : nullptr)
+            record.memoryHandle =
+                exportMemoryHandle(*instance, *device, allocation, options.externalMemoryHandleType);
     }
     // Device addresses need the feature; without it the usage bit is the caller's error anyway.
     if ((options.usage & shaderDeviceAddressBit) && device->requestedFeatures.bufferDeviceAddress) {
-        auto addressInfo = vulkanStructure<VkBufferDeviceAddressInfo>(VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO);
+        auto addressInfo =
+            vulkanStructure<VkBufferDeviceAddressInfo>(VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO);
         addressInfo.buffer = record.buffer;
         record.bufferDeviceAddress = vkGetBufferDeviceAddress(device->device, &addressInfo);
     }
@@ -81,8 +83,8 @@ Handle<Buffer_t> VulkanResourceManager::createBuffer(Handle<Device_t> deviceHand
 
     const Handle<Buffer_t> handle = m_buffers.emplace(std::move(record));
     if (initialData) {
-        VulkanBuffer *buffer = getBuffer(handle);
-        void *data = nullptr;
+        VulkanBuffer* buffer = getBuffer(handle);
+        void* data = nullptr;
         result = buffer->allocator->map(buffer->allocation, &data);
         if (result != VK_SUCCESS) {
             OX_ERROR(logger(), function, "Error when mapping buffer for its initial data: {}", result);
@@ -95,10 +97,11 @@ Handle<Buffer_t> VulkanResourceManager::createBuffer(Handle<Device_t> deviceHand
     return handle;
 }
 
-Handle<Texture_t> VulkanResourceManager::createTexture(Handle<Device_t> deviceHandle, const TextureOptions &options)
+Handle<Texture_t> VulkanResourceManager::createTexture(Handle<Device_t> deviceHandle,
+                                                       const TextureOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createTexture";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createTexture";
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), function, "Error when creating image: {}", VK_ERROR_INITIALIZATION_FAILED);
         return {};
@@ -110,7 +113,7 @@ Handle<Texture_t> VulkanResourceManager::createTexture(Handle<Device_t> deviceHa
         imageInfo.flags |= VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT;
     imageInfo.imageType = textureTypeToVkImageType(options.type);
     imageInfo.format = VkFormat(options.format);
-    imageInfo.extent = { options.extent.width, options.extent.height, options.extent.depth };
+    imageInfo.extent = {options.extent.width, options.extent.height, options.extent.depth};
     imageInfo.mipLevels = options.mipLevels;
     imageInfo.arrayLayers = options.arrayLayers;
     imageInfo.samples = VkSampleCountFlagBits(options.samples);
@@ -118,13 +121,14 @@ Handle<Texture_t> VulkanResourceManager::createTexture(Handle<Device_t> deviceHa
     imageInfo.usage = options.usage;
     imageInfo.sharingMode = VkSharingMode(options.sharingMode);
     imageInfo.queueFamilyIndexCount = uint32_t(options.queueTypeIndices.size());
-    imageInfo.pQueueFamilyIndices = options.queueTypeIndices.empty() ? nullptr : options.queueTypeIndices.data();
+    imageInfo.pQueueFamilyIndices =
+        options.queueTypeIndices.empty() ? nullptr : options.queueTypeIndices.data();
     imageInfo.initialLayout = VkImageLayout(options.initialLayout);
-    AllocationCreateInfo allocationInfo{ 0, options.memoryUsage };
-    VulkanMemoryAllocator *allocator = device->allocator.get();
+    AllocationCreateInfo allocationInfo{0, options.memoryUsage};
+    VulkanMemoryAllocator* allocator = device->allocator.get();
 
-    auto externalInfo = vulkanStructure<VkExternalMemoryImageCreateInfo>(
-            VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO);
+    auto externalInfo =
+        vulkanStructure<VkExternalMemoryImageCreateInfo>(VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO);
     if (options.externalMemoryHandleType != 0) {
         externalInfo.handleTypes = options.externalMemoryHandleType;
         pushChain(imageInfo, externalInfo);
@@ -132,7 +136,7 @@ Handle<Texture_t> VulkanResourceManager::createTexture(Handle<Device_t> deviceHa
         allocationInfo.flags |= AllocationCreateInfo::DedicatedMemoryBit;
     }
     auto modifierInfo = vulkanStructure<VkImageDrmFormatModifierListCreateInfoEXT>(
-            VK_STRUCTURE_TYPE_IMAGE_DRM_FORMAT_MODIFIER_LIST_CREATE_INFO_EXT);
+        VK_STRUCTURE_TYPE_IMAGE_DRM_FORMAT_MODIFIER_LIST_CREATE_INFO_EXT);
     const bool drmTiling = options.tiling == TextureTiling::DrmFormatModifier;
     if (drmTiling) {
         modifierInfo.drmFormatModifierCount = uint32_t(options.drmFormatModifiers.size());
@@ -145,7 +149,8 @@ Handle<Texture_t> VulkanResourceManager::createTexture(Handle<Device_t> deviceHa
     }
 
     VulkanTexture record;
-    const VkResult result = allocator->createImage(imageInfo, allocationInfo, &record.image, &record.allocation);
+    const VkResult result =
+        allocator->createImage(imageInfo, allocationInfo, &record.image, &record.allocation);
     if (result != VK_SUCCESS) {
         OX_ERROR(logger(), function, "Error when creating image: {}", result);
         return {};
@@ -159,14 +164,15 @@ Handle<Texture_t> VulkanResourceManager::createTexture(Handle<Device_t> deviceHa
     record.vulkanResourceManager = this;
     record.deviceHandle = deviceHandle;
 
-    const VulkanAdapter *adapter = getAdapter(device->adapterHandle);
-    const VulkanInstance *instance = adapter ? getInstance(adapter->instanceHandle) : nullptr;
+    const VulkanAdapter* adapter = getAdapter(device->adapterHandle);
+    const VulkanInstance* instance = adapter ? getInstance(adapter->instanceHandle) : nullptr;
     if (options.externalMemoryHandleType != 0 && instance)
-        record.memoryHandle = exportMemoryHandle(*instance, *device, allocator->allocationInfo(record.allocation),
-                                                 options.externalMemoryHandleType);
+        record.memoryHandle =
+            exportMemoryHandle(*instance, *device, allocator->allocationInfo(record.allocation),
+                               options.externalMemoryHandleType);
     if (drmTiling && instance && instance->vkGetImageDrmFormatModifierPropertiesEXT) {
         auto modifier = vulkanStructure<VkImageDrmFormatModifierPropertiesEXT>(
-                VK_STRUCTURE_TYPE_IMAGE_DRM_FORMAT_MODIFIER_PROPERTIES_EXT);
+            VK_STRUCTURE_TYPE_IMAGE_DRM_FORMAT_MODIFIER_PROPERTIES_EXT);
         instance->vkGetImageDrmFormatModifierPropertiesEXT(device->device, record.image, &modifier);
         record.drmFormatModifier = modifier.drmFormatModifier;
     }
@@ -176,11 +182,11 @@ Handle<Texture_t> VulkanResourceManager::createTexture(Handle<Device_t> deviceHa
 
 Handle<TextureView_t> VulkanResourceManager::createTextureView(Handle<Device_t> deviceHandle,
                                                                Handle<Texture_t> textureHandle,
-                                                               const TextureViewOptions &options)
+                                                               const TextureViewOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createTextureView";
-    VulkanDevice *device = getDevice(deviceHandle);
-    const VulkanTexture *texture = getTexture(textureHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createTextureView";
+    VulkanDevice* device = getDevice(deviceHandle);
+    const VulkanTexture* texture = getTexture(textureHandle);
     if (!device || !texture) {
         OX_ERROR(logger(), function, "Error when creating image view: {}", VK_ERROR_INITIALIZATION_FAILED);
         return {};
@@ -190,17 +196,19 @@ Handle<TextureView_t> VulkanResourceManager::createTextureView(Handle<Device_t> 
     viewInfo.image = texture->image;
     viewInfo.viewType = VkImageViewType(options.viewType);
     viewInfo.format = VkFormat(options.format == Format::UNDEFINED ? texture->format : options.format);
-    viewInfo.components = { VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
-                            VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY };
+    viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+                           VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
     const VkImageAspectFlags aspect = textureViewAspect(options.range.aspectMask, texture->usage);
-    viewInfo.subresourceRange = { aspect, options.range.baseMipLevel, options.range.levelCount,
-                                  options.range.baseArrayLayer, options.range.layerCount };
+    viewInfo.subresourceRange = {aspect, options.range.baseMipLevel, options.range.levelCount,
+                                 options.range.baseArrayLayer, options.range.layerCount};
 
-    auto conversionInfo = vulkanStructure<VkSamplerYcbcrConversionInfo>(VK_STRUCTURE_TYPE_SAMPLER_YCBCR_CONVERSION_INFO);
+    auto conversionInfo =
+        vulkanStructure<VkSamplerYcbcrConversionInfo>(VK_STRUCTURE_TYPE_SAMPLER_YCBCR_CONVERSION_INFO);
     if (options.yCbCrConversion.isValid()) {
-        const VulkanYCbCrConversion *conversion = getYCbCrConversion(options.yCbCrConversion);
+        const VulkanYCbCrConversion* conversion = getYCbCrConversion(options.yCbCrConversion);
         if (!conversion) {
-            OX_ERROR(logger(), function, "Error when creating image view: {}", VK_ERROR_INITIALIZATION_FAILED);
+            OX_ERROR(logger(), function, "Error when creating image view: {}",
+                     VK_ERROR_INITIALIZATION_FAILED);
             return {};
         }
         conversionInfo.conversion = conversion->yCbCrConversion;
@@ -219,10 +227,11 @@ Handle<TextureView_t> VulkanResourceManager::createTextureView(Handle<Device_t> 
     return m_textureViews.emplace(std::move(record));
 }
 
-Handle<Sampler_t> VulkanResourceManager::createSampler(Handle<Device_t> deviceHandle, const SamplerOptions &options)
+Handle<Sampler_t> VulkanResourceManager::createSampler(Handle<Device_t> deviceHandle,
+                                                       const SamplerOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createSampler";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createSampler";
+    VulkanDevice* device = getDevice(deviceHandle);
     if (!device) {
         OX_ERROR(logger(), function, "Error when creating sampler: {}", VK_ERROR_INITIALIZATION_FAILED);
         return {};
@@ -245,9 +254,10 @@ Handle<Sampler_t> VulkanResourceManager::createSampler(Handle<Device_t> deviceHa
     samplerInfo.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
     samplerInfo.unnormalizedCoordinates = options.normalizedCoordinates ? VK_FALSE : VK_TRUE;
 
-    auto conversionInfo = vulkanStructure<VkSamplerYcbcrConversionInfo>(VK_STRUCTURE_TYPE_SAMPLER_YCBCR_CONVERSION_INFO);
+    auto conversionInfo =
+        vulkanStructure<VkSamplerYcbcrConversionInfo>(VK_STRUCTURE_TYPE_SAMPLER_YCBCR_CONVERSION_INFO);
     if (options.yCbCrConversion.isValid()) {
-        const VulkanYCbCrConversion *conversion = getYCbCrConversion(options.yCbCrConversion);
+        const VulkanYCbCrConversion* conversion = getYCbCrConversion(options.yCbCrConversion);
         if (!conversion) {
             OX_ERROR(logger(), function, "Error when creating sampler: {}", VK_ERROR_INITIALIZATION_FAILED);
             return {};
@@ -268,45 +278,47 @@ Handle<Sampler_t> VulkanResourceManager::createSampler(Handle<Device_t> deviceHa
 }
 
 Handle<YCbCrConversion_t> VulkanResourceManager::createYCbCrConversion(Handle<Device_t> deviceHandle,
-                                                                       const YCbCrConversionOptions &options)
+                                                                       const YCbCrConversionOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createYCbCrConversion";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createYCbCrConversion";
+    VulkanDevice* device = getDevice(deviceHandle);
     // Without the sampler YCbCr conversion feature the entry point was never loaded.
     if (!device || !device->vkCreateSamplerYcbcrConversionKHR) {
-        OX_ERROR(logger(), function, "Error when creating sampler Ycbcr conversion: {}", VK_ERROR_FEATURE_NOT_PRESENT);
+        OX_ERROR(logger(), function, "Error when creating sampler Ycbcr conversion: {}",
+                 VK_ERROR_FEATURE_NOT_PRESENT);
         return {};
     }
 
     auto info = vulkanStructure<VkSamplerYcbcrConversionCreateInfo>(
-            VK_STRUCTURE_TYPE_SAMPLER_YCBCR_CONVERSION_CREATE_INFO);
+        VK_STRUCTURE_TYPE_SAMPLER_YCBCR_CONVERSION_CREATE_INFO);
     info.format = VkFormat(options.format);
     info.ycbcrModel = VkSamplerYcbcrModelConversion(options.model);
     info.ycbcrRange = VkSamplerYcbcrRange(options.range);
-    info.components = { VkComponentSwizzle(options.components.r), VkComponentSwizzle(options.components.g),
-                        VkComponentSwizzle(options.components.b), VkComponentSwizzle(options.components.a) };
+    info.components = {VkComponentSwizzle(options.components.r), VkComponentSwizzle(options.components.g),
+                       VkComponentSwizzle(options.components.b), VkComponentSwizzle(options.components.a)};
     info.xChromaOffset = VkChromaLocation(options.xChromaOffset);
     info.yChromaOffset = VkChromaLocation(options.yChromaOffset);
     info.chromaFilter = VkFilter(options.chromaFilter);
     info.forceExplicitReconstruction = options.forceExplicitReconstruction ? VK_TRUE : VK_FALSE;
 
     VulkanYCbCrConversion record;
-    const VkResult result = device->vkCreateSamplerYcbcrConversionKHR(device->device, &info, nullptr,
-                                                                      &record.yCbCrConversion);
+    const VkResult result =
+        device->vkCreateSamplerYcbcrConversionKHR(device->device, &info, nullptr, &record.yCbCrConversion);
     if (result != VK_SUCCESS) {
         OX_ERROR(logger(), function, "Error when creating sampler Ycbcr conversion: {}", result);
         return {};
     }
-    setObjectName(*device, VK_OBJECT_TYPE_SAMPLER_YCBCR_CONVERSION, uint64_t(record.yCbCrConversion), options.label);
+    setObjectName(*device, VK_OBJECT_TYPE_SAMPLER_YCBCR_CONVERSION, uint64_t(record.yCbCrConversion),
+                  options.label);
     record.deviceHandle = deviceHandle;
     return m_yCbCrConversions.emplace(std::move(record));
 }
 
 Handle<ShaderModule_t> VulkanResourceManager::createShaderModule(Handle<Device_t> deviceHandle,
-                                                                 const std::vector<uint32_t> &code)
+                                                                 const std::vector<uint32_t>& code)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createShaderModule";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createShaderModule";
+    VulkanDevice* device = getDevice(deviceHandle);
     // An empty module is invalid Vulkan input; refuse it like any failed creation.
     if (!device || code.empty()) {
         OX_ERROR(logger(), function, "Error when creating shader module: {}", VK_ERROR_INITIALIZATION_FAILED);
@@ -327,55 +339,60 @@ Handle<ShaderModule_t> VulkanResourceManager::createShaderModule(Handle<Device_t
 
 Handle<AccelerationStructure_t>
 VulkanResourceManager::createAccelerationStructure(Handle<Device_t> deviceHandle,
-                                                   const AccelerationStructureOptions &options)
+                                                   const AccelerationStructureOptions& options)
 {
-    constexpr const char *function = "OxGpu::VulkanResourceManager::createAccelerationStructure";
-    VulkanDevice *device = getDevice(deviceHandle);
+    constexpr const char* function = "OxGpu::VulkanResourceManager::createAccelerationStructure";
+    VulkanDevice* device = getDevice(deviceHandle);
     // The entry points exist only where the acceleration-structure feature was enabled.
-    if (!device || !device->vkGetAccelerationStructureBuildSizesKHR || !device->vkCreateAccelerationStructureKHR) {
-        OX_ERROR(logger(), function, "Error when creating acceleration structure: {}", VK_ERROR_FEATURE_NOT_PRESENT);
+    if (!device || !device->vkGetAccelerationStructureBuildSizesKHR ||
+        !device->vkCreateAccelerationStructureKHR) {
+        OX_ERROR(logger(), function, "Error when creating acceleration structure: {}",
+                 VK_ERROR_FEATURE_NOT_PRESENT);
         return {};
     }
 
     std::vector<VkAccelerationStructureGeometryKHR> geometries;
     std::vector<uint32_t> maxPrimitiveCounts;
-    for (const AccelerationStructureGeometry &geometry : options.geometries) {
+    for (const AccelerationStructureGeometry& geometry : options.geometries) {
         auto vkGeometry = vulkanStructure<VkAccelerationStructureGeometryKHR>(
-                VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR);
-        if (const auto *triangles = std::get_if<AccelerationStructureGeometryTrianglesData>(&geometry.geometry)) {
+            VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR);
+        if (const auto* triangles =
+                std::get_if<AccelerationStructureGeometryTrianglesData>(&geometry.geometry)) {
             vkGeometry.geometryType = VK_GEOMETRY_TYPE_TRIANGLES_KHR;
             auto data = vulkanStructure<VkAccelerationStructureGeometryTrianglesDataKHR>(
-                    VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_TRIANGLES_DATA_KHR);
+                VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_TRIANGLES_DATA_KHR);
             data.vertexFormat = VkFormat(triangles->vertexFormat);
             data.vertexStride = triangles->vertexStride;
             data.maxVertex = triangles->maxVertex;
             data.indexType = VkIndexType(triangles->indexType);
             vkGeometry.geometry.triangles = data;
-        } else if (const auto *boxes = std::get_if<AccelerationStructureGeometryAabbsData>(&geometry.geometry)) {
+        } else if (const auto* boxes =
+                       std::get_if<AccelerationStructureGeometryAabbsData>(&geometry.geometry)) {
             vkGeometry.geometryType = VK_GEOMETRY_TYPE_AABBS_KHR;
             auto data = vulkanStructure<VkAccelerationStructureGeometryAabbsDataKHR>(
-                    VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_AABBS_DATA_KHR);
+                VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_AABBS_DATA_KHR);
             data.stride = boxes->stride;
             vkGeometry.geometry.aabbs = data;
         } else {
             vkGeometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
             vkGeometry.geometry.instances = vulkanStructure<VkAccelerationStructureGeometryInstancesDataKHR>(
-                    VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR);
+                VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR);
         }
         geometries.push_back(vkGeometry);
         maxPrimitiveCounts.push_back(geometry.maxPrimitiveCount);
     }
 
     auto buildInfo = vulkanStructure<VkAccelerationStructureBuildGeometryInfoKHR>(
-            VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR);
+        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR);
     buildInfo.type = VkAccelerationStructureTypeKHR(options.type);
     buildInfo.flags = options.flags;
     buildInfo.geometryCount = uint32_t(geometries.size());
     buildInfo.pGeometries = geometries.data();
     auto sizes = vulkanStructure<VkAccelerationStructureBuildSizesInfoKHR>(
-            VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR);
-    device->vkGetAccelerationStructureBuildSizesKHR(device->device, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_HOST_KHR,
-                                                    &buildInfo, maxPrimitiveCounts.data(), &sizes);
+        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR);
+    device->vkGetAccelerationStructureBuildSizesKHR(device->device,
+                                                    VK_ACCELERATION_STRUCTURE_BUILD_TYPE_HOST_KHR, &buildInfo,
+                                                    maxPrimitiveCounts.data(), &sizes);
     if (sizes.updateScratchSize == 0)
         sizes.updateScratchSize = sizes.accelerationStructureSize;
     if (sizes.buildScratchSize == 0)
@@ -386,12 +403,12 @@ VulkanResourceManager::createAccelerationStructure(Handle<Device_t> deviceHandle
     bufferOptions.usage = 0x120020;
     bufferOptions.memoryUsage = MemoryUsage::GpuOnly;
     const Handle<Buffer_t> backingBuffer = createBuffer(deviceHandle, bufferOptions);
-    const VulkanBuffer *buffer = getBuffer(backingBuffer);
+    const VulkanBuffer* buffer = getBuffer(backingBuffer);
     if (!buffer)
         return {};
 
     auto createInfo = vulkanStructure<VkAccelerationStructureCreateInfoKHR>(
-            VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_CREATE_INFO_KHR);
+        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_CREATE_INFO_KHR);
     createInfo.buffer = buffer->buffer;
     createInfo.size = sizes.accelerationStructureSize;
     createInfo.type = VkAccelerationStructureTypeKHR(options.type);

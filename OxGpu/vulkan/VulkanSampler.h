@@ -6,8 +6,9 @@
 
 namespace OxGpu {
 
-struct VulkanSampler {
-    VkSampler sampler{ VK_NULL_HANDLE };
+struct VulkanSampler
+{
+    VkSampler sampler{VK_NULL_HANDLE};
     Handle<Device_t> deviceHandle;
 };
 

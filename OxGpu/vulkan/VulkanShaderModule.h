@@ -6,8 +6,9 @@
 
 namespace OxGpu {
 
-struct VulkanShaderModule {
-    VkShaderModule shaderModule{ VK_NULL_HANDLE };
+struct VulkanShaderModule
+{
+    VkShaderModule shaderModule{VK_NULL_HANDLE};
     Handle<Device_t> deviceHandle;
 };
 

@@ -4,10 +4,11 @@
 
 namespace OxGpu {
 
-struct VulkanSurface {
-    VkSurfaceKHR surface{ VK_NULL_HANDLE };
-    VkInstance instance{ VK_NULL_HANDLE };
-    bool owned{ false };
+struct VulkanSurface
+{
+    VkSurfaceKHR surface{VK_NULL_HANDLE};
+    VkInstance instance{VK_NULL_HANDLE};
+    bool owned{false};
 };
 
 } // namespace OxGpu

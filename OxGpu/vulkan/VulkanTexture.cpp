@@ -5,10 +5,10 @@
 
 namespace OxGpu {
 
-void *VulkanTexture::map()
+void* VulkanTexture::map()
 {
     if (!mapped && allocator) {
-        void *data = nullptr;
+        void* data = nullptr;
         if (allocator->map(allocation, &data) == VK_SUCCESS)
             mapped = data;
     }
@@ -23,15 +23,17 @@ void VulkanTexture::unmap()
     mapped = nullptr;
 }
 
-SubresourceLayout VulkanTexture::getSubresourceLayout(const TextureSubresource &subresource) const
+SubresourceLayout VulkanTexture::getSubresourceLayout(const TextureSubresource& subresource) const
 {
-    const VulkanDevice *device = vulkanResourceManager ? vulkanResourceManager->getDevice(deviceHandle) : nullptr;
+    const VulkanDevice* device =
+        vulkanResourceManager ? vulkanResourceManager->getDevice(deviceHandle) : nullptr;
     if (!device)
         return {};
-    const VkImageSubresource vkSubresource{ subresource.aspectMask, subresource.mipLevel, subresource.arrayLayer };
+    const VkImageSubresource vkSubresource{subresource.aspectMask, subresource.mipLevel,
+                                           subresource.arrayLayer};
     VkSubresourceLayout layout{};
     vkGetImageSubresourceLayout(device->device, image, &vkSubresource, &layout);
-    return { layout.offset, layout.size, layout.rowPitch, layout.arrayPitch, layout.depthPitch };
+    return {layout.offset, layout.size, layout.rowPitch, layout.arrayPitch, layout.depthPitch};
 }
 
 } // namespace OxGpu

@@ -6,8 +6,9 @@
 
 namespace OxGpu {
 
-struct VulkanTextureView {
-    VkImageView imageView{ VK_NULL_HANDLE };
+struct VulkanTextureView
+{
+    VkImageView imageView{VK_NULL_HANDLE};
     Handle<Texture_t> textureHandle;
     Handle<Device_t> deviceHandle;
 };

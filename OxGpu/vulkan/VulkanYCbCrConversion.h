@@ -6,9 +6,10 @@
 
 namespace OxGpu {
 
-struct VulkanYCbCrConversion {
+struct VulkanYCbCrConversion
+{
     Handle<Device_t> deviceHandle;
-    VkSamplerYcbcrConversion yCbCrConversion{ VK_NULL_HANDLE };
+    VkSamplerYcbcrConversion yCbCrConversion{VK_NULL_HANDLE};
 };
 
 } // namespace OxGpu

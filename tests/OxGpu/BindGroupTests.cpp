@@ -19,7 +19,8 @@ protected:
     {
         GpuTest::SetUp();
         BindGroupLayoutOptions options;
-        options.bindings = { { 0, 1, ResourceBindingType::UniformBuffer, Flags(ShaderStageFlagBits::VertexBit), 0, {} } };
+        options.bindings = {
+            {0, 1, ResourceBindingType::UniformBuffer, Flags(ShaderStageFlagBits::VertexBit), 0, {}}};
         m_layout = device().createBindGroupLayout(options);
         BufferOptions bufferOptions;
         bufferOptions.size = 256;
@@ -32,12 +33,12 @@ protected:
     {
         BindGroupOptions options;
         options.layout = m_layout;
-        options.resources = { { 0, UniformBufferBinding{ m_buffer, 0, 0xFFFFFFFF } } };
+        options.resources = {{0, UniformBufferBinding{m_buffer, 0, 0xFFFFFFFF}}};
         options.bindGroupPool = pool;
         return options;
     }
 
-    const std::vector<Handle<BindGroupPool_t>> &internalPools()
+    const std::vector<Handle<BindGroupPool_t>>& internalPools()
     {
         return manager().getDevice(deviceHandle())->bindGroupPools;
     }
@@ -45,8 +46,9 @@ protected:
     // Fails the next `failures` allocations with out-of-pool memory, then lets the driver answer.
     void failAllocations(int failures)
     {
-        manager().descriptorSetAllocator = [failures](VkDevice device, const VkDescriptorSetAllocateInfo *info,
-                                                       VkDescriptorSet *set) mutable {
+        manager().descriptorSetAllocator = [failures](VkDevice device,
+                                                      const VkDescriptorSetAllocateInfo* info,
+                                                      VkDescriptorSet* set) mutable {
             if (failures-- > 0)
                 return VK_ERROR_OUT_OF_POOL_MEMORY;
             return vkAllocateDescriptorSets(device, info, set);
@@ -133,8 +135,8 @@ TEST_F(GpuBindGroups, DeletedPoolLeavesBindGroupsWithoutSets)
     EXPECT_EQ(manager().getBindGroup(group)->descriptorSet, VkDescriptorSet(VK_NULL_HANDLE));
 
     OxGpuTest::LogCapture log;
-    group.update({ 0, UniformBufferBinding{ m_buffer, 0, 64 } });
-    group.update({ 0, UniformBufferBinding{ m_buffer, 0, 64 } });
+    group.update({0, UniformBufferBinding{m_buffer, 0, 64}});
+    group.update({0, UniformBufferBinding{m_buffer, 0, 64}});
     EXPECT_EQ(log.count("error: BindGroup Vulkan Handle is NULL, unable to update. This can happen if the "
                         "BindGroupPool has been reset."),
               2);
@@ -148,12 +150,13 @@ TEST_F(GpuBindGroups, DeletedPoolLeavesBindGroupsWithoutSets)
 TEST_F(GpuBindGroups, LayoutKeepsItsBindingsSorted)
 {
     BindGroupLayoutOptions options;
-    options.bindings = { { 3, 1, ResourceBindingType::UniformBuffer, Flags(ShaderStageFlagBits::FragmentBit), 0, {} },
-                         { 0, 1, ResourceBindingType::CombinedImageSampler, Flags(ShaderStageFlagBits::FragmentBit), 0, {} },
-                         { 1, 1, ResourceBindingType::DynamicUniformBuffer, Flags(ShaderStageFlagBits::VertexBit), 0, {} } };
+    options.bindings = {
+        {3, 1, ResourceBindingType::UniformBuffer, Flags(ShaderStageFlagBits::FragmentBit), 0, {}},
+        {0, 1, ResourceBindingType::CombinedImageSampler, Flags(ShaderStageFlagBits::FragmentBit), 0, {}},
+        {1, 1, ResourceBindingType::DynamicUniformBuffer, Flags(ShaderStageFlagBits::VertexBit), 0, {}}};
     BindGroupLayout layout = device().createBindGroupLayout(options);
     ASSERT_TRUE(layout.isValid());
-    const auto &bindings = manager().getBindGroupLayout(layout)->bindings;
+    const auto& bindings = manager().getBindGroupLayout(layout)->bindings;
     ASSERT_EQ(bindings.size(), 3u);
     EXPECT_EQ(bindings[0].binding, 0u);
     EXPECT_EQ(bindings[1].binding, 1u);
@@ -166,7 +169,7 @@ TEST_F(GpuBindGroups, EntriesWithoutAResourceShapeWriteNothing)
     BindGroup group = device().createBindGroup(groupOptions());
     OxGpuTest::LogCapture log;
     // A write of a dynamic storage buffer to a uniform-buffer binding would be a validation error.
-    group.update({ 0, UnsupportedBinding{ ResourceBindingType::DynamicStorageBuffer } });
+    group.update({0, UnsupportedBinding{ResourceBindingType::DynamicStorageBuffer}});
     EXPECT_TRUE(log.lines().empty());
 }
 

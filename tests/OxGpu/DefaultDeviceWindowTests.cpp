@@ -14,7 +14,7 @@ class WindowDefaultDevice : public OxGpuTest::GpuTest
 {
 protected:
     WindowDefaultDevice()
-        : GpuTest({ VK_KHR_SURFACE_EXTENSION_NAME, OxGpuTest::XcbTestWindow::surfaceExtension() }, false)
+        : GpuTest({VK_KHR_SURFACE_EXTENSION_NAME, OxGpuTest::XcbTestWindow::surfaceExtension()}, false)
     {
     }
 
@@ -32,8 +32,8 @@ protected:
         m_surface = manager().wrapSurface(instance().handle(), m_vkSurface);
     }
 
-    OxGpuTest::XcbTestWindow m_window{ 64, 32 };
-    VkSurfaceKHR m_vkSurface{ VK_NULL_HANDLE };
+    OxGpuTest::XcbTestWindow m_window{64, 32};
+    VkSurfaceKHR m_vkSurface{VK_NULL_HANDLE};
     OxGpu::Surface m_surface;
 };
 
@@ -43,7 +43,8 @@ TEST_F(WindowDefaultDevice, IsMadeOnTheFallbackAdapterForTheWindowSurface)
         GTEST_SKIP() << "no X display (run under xvfb-run)";
     wrapWindowSurface();
     OxGpuTest::LogCapture log;
-    OxGpu::AdapterAndDevice result = instance().createDefaultDevice(m_surface, OxGpu::AdapterDeviceType::Default);
+    OxGpu::AdapterAndDevice result =
+        instance().createDefaultDevice(m_surface, OxGpu::AdapterDeviceType::Default);
     ASSERT_NE(result.adapter, nullptr);
     ASSERT_TRUE(result.device.isValid());
     EXPECT_EQ(result.device.queues().size(), 1u);
@@ -53,7 +54,8 @@ TEST_F(WindowDefaultDevice, IsMadeOnTheFallbackAdapterForTheWindowSurface)
     EXPECT_TRUE(log.contains("  - Fifo"));
     EXPECT_EQ(manager().getDevice(result.device.handle())->apiVersion, uint32_t(VK_API_VERSION_1_2));
 
-    const OxGpu::AdapterSwapchainProperties properties = result.adapter->querySwapchainProperties(m_surface.handle());
+    const OxGpu::AdapterSwapchainProperties properties =
+        result.adapter->querySwapchainProperties(m_surface.handle());
     EXPECT_GE(properties.capabilities.maxImageArrayLayers, 1u);
     EXPECT_FALSE(properties.formats.empty());
     adoptDevice(std::move(result.device));
@@ -65,7 +67,8 @@ TEST_F(WindowDefaultDevice, NoAdapterOfTheRequestedTypeGivesAnEmptyResult)
         GTEST_SKIP() << "no X display (run under xvfb-run)";
     wrapWindowSurface();
     OxGpuTest::LogCapture log;
-    OxGpu::AdapterAndDevice result = instance().createDefaultDevice(m_surface, OxGpu::AdapterDeviceType::DiscreteGpu);
+    OxGpu::AdapterAndDevice result =
+        instance().createDefaultDevice(m_surface, OxGpu::AdapterDeviceType::DiscreteGpu);
     EXPECT_EQ(result.adapter, nullptr);
     EXPECT_FALSE(result.device.isValid());
     EXPECT_TRUE(log.contains("critical: Unable to find a suitable Adapter. Aborting..."));
@@ -80,8 +83,8 @@ TEST_F(WindowDefaultDevice, DroppingTheWrappedSurfaceLeavesItToItsOwner)
     m_surface = {};
     EXPECT_EQ(manager().getSurface(handle), nullptr);
     VkBool32 supported = VK_FALSE;
-    EXPECT_EQ(vkGetPhysicalDeviceSurfaceSupportKHR(manager().getAdapter(adapter()->handle())->physicalDevice, 0,
-                                                   m_vkSurface, &supported),
+    EXPECT_EQ(vkGetPhysicalDeviceSurfaceSupportKHR(manager().getAdapter(adapter()->handle())->physicalDevice,
+                                                   0, m_vkSurface, &supported),
               VK_SUCCESS);
 }
 

@@ -13,7 +13,7 @@ using namespace OxGpu;
 TEST(ExportMemoryHandle, WithoutAHandleTypeCarriesOnlySizeAndOffset)
 {
     VulkanResourceManager manager;
-    const AllocationInfo allocation{ VK_NULL_HANDLE, 16, 4096, 0 };
+    const AllocationInfo allocation{VK_NULL_HANDLE, 16, 4096, 0};
     const MemoryHandle handle = manager.exportMemoryHandle(VulkanInstance{}, VulkanDevice{}, allocation, 0);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(handle.handle));
     EXPECT_EQ(handle.allocationSize, 4096u);
@@ -24,11 +24,11 @@ TEST(ObjectStore, DeletesOfUnresolvedHandlesAreIgnored)
 {
     VulkanResourceManager manager;
     manager.deleteDevice({});
-    manager.deleteBuffer({ 3, 1 });
-    manager.deleteTextureView({ 0, 7 });
+    manager.deleteBuffer({3, 1});
+    manager.deleteTextureView({0, 7});
     manager.deleteBindGroupPool({});
     manager.deleteInstance({});
-    EXPECT_EQ(manager.getDevice({ 0, 1 }), nullptr);
+    EXPECT_EQ(manager.getDevice({0, 1}), nullptr);
 }
 
 using GpuObjectStore = OxGpuTest::GpuTest;
@@ -37,24 +37,24 @@ TEST_F(GpuObjectStore, DeletingTheDeviceDestroysItsCachedRenderPassesAndFramebuf
 {
     TextureOptions textureOptions;
     textureOptions.format = Format::R8G8B8A8_UNORM;
-    textureOptions.extent = { 8, 8, 1 };
+    textureOptions.extent = {8, 8, 1};
     textureOptions.usage = Flags(TextureUsageFlagBits::ColorAttachmentBit);
     textureOptions.memoryUsage = MemoryUsage::GpuOnly;
     Texture texture = device().createTexture(textureOptions);
     TextureView view = texture.createView();
 
     RenderPassOptions passOptions;
-    passOptions.attachments = { AttachmentDescription{} };
+    passOptions.attachments = {AttachmentDescription{}};
     SubpassDescription subpass;
-    subpass.colorAttachments = { { 0, TextureLayout::ColorAttachmentOptimal, 0 } };
-    passOptions.subpasses = { subpass };
+    subpass.colorAttachments = {{0, TextureLayout::ColorAttachmentOptimal, 0}};
+    passOptions.subpasses = {subpass};
     const Handle<RenderPass_t> renderPass = manager().createRenderPass(deviceHandle(), passOptions);
     ASSERT_TRUE(renderPass.isValid());
-    FramebufferOptions framebufferOptions{ renderPass, { view.handle() }, 8, 8, 1, 1 };
+    FramebufferOptions framebufferOptions{renderPass, {view.handle()}, 8, 8, 1, 1};
     const Handle<Framebuffer_t> framebuffer = manager().createFramebuffer(deviceHandle(), framebufferOptions);
     ASSERT_TRUE(framebuffer.isValid());
 
-    VulkanDevice *record = manager().getDevice(deviceHandle());
+    VulkanDevice* record = manager().getDevice(deviceHandle());
     record->renderPasses.emplace(RenderPassKey{}, renderPass);
     record->framebuffers.emplace(framebufferOptions, framebuffer);
 

@@ -63,13 +63,14 @@ TEST(Pool, OutOfRangeAndWrongGenerationHandlesDoNotResolve)
 {
     TestPool pool(2);
     const Handle a = pool.emplace("a");
-    EXPECT_EQ(pool.get(Handle{ 5, 1 }), nullptr);
-    EXPECT_EQ(pool.get(Handle{ a.index, 7 }), nullptr);
-    pool.remove(Handle{ 5, 1 });
+    EXPECT_EQ(pool.get(Handle{5, 1}), nullptr);
+    EXPECT_EQ(pool.get(Handle{a.index, 7}), nullptr);
+    pool.remove(Handle{5, 1});
     EXPECT_NE(pool.get(a), nullptr);
 }
 
-struct CapacityCase {
+struct CapacityCase
+{
     uint32_t initialCapacity;
     int liveRecords;
     uint32_t expectedCapacity;
@@ -92,9 +93,10 @@ TEST_P(PoolCapacity, DoublesOnlyWhenEverySlotIsLive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Growth, PoolCapacity,
-                         ::testing::Values(CapacityCase{ 1, 1, 1 }, CapacityCase{ 1, 2, 2 }, CapacityCase{ 1, 3, 4 },
-                                           CapacityCase{ 0, 1, 1 }, CapacityCase{ 4, 4, 4 }, CapacityCase{ 4, 5, 8 },
-                                           CapacityCase{ 128, 129, 256 }));
+                         ::testing::Values(CapacityCase{1, 1, 1}, CapacityCase{1, 2, 2},
+                                           CapacityCase{1, 3, 4}, CapacityCase{0, 1, 1},
+                                           CapacityCase{4, 4, 4}, CapacityCase{4, 5, 8},
+                                           CapacityCase{128, 129, 256}));
 
 TEST(Pool, ChurnBelowCapacityNeverGrows)
 {
@@ -112,7 +114,7 @@ TEST(Pool, SlotAtTheLastGenerationIsRetiredInsteadOfWrappingToNull)
     AgedPool pool(4);
     const Handle first = pool.emplace("a");
     pool.setGeneration(first.index, std::numeric_limits<uint32_t>::max());
-    const Handle aged{ first.index, std::numeric_limits<uint32_t>::max() };
+    const Handle aged{first.index, std::numeric_limits<uint32_t>::max()};
     ASSERT_NE(pool.get(aged), nullptr);
 
     pool.remove(aged);
@@ -120,7 +122,7 @@ TEST(Pool, SlotAtTheLastGenerationIsRetiredInsteadOfWrappingToNull)
     const Handle next = pool.emplace("b");
     EXPECT_NE(next.index, first.index) << "the retired slot is never handed out again";
     EXPECT_NE(next.generation, 0u);
-    EXPECT_EQ(pool.get(Handle{ first.index, 0 }), nullptr);
+    EXPECT_EQ(pool.get(Handle{first.index, 0}), nullptr);
 }
 
 } // namespace

@@ -22,13 +22,13 @@ namespace {
 
 using namespace OxGpu;
 
-std::vector<std::string> &recordedNames()
+std::vector<std::string>& recordedNames()
 {
     static std::vector<std::string> names;
     return names;
 }
 
-VKAPI_ATTR VkResult VKAPI_CALL recordName(VkDevice, const VkDebugUtilsObjectNameInfoEXT *info)
+VKAPI_ATTR VkResult VKAPI_CALL recordName(VkDevice, const VkDebugUtilsObjectNameInfoEXT* info)
 {
     recordedNames().emplace_back(info->pObjectName);
     return VK_SUCCESS;
@@ -51,7 +51,7 @@ protected:
         TextureOptions options;
         options.type = TextureType::TextureType2D;
         options.format = format;
-        options.extent = { width, height, 1 };
+        options.extent = {width, height, 1};
         options.usage = usage;
         options.memoryUsage = MemoryUsage::GpuOnly;
         return options;
@@ -66,7 +66,7 @@ TEST_F(GpuResources, InitialDataIsCopiedAndTheBufferLeftUnmapped)
     ASSERT_TRUE(buffer.isValid());
     EXPECT_EQ(manager().getBuffer(buffer)->mapped, nullptr);
 
-    const void *mapped = buffer.map();
+    const void* mapped = buffer.map();
     ASSERT_NE(mapped, nullptr);
     EXPECT_EQ(std::memcmp(mapped, data.data(), data.size()), 0);
 }
@@ -75,7 +75,7 @@ TEST_F(GpuResources, MappingTwiceGivesOnePointerAndUnmapIsIdempotent)
 {
     Buffer buffer = device().createBuffer(hostBuffer(256));
     buffer.unmap(); // nothing mapped: nothing happens
-    void *first = buffer.map();
+    void* first = buffer.map();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(buffer.map(), first);
     EXPECT_EQ(manager().getBuffer(buffer)->mapped, first);
@@ -87,7 +87,7 @@ TEST_F(GpuResources, MappingTwiceGivesOnePointerAndUnmapIsIdempotent)
 TEST_F(GpuResources, AMovedMappingStaysWithTheDestination)
 {
     Buffer source = device().createBuffer(hostBuffer(128));
-    void *mapped = source.map();
+    void* mapped = source.map();
     ASSERT_NE(mapped, nullptr);
     const Handle<Buffer_t> handle = source.handle();
 
@@ -123,8 +123,8 @@ TEST_F(GpuResources, DeviceAddressOnlyWithTheUsageBit)
 {
     if (!adapter()->features().bufferDeviceAddress)
         GTEST_SKIP() << "the adapter has no buffer device address";
-    Buffer addressed = device().createBuffer(
-            hostBuffer(64, Flags(BufferUsageFlagBits::StorageBufferBit | BufferUsageFlagBits::ShaderDeviceAddressBit)));
+    Buffer addressed = device().createBuffer(hostBuffer(
+        64, Flags(BufferUsageFlagBits::StorageBufferBit | BufferUsageFlagBits::ShaderDeviceAddressBit)));
     Buffer plain = device().createBuffer(hostBuffer(64, Flags(BufferUsageFlagBits::StorageBufferBit)));
     EXPECT_NE(addressed.bufferDeviceAddress(), 0u);
     EXPECT_EQ(plain.bufferDeviceAddress(), 0u);
@@ -133,8 +133,10 @@ TEST_F(GpuResources, DeviceAddressOnlyWithTheUsageBit)
 TEST_F(GpuResources, ViewsDeriveTheirAspectAndFormat)
 {
     Texture depth = device().createTexture(
-            texture2D(Format::D32_SFLOAT, Flags(TextureUsageFlagBits::DepthStencilAttachmentBit | TextureUsageFlagBits::SampledBit)));
-    Texture color = device().createTexture(texture2D(Format::R8G8B8A8_UNORM, Flags(TextureUsageFlagBits::SampledBit)));
+        texture2D(Format::D32_SFLOAT,
+                  Flags(TextureUsageFlagBits::DepthStencilAttachmentBit | TextureUsageFlagBits::SampledBit)));
+    Texture color =
+        device().createTexture(texture2D(Format::R8G8B8A8_UNORM, Flags(TextureUsageFlagBits::SampledBit)));
     ASSERT_TRUE(depth.isValid());
     ASSERT_TRUE(color.isValid());
     // A colour aspect on the depth image (or the reverse) would be a validation error.
@@ -165,7 +167,7 @@ TEST_F(GpuResources, CubeTexturesAreCubeCompatible)
 
 TEST_F(GpuResources, LabelsAreCopiedBeforeNaming)
 {
-    VulkanDevice *record = manager().getDevice(deviceHandle());
+    VulkanDevice* record = manager().getDevice(deviceHandle());
     record->vkSetDebugUtilsObjectNameEXT = &recordName;
     recordedNames().clear();
 
@@ -175,7 +177,7 @@ TEST_F(GpuResources, LabelsAreCopiedBeforeNaming)
     Buffer named = device().createBuffer(options);
     options.label = {};
     Buffer unnamed = device().createBuffer(options);
-    EXPECT_EQ(recordedNames(), std::vector<std::string>{ "buffer" });
+    EXPECT_EQ(recordedNames(), std::vector<std::string>{"buffer"});
 
     record->vkSetDebugUtilsObjectNameEXT = nullptr; // as on a device without debug utils
     options.label = "sampler";
@@ -218,23 +220,25 @@ TEST_F(GpuResources, AccelerationStructureWithoutTheFeatureGivesANullHandle)
         GTEST_SKIP() << "the adapter has acceleration structures";
     OxGpuTest::LogCapture log;
     AccelerationStructureOptions options;
-    options.geometries.push_back({ AccelerationStructureGeometryAabbsData{}, 1 });
+    options.geometries.push_back({AccelerationStructureGeometryAabbsData{}, 1});
     EXPECT_FALSE(device().createAccelerationStructure(options).isValid());
     EXPECT_TRUE(log.contains("error: Error when creating acceleration structure"));
 }
 
 TEST_F(GpuResources, TextureMapsAndReportsItsLayout)
 {
-    TextureOptions options = texture2D(Format::R8G8B8A8_UNORM, Flags(TextureUsageFlagBits::TransferSrcBit), 16, 4);
+    TextureOptions options =
+        texture2D(Format::R8G8B8A8_UNORM, Flags(TextureUsageFlagBits::TransferSrcBit), 16, 4);
     options.tiling = TextureTiling::Linear;
     options.memoryUsage = MemoryUsage::GpuToCpu;
     options.initialLayout = TextureLayout::Preinitialized;
     Texture texture = device().createTexture(options);
     ASSERT_TRUE(texture.isValid());
-    void *mapped = texture.map();
+    void* mapped = texture.map();
     EXPECT_NE(mapped, nullptr);
     EXPECT_EQ(texture.map(), mapped);
-    const SubresourceLayout layout = texture.getSubresourceLayout({ Flags(TextureAspectFlagBits::ColorBit), 0, 0 });
+    const SubresourceLayout layout =
+        texture.getSubresourceLayout({Flags(TextureAspectFlagBits::ColorBit), 0, 0});
     EXPECT_GE(layout.rowPitch, 16u * 4u);
     EXPECT_GE(layout.size, layout.rowPitch * 4u);
 }

@@ -9,7 +9,8 @@
 
 namespace {
 
-struct FlagCase {
+struct FlagCase
+{
     uint64_t flags;
     uint32_t expected;
     bool warns;
@@ -40,15 +41,16 @@ TEST_P(FlagNarrowing, StageFlagsKeepTheLowBitsAndWarnAboveThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FlagNarrowing,
-                         ::testing::Values(FlagCase{ 0x0, 0x0, false }, FlagCase{ 0x790, 0x790, false },
-                                           FlagCase{ 0x7FFFFFFF, 0x7FFFFFFF, false },
-                                           FlagCase{ 0x80000000, 0x80000000, true },
-                                           FlagCase{ 0x100000000ULL, 0x0, true },
-                                           FlagCase{ 0x100000400ULL, 0x400, true }));
+                         ::testing::Values(FlagCase{0x0, 0x0, false}, FlagCase{0x790, 0x790, false},
+                                           FlagCase{0x7FFFFFFF, 0x7FFFFFFF, false},
+                                           FlagCase{0x80000000, 0x80000000, true},
+                                           FlagCase{0x100000000ULL, 0x0, true},
+                                           FlagCase{0x100000400ULL, 0x400, true}));
 
-struct ResultCase {
+struct ResultCase
+{
     VkResult result;
-    const char *text;
+    const char* text;
 };
 
 class ResultText : public ::testing::TestWithParam<ResultCase>
@@ -61,17 +63,19 @@ TEST_P(ResultText, MatchesTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Results, ResultText,
-        ::testing::Values(ResultCase{ VK_SUCCESS, "SUCCESS" }, ResultCase{ VK_ERROR_OUT_OF_HOST_MEMORY, "OUT OF HOST MEMORY" },
-                          ResultCase{ VK_ERROR_OUT_OF_DEVICE_MEMORY, "OUT OF DEVICE MEMORY" },
-                          ResultCase{ VK_ERROR_INITIALIZATION_FAILED, "INITIALIZATION FAILED" },
-                          ResultCase{ VK_ERROR_LAYER_NOT_PRESENT, "LAYER NOT PRESENT" },
-                          ResultCase{ VK_ERROR_EXTENSION_NOT_PRESENT, "EXTENSION NOT PRESENT" },
-                          ResultCase{ VK_ERROR_INCOMPATIBLE_DRIVER, "INCOMPATIBLE DRIVER" },
-                          ResultCase{ VK_ERROR_DEVICE_LOST, "UNKNOWN RESULT" },
-                          ResultCase{ VK_ERROR_MEMORY_MAP_FAILED, "UNKNOWN RESULT" },
-                          ResultCase{ VK_ERROR_FEATURE_NOT_PRESENT, "UNKNOWN RESULT" },
-                          ResultCase{ VK_NOT_READY, "UNKNOWN RESULT" }, ResultCase{ VK_SUBOPTIMAL_KHR, "UNKNOWN RESULT" }));
+    Results, ResultText,
+    ::testing::Values(ResultCase{VK_SUCCESS, "SUCCESS"},
+                      ResultCase{VK_ERROR_OUT_OF_HOST_MEMORY, "OUT OF HOST MEMORY"},
+                      ResultCase{VK_ERROR_OUT_OF_DEVICE_MEMORY, "OUT OF DEVICE MEMORY"},
+                      ResultCase{VK_ERROR_INITIALIZATION_FAILED, "INITIALIZATION FAILED"},
+                      ResultCase{VK_ERROR_LAYER_NOT_PRESENT, "LAYER NOT PRESENT"},
+                      ResultCase{VK_ERROR_EXTENSION_NOT_PRESENT, "EXTENSION NOT PRESENT"},
+                      ResultCase{VK_ERROR_INCOMPATIBLE_DRIVER, "INCOMPATIBLE DRIVER"},
+                      ResultCase{VK_ERROR_DEVICE_LOST, "UNKNOWN RESULT"},
+                      ResultCase{VK_ERROR_MEMORY_MAP_FAILED, "UNKNOWN RESULT"},
+                      ResultCase{VK_ERROR_FEATURE_NOT_PRESENT, "UNKNOWN RESULT"},
+                      ResultCase{VK_NOT_READY, "UNKNOWN RESULT"},
+                      ResultCase{VK_SUBOPTIMAL_KHR, "UNKNOWN RESULT"}));
 
 TEST(VkResultFormatter, PrintsTheTextWithTheStringSpecification)
 {
@@ -93,7 +97,8 @@ TEST(TextureTypeConversion, CubeBecomesTwoDimensional)
 TEST(AdapterTypeConversion, KnownTypesPassAndOthersWarn)
 {
     OxGpuTest::LogCapture log;
-    EXPECT_EQ(OxGpu::vkPhysicalDeviceTypeToAdapterDeviceType(VK_PHYSICAL_DEVICE_TYPE_CPU), OxGpu::AdapterDeviceType::Cpu);
+    EXPECT_EQ(OxGpu::vkPhysicalDeviceTypeToAdapterDeviceType(VK_PHYSICAL_DEVICE_TYPE_CPU),
+              OxGpu::AdapterDeviceType::Cpu);
     EXPECT_EQ(OxGpu::vkPhysicalDeviceTypeToAdapterDeviceType(VK_PHYSICAL_DEVICE_TYPE_OTHER),
               OxGpu::AdapterDeviceType::Other);
     EXPECT_FALSE(log.contains("Unknown adapter type"));
@@ -110,7 +115,8 @@ TEST(SamplerMaxLod, OnlyTwoToTheThirtyFirstMeansNoClamp)
     EXPECT_EQ(OxGpu::samplerMaxLod(0.0f), 0.0f);
 }
 
-struct AspectCase {
+struct AspectCase
+{
     OxGpu::Flags aspect;
     OxGpu::Flags usage;
     VkImageAspectFlags expected;
@@ -126,12 +132,13 @@ TEST_P(ViewAspect, IsDerivedFromTheUsageWhenNotGiven)
 }
 
 INSTANTIATE_TEST_SUITE_P(Usages, ViewAspect,
-                         ::testing::Values(AspectCase{ 0, 0x20, VK_IMAGE_ASPECT_DEPTH_BIT },
-                                           AspectCase{ 0, 0x20 | 0x4, VK_IMAGE_ASPECT_DEPTH_BIT },
-                                           AspectCase{ 0, 0x4, VK_IMAGE_ASPECT_COLOR_BIT },
-                                           AspectCase{ 0, 0x10, VK_IMAGE_ASPECT_COLOR_BIT },
-                                           AspectCase{ 0, 0x8, 0 }, AspectCase{ 0, 0x2, 0 },
-                                           AspectCase{ VK_IMAGE_ASPECT_STENCIL_BIT, 0x20, VK_IMAGE_ASPECT_STENCIL_BIT }));
+                         ::testing::Values(AspectCase{0, 0x20, VK_IMAGE_ASPECT_DEPTH_BIT},
+                                           AspectCase{0, 0x20 | 0x4, VK_IMAGE_ASPECT_DEPTH_BIT},
+                                           AspectCase{0, 0x4, VK_IMAGE_ASPECT_COLOR_BIT},
+                                           AspectCase{0, 0x10, VK_IMAGE_ASPECT_COLOR_BIT},
+                                           AspectCase{0, 0x8, 0}, AspectCase{0, 0x2, 0},
+                                           AspectCase{VK_IMAGE_ASPECT_STENCIL_BIT, 0x20,
+                                                      VK_IMAGE_ASPECT_STENCIL_BIT}));
 
 TEST(GpuLogger, IsMadeOnceAndShared)
 {
@@ -141,13 +148,14 @@ TEST(GpuLogger, IsMadeOnceAndShared)
 
 TEST(GpuLogger, CreationPrefersTheFactoryThenTheRegistry)
 {
-    auto registered = std::make_shared<spdlog::logger>("OxGpu", std::make_shared<spdlog::sinks::null_sink_mt>());
+    auto registered =
+        std::make_shared<spdlog::logger>("OxGpu", std::make_shared<spdlog::sinks::null_sink_mt>());
     spdlog::register_logger(registered);
     EXPECT_EQ(OxGpu::createLogger(), registered);
 
     auto fromFactory = std::make_shared<spdlog::logger>("OxGpu");
     std::string askedFor;
-    OxGpu::loggerFactory = [&](const std::string &name) {
+    OxGpu::loggerFactory = [&](const std::string& name) {
         askedFor = name;
         return fromFactory;
     };

@@ -17,13 +17,13 @@ using OxGpuUtils::ResourceDeleter;
 TEST(ResourceDeleter, OneBucketPerFrameIndex)
 {
     ResourceDeleter deleter(nullptr, 2);
-    OxGpuUtils::FrameResources *first = &deleter.resourcesForCurrentFrame();
+    OxGpuUtils::FrameResources* first = &deleter.resourcesForCurrentFrame();
     EXPECT_EQ(&deleter.resourcesForCurrentFrame(), first);
     EXPECT_EQ(first->frameIndex, 0u);
     EXPECT_EQ(first->referencedBy, 0b11u);
 
     deleter.advanceFrame();
-    const OxGpuUtils::FrameResources &second = deleter.resourcesForCurrentFrame();
+    const OxGpuUtils::FrameResources& second = deleter.resourcesForCurrentFrame();
     EXPECT_EQ(second.frameIndex, 1u);
     EXPECT_EQ(deleter.frames().size(), 2u);
 }
@@ -126,14 +126,15 @@ TEST_F(GpuResourceDeleter, DestroyingAReferencedBucketWarnsAndStillDestroys)
     deleter.advanceFrame();
     OxGpu::Buffer buffer = makeBuffer();
     const auto handle = buffer.handle();
-    OxGpuUtils::FrameResources &resources = deleter.resourcesForCurrentFrame();
+    OxGpuUtils::FrameResources& resources = deleter.resourcesForCurrentFrame();
     resources.buffers.push_back(std::move(buffer));
 
     OxGpuTest::LogCapture log(spdlog::default_logger());
     deleter.destroyResources(resources);
     EXPECT_FALSE(alive(handle));
     EXPECT_EQ(log.lines(),
-              std::vector<std::string>{ "warning: Deleting resources scheduled in frame 3 which are still potentially referenced" });
+              std::vector<std::string>{
+                  "warning: Deleting resources scheduled in frame 3 which are still potentially referenced"});
 }
 
 TEST_F(GpuResourceDeleter, DestructionReleasesWhatIsLeft)

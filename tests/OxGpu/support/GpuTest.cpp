@@ -2,9 +2,8 @@
 
 namespace OxGpuTest {
 
-GpuTest::GpuTest(std::vector<const char *> instanceExtensions, bool createDevice)
-    : m_instanceExtensions(std::move(instanceExtensions))
-    , m_createDevice(createDevice)
+GpuTest::GpuTest(std::vector<const char*> instanceExtensions, bool createDevice)
+    : m_instanceExtensions(std::move(instanceExtensions)), m_createDevice(createDevice)
 {
 }
 

@@ -24,27 +24,27 @@ class GpuTest : public ::testing::Test
 protected:
     // instanceExtensions: extra instance extensions; createDevice false leaves the device to the
     // test (through adapter()->createDevice or instance().createDefaultDevice).
-    explicit GpuTest(std::vector<const char *> instanceExtensions = {}, bool createDevice = true);
+    explicit GpuTest(std::vector<const char*> instanceExtensions = {}, bool createDevice = true);
     ~GpuTest() override;
 
     void SetUp() override;
 
     VkInstance vkInstance() const { return m_vulkan->instance(); }
-    OxGpu::VulkanResourceManager &manager() { return *m_manager; }
-    OxGpu::Instance &instance() { return m_instance; }
-    OxGpu::Adapter *adapter() { return m_adapter; }
-    OxGpu::Device &device() { return m_device; }
+    OxGpu::VulkanResourceManager& manager() { return *m_manager; }
+    OxGpu::Instance& instance() { return m_instance; }
+    OxGpu::Adapter* adapter() { return m_adapter; }
+    OxGpu::Device& device() { return m_device; }
     OxGpu::Handle<OxGpu::Device_t> deviceHandle() const { return m_device.handle(); }
     // Gives the fixture a device the test made, so that it is torn down in order.
     void adoptDevice(OxGpu::Device device) { m_device = std::move(device); }
 
 private:
-    std::vector<const char *> m_instanceExtensions;
+    std::vector<const char*> m_instanceExtensions;
     bool m_createDevice;
     std::unique_ptr<VulkanTestInstance> m_vulkan;
     std::unique_ptr<OxGpu::VulkanResourceManager> m_manager;
     OxGpu::Instance m_instance;
-    OxGpu::Adapter *m_adapter{ nullptr };
+    OxGpu::Adapter* m_adapter{nullptr};
     OxGpu::Device m_device;
 };
 

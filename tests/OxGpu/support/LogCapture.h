@@ -15,13 +15,13 @@ class LogCapture
 public:
     explicit LogCapture(std::shared_ptr<spdlog::logger> logger = {});
     ~LogCapture();
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
     // Every record as "<level>: <message>", oldest first.
     std::vector<std::string> lines() const;
-    bool contains(const std::string &text) const;
-    int count(const std::string &text) const;
+    bool contains(const std::string& text) const;
+    int count(const std::string& text) const;
 
 private:
     std::shared_ptr<spdlog::logger> m_logger;

@@ -7,15 +7,15 @@
 
 namespace OxGpuTest {
 
-VulkanTestInstance::VulkanTestInstance(std::vector<const char *> extraExtensions)
+VulkanTestInstance::VulkanTestInstance(std::vector<const char*> extraExtensions)
 {
     // The surface extension as the application's instance has it, so devices get the swapchain.
-    std::vector<const char *> extensions{ VK_EXT_DEBUG_UTILS_EXTENSION_NAME, VK_KHR_SURFACE_EXTENSION_NAME };
-    for (const char *extension : extraExtensions) {
+    std::vector<const char*> extensions{VK_EXT_DEBUG_UTILS_EXTENSION_NAME, VK_KHR_SURFACE_EXTENSION_NAME};
+    for (const char* extension : extraExtensions) {
         if (std::string_view(extension) != VK_KHR_SURFACE_EXTENSION_NAME)
             extensions.push_back(extension);
     }
-    const char *layer = "VK_LAYER_KHRONOS_validation";
+    const char* layer = "VK_LAYER_KHRONOS_validation";
 
     VkApplicationInfo application{};
     application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
@@ -25,9 +25,9 @@ VulkanTestInstance::VulkanTestInstance(std::vector<const char *> extraExtensions
     VkDebugUtilsMessengerCreateInfoEXT messengerInfo{};
     messengerInfo.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
     messengerInfo.messageSeverity =
-            VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
-    messengerInfo.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT |
-            VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+        VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    messengerInfo.messageType =
+        VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
     messengerInfo.pfnUserCallback = &VulkanTestInstance::onMessage;
     messengerInfo.pUserData = this;
 
@@ -41,34 +41,35 @@ VulkanTestInstance::VulkanTestInstance(std::vector<const char *> extraExtensions
     info.ppEnabledExtensionNames = extensions.data();
     const VkResult result = vkCreateInstance(&info, nullptr, &m_instance);
     if (result != VK_SUCCESS)
-        throw std::runtime_error("vkCreateInstance with the validation layer failed: " + std::to_string(result));
-    for (const char *name : extensions)
+        throw std::runtime_error("vkCreateInstance with the validation layer failed: " +
+                                 std::to_string(result));
+    for (const char* name : extensions)
         m_enabledExtensions.emplace_back(name);
 
     auto createMessenger = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
-            vkGetInstanceProcAddr(m_instance, "vkCreateDebugUtilsMessengerEXT"));
+        vkGetInstanceProcAddr(m_instance, "vkCreateDebugUtilsMessengerEXT"));
     createMessenger(m_instance, &messengerInfo, nullptr, &m_messenger);
 }
 
 VulkanTestInstance::~VulkanTestInstance()
 {
     auto destroyMessenger = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
-            vkGetInstanceProcAddr(m_instance, "vkDestroyDebugUtilsMessengerEXT"));
+        vkGetInstanceProcAddr(m_instance, "vkDestroyDebugUtilsMessengerEXT"));
     destroyMessenger(m_instance, m_messenger, nullptr);
     vkDestroyInstance(m_instance, nullptr);
 }
 
 VKAPI_ATTR VkBool32 VKAPI_CALL VulkanTestInstance::onMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                              VkDebugUtilsMessageTypeFlagsEXT types,
-                                                             const VkDebugUtilsMessengerCallbackDataEXT *data,
-                                                             void *self)
+                                                             const VkDebugUtilsMessengerCallbackDataEXT* data,
+                                                             void* self)
 {
     // lavapipe forgives layout and synchronisation mistakes that real drivers punish, so every
     // validation error fails the test; warnings are only shown.
     const bool error = (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) &&
-            (types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT);
+                       (types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT);
     if (error) {
-        static_cast<VulkanTestInstance *>(self)->m_validationErrors.emplace_back(data->pMessage);
+        static_cast<VulkanTestInstance*>(self)->m_validationErrors.emplace_back(data->pMessage);
         ADD_FAILURE() << "Vulkan validation error: " << data->pMessage;
     } else {
         std::fprintf(stderr, "Vulkan: %s\n", data->pMessage);

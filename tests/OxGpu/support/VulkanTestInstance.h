@@ -13,23 +13,24 @@ namespace OxGpuTest {
 class VulkanTestInstance
 {
 public:
-    explicit VulkanTestInstance(std::vector<const char *> extraExtensions = {});
+    explicit VulkanTestInstance(std::vector<const char*> extraExtensions = {});
     ~VulkanTestInstance();
-    VulkanTestInstance(const VulkanTestInstance &) = delete;
-    VulkanTestInstance &operator=(const VulkanTestInstance &) = delete;
+    VulkanTestInstance(const VulkanTestInstance&) = delete;
+    VulkanTestInstance& operator=(const VulkanTestInstance&) = delete;
 
     VkInstance instance() const { return m_instance; }
     // What to hand to VulkanResourceManager::adoptInstance.
-    const std::vector<std::string> &enabledExtensions() const { return m_enabledExtensions; }
-    const std::vector<std::string> &validationErrors() const { return m_validationErrors; }
+    const std::vector<std::string>& enabledExtensions() const { return m_enabledExtensions; }
+    const std::vector<std::string>& validationErrors() const { return m_validationErrors; }
 
 private:
     static VKAPI_ATTR VkBool32 VKAPI_CALL onMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                     VkDebugUtilsMessageTypeFlagsEXT types,
-                                                    const VkDebugUtilsMessengerCallbackDataEXT *data, void *self);
+                                                    const VkDebugUtilsMessengerCallbackDataEXT* data,
+                                                    void* self);
 
-    VkInstance m_instance{ VK_NULL_HANDLE };
-    VkDebugUtilsMessengerEXT m_messenger{ VK_NULL_HANDLE };
+    VkInstance m_instance{VK_NULL_HANDLE};
+    VkDebugUtilsMessengerEXT m_messenger{VK_NULL_HANDLE};
     std::vector<std::string> m_enabledExtensions;
     std::vector<std::string> m_validationErrors;
 };

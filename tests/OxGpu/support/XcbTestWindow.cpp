@@ -8,13 +8,13 @@ namespace OxGpuTest {
 
 XcbTestWindow::XcbTestWindow(uint32_t width, uint32_t height)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return;
     }
     m_connection = connection;
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     m_window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, uint16_t(width),
                       uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
@@ -30,7 +30,7 @@ XcbTestWindow::~XcbTestWindow()
     xcb_disconnect(m_connection);
 }
 
-const char *XcbTestWindow::surfaceExtension()
+const char* XcbTestWindow::surfaceExtension()
 {
     return VK_KHR_XCB_SURFACE_EXTENSION_NAME;
 }

@@ -15,18 +15,18 @@ class XcbTestWindow
 public:
     XcbTestWindow(uint32_t width, uint32_t height);
     ~XcbTestWindow();
-    XcbTestWindow(const XcbTestWindow &) = delete;
-    XcbTestWindow &operator=(const XcbTestWindow &) = delete;
+    XcbTestWindow(const XcbTestWindow&) = delete;
+    XcbTestWindow& operator=(const XcbTestWindow&) = delete;
 
     bool available() const { return m_connection != nullptr; }
     // The instance extension a surface for this window needs, besides VK_KHR_surface.
-    static const char *surfaceExtension();
+    static const char* surfaceExtension();
     // A new surface owned by the caller; VK_NULL_HANDLE on failure.
     VkSurfaceKHR createSurface(VkInstance instance) const;
 
 private:
-    xcb_connection_t *m_connection{ nullptr };
-    uint32_t m_window{ 0 };
+    xcb_connection_t* m_connection{nullptr};
+    uint32_t m_window{0};
 };
 
 } // namespace OxGpuTest
