@@ -107,6 +107,9 @@ CommandBuffer CommandRecorder::finish()
     const Handle<CommandBuffer_t> commandBufferHandle = recorder->commandBufferHandle;
     if (VulkanCommandBuffer* commandBuffer = m_api->getCommandBuffer(commandBufferHandle))
         commandBuffer->finish();
+    // The buffer now belongs to the caller: this recorder records nothing more and a second
+    // finish hands out nothing, rather than a second owner of the same buffer.
+    release();
     return CommandBuffer(m_api, m_device, commandBufferHandle);
 }
 

@@ -41,6 +41,7 @@ public:
     void memoryBarrier(const MemoryBarrierOptions& options);
     void textureMemoryBarrier(const TextureMemoryBarrierOptions& options);
     // Ends recording; the command buffer goes to the caller, who submits and later destroys it.
+    // The recorder is null afterwards.
     CommandBuffer finish();
 
 private:

@@ -75,4 +75,19 @@ TEST_F(GpuSynchronization, SecondaryRecorderBeginsWithoutARenderPass)
     EXPECT_TRUE(commands.isValid());
 }
 
+TEST_F(GpuSynchronization, FinishedRecorderHandsOutItsBufferOnce)
+{
+    CommandRecorder recorder = device().createCommandRecorder();
+    CommandBuffer commands = recorder.finish();
+    EXPECT_TRUE(commands.isValid());
+    EXPECT_FALSE(recorder.isValid());
+    // Recording into the ended buffer would be invalid; nothing reaches it.
+    recorder.memoryBarrier(
+        {Flags64(PipelineStageFlagBit::TransferBit),
+         Flags64(PipelineStageFlagBit::TransferBit),
+         {{Flags64(AccessFlagBit::TransferWriteBit), Flags64(AccessFlagBit::TransferReadBit)}}});
+    EXPECT_FALSE(recorder.finish().isValid());
+    submitAndWait(device(), commands);
+}
+
 } // namespace
