@@ -28,6 +28,8 @@ struct VertexBufferLayout {
     uint32_t binding{ 0 };
     uint32_t stride{ 0 };
     VertexRate inputRate{ VertexRate::Vertex };
+
+    bool operator==(const VertexBufferLayout &) const = default;
 };
 
 struct VertexAttribute {
@@ -35,11 +37,15 @@ struct VertexAttribute {
     uint32_t binding{ 0 };
     Format format{ Format::UNDEFINED };
     uint64_t offset{ 0 }; // Vulkan takes the low 32 bits
+
+    bool operator==(const VertexAttribute &) const = default;
 };
 
 struct VertexOptions {
     std::vector<VertexBufferLayout> buffers;
     std::vector<VertexAttribute> attributes;
+
+    bool operator==(const VertexOptions &) const = default;
 };
 
 struct BlendComponent {

@@ -450,6 +450,12 @@ struct FixedAnswer
     navlib::Result result;
 };
 
+// Names the case in test listings (the default prints the object's raw bytes, pointer included).
+void PrintTo(const FixedAnswer& answer, std::ostream* out)
+{
+    *out << (answer.write ? "write " : "read ") << answer.property;
+}
+
 class FixedAnswers : public SpacemouseTest, public testing::WithParamInterface<FixedAnswer>
 {
 };
