@@ -90,9 +90,17 @@ uint32_t descriptorCount(const spirv_cross::Compiler& module, const spirv_cross:
 ResourceMember describeStruct(const spirv_cross::Compiler& module, const spirv_cross::SPIRType& type,
                               std::string name, int depth);
 
+// The parser looks member decorations up without bounds checks: make sure they are there.
+void requireOffset(const spirv_cross::Compiler& module, const spirv_cross::SPIRType& type, uint32_t index)
+{
+    if (!module.has_member_decoration(type.self, index, spv::DecorationOffset))
+        throw std::runtime_error("block member without an offset");
+}
+
 ResourceMember describeMember(const spirv_cross::Compiler& module, const spirv_cross::SPIRType& parent,
                               uint32_t index, int depth)
 {
+    requireOffset(module, parent, index);
     const spirv_cross::SPIRType& memberType = module.get_type(parent.member_types[index]);
     ResourceMember member;
     if (memberType.basetype == spirv_cross::SPIRType::Struct)
@@ -112,9 +120,11 @@ ResourceMember describeStruct(const spirv_cross::Compiler& module, const spirv_c
     ResourceMember block;
     block.name = std::move(name);
     block.typeName = module.get_name(type.self);
-    block.size = static_cast<uint32_t>(module.get_declared_struct_size(type));
+    // Members first: describing them checks their decorations, nested structs included, before
+    // the size computation walks them.
     for (uint32_t i = 0; i < type.member_types.size(); ++i)
         block.members.push_back(describeMember(module, type, i, depth));
+    block.size = static_cast<uint32_t>(module.get_declared_struct_size(type));
     return block;
 }
 
@@ -198,9 +208,10 @@ ReflectionResult checkModule(const std::vector<uint32_t>& code)
     if (code[0] != SpirvMagic)
         return ReflectionResult::InvalidMagicNumber;
     // Structure is what the parser needs; layout and pointer rules that drivers relax through
-    // extensions are not the reflection's business and must not reject working shaders.
+    // extensions must not reject working shaders. Block layouts are still checked in their most
+    // lenient form: members must carry offsets, which the parser reads without checking.
     spvtools::ValidatorOptions options;
-    options.SetSkipBlockLayout(true);
+    options.SetScalarBlockLayout(true);
     options.SetRelaxLogicalPointer(true);
     options.SetRelaxStructStore(true);
     options.SetAllowLocalSizeId(true);
@@ -306,10 +317,11 @@ void introspectPushConstantRanges(const spirv_cross::Compiler& module, ResourceF
             const spirv_cross::SPIRType& type = module.get_type(resource.base_type_id);
             if (type.basetype != spirv_cross::SPIRType::Struct || type.member_types.empty())
                 continue;
+            const ResourceMember block = describeStruct(module, type, {}, 0);
             uint32_t offset = UINT32_MAX;
-            for (uint32_t i = 0; i < type.member_types.size(); ++i)
-                offset = std::min(offset, module.type_struct_member_offset(type, i));
-            const auto end = static_cast<uint32_t>(module.get_declared_struct_size(type));
+            for (const ResourceMember& member : block.members)
+                offset = std::min(offset, member.offset);
+            const uint32_t end = block.size;
             // The range starts at the first member a stage uses, so stages can split one block.
             ranges.push_back(OxGpu::PushConstantRange{ offset, end > offset ? end - offset : 0, stages });
         }

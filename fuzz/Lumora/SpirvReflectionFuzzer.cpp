@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const auto logger = std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_st>());
 
     std::vector<uint32_t> code(size / 4);
-    std::memcpy(code.data(), data, code.size() * 4);
+    if (!code.empty())
+        std::memcpy(code.data(), data, code.size() * 4);
 
     Lumora::ResourceFormat format;
     std::vector<Lumora::InputVariable> inputs;

@@ -254,6 +254,25 @@ std::vector<uint32_t> withDescriptorSet(uint32_t set)
     return code;
 }
 
+// Every OpMemberDecorate ... Offset (opcode 72, decoration 35) becomes a RelaxedPrecision
+// decoration followed by an OpNop: the blocks lose their layout, the stream stays well formed.
+std::vector<uint32_t> withoutMemberOffsets()
+{
+    std::vector<uint32_t> code = validVertex();
+    for (size_t i = 5; i + 4 < code.size();) {
+        const uint32_t count = code[i] >> 16;
+        if (count == 0)
+            break;
+        if ((code[i] & 0xFFFF) == 72 && count == 5 && code[i + 3] == 35) {
+            code[i] = (4u << 16) | 72u;
+            code[i + 3] = 0;
+            code[i + 4] = (1u << 16) | 0u;
+        }
+        i += count;
+    }
+    return code;
+}
+
 const MalformedCase malformedCases[] = {
     { "Empty", [] { return std::vector<uint32_t>{}; }, 9 },
     { "ShorterThanHeader", [] { return std::vector<uint32_t>{ 0x07230203, 0x00010000, 0, 16 }; }, 9 },
@@ -305,6 +324,7 @@ const MalformedCase malformedCases[] = {
       },
       2 },
     { "HugeDescriptorSetNumber", [] { return withDescriptorSet(4000000000u); }, 13 },
+    { "BlockMembersWithoutOffsets", withoutMemberOffsets, 2 },
 };
 
 class MalformedSpirv : public Reflection, public ::testing::WithParamInterface<MalformedCase>
