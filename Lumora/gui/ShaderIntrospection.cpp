@@ -207,13 +207,11 @@ ReflectionResult checkModule(const std::vector<uint32_t>& code)
         return ReflectionResult::InvalidCodeSize;
     if (code[0] != SpirvMagic)
         return ReflectionResult::InvalidMagicNumber;
-    // Structure is what the parser needs; layout and pointer rules that drivers relax through
-    // extensions must not reject working shaders. Block layouts are still checked in their most
-    // lenient form: members must carry offsets, which the parser reads without checking.
+    // Layout rules that drivers relax through extensions must not reject working shaders, so
+    // block layouts are checked in their most lenient form: members must still carry offsets,
+    // which the parser reads without checking.
     spvtools::ValidatorOptions options;
     options.SetScalarBlockLayout(true);
-    options.SetRelaxLogicalPointer(true);
-    options.SetRelaxStructStore(true);
     options.SetAllowLocalSizeId(true);
     spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_6);
     if (!tools.IsValid() || !tools.Validate(code.data(), code.size(), options))
