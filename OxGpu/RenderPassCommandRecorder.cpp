@@ -108,6 +108,8 @@ void RenderPassCommandRecorder::end()
 {
     if (VulkanRenderPassCommandRecorder* recorder = record())
         recorder->end();
+    // Commands after the end would land outside the pass, and a second end would end nothing.
+    release();
 }
 
 } // namespace OxGpu

@@ -42,6 +42,7 @@ public:
     void setScissor(const Rect2D& scissor);
     void draw(const DrawCommand& command);
     void drawIndexed(const DrawIndexedCommand& command);
+    // Ends the pass; the recorder is null afterwards.
     void end();
 
 private:

@@ -66,6 +66,9 @@ TEST_F(GpuCommandRecording, ClearsDrawsATriangleAndCopiesItOut)
     pass.pushConstant({0, 16, Flags(ShaderStageFlagBits::FragmentBit)}, color);
     pass.draw({3, 1, 0, 0});
     pass.end();
+    EXPECT_FALSE(pass.isValid());
+    pass.draw({3, 1, 0, 0}); // after the end: recorded nowhere
+    pass.end();
     CommandBuffer commands = recorder.finish();
     ASSERT_TRUE(commands.isValid());
     submitAndWait(device(), commands);
