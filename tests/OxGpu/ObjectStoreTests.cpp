@@ -31,6 +31,55 @@ TEST(ObjectStore, DeletesOfUnresolvedHandlesAreIgnored)
     EXPECT_EQ(manager.getDevice({0, 1}), nullptr);
 }
 
+int& reportedErrors()
+{
+    static int count = 0;
+    return count;
+}
+
+VKAPI_ATTR VkBool32 VKAPI_CALL countErrors(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                           VkDebugUtilsMessageTypeFlagsEXT,
+                                           const VkDebugUtilsMessengerCallbackDataEXT*, void*)
+{
+    if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT)
+        ++reportedErrors();
+    return VK_FALSE;
+}
+
+TEST(GpuOwnedInstance, DeletionDestroysItsMessengerAndThenTheInstance)
+{
+    // The messenger chained at creation reports objects left alive when the instance goes.
+    VkDebugUtilsMessengerCreateInfoEXT reporter{};
+    reporter.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+    reporter.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    reporter.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+    reporter.pfnUserCallback = &countErrors;
+    const char* layer = "VK_LAYER_KHRONOS_validation";
+    const char* extension = VK_EXT_DEBUG_UTILS_EXTENSION_NAME;
+    VkInstanceCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    info.pNext = &reporter;
+    info.enabledLayerCount = 1;
+    info.ppEnabledLayerNames = &layer;
+    info.enabledExtensionCount = 1;
+    info.ppEnabledExtensionNames = &extension;
+    VkInstance vkInstance = VK_NULL_HANDLE;
+    ASSERT_EQ(vkCreateInstance(&info, nullptr, &vkInstance), VK_SUCCESS);
+    auto createMessenger = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+        vkGetInstanceProcAddr(vkInstance, "vkCreateDebugUtilsMessengerEXT"));
+    VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+    ASSERT_EQ(createMessenger(vkInstance, &reporter, nullptr, &messenger), VK_SUCCESS);
+
+    VulkanResourceManager manager;
+    VulkanInstance record(&manager, vkInstance, true, {VK_EXT_DEBUG_UTILS_EXTENSION_NAME});
+    record.debugMessenger = messenger;
+    const Handle<Instance_t> handle = manager.insertInstance(std::move(record));
+    reportedErrors() = 0;
+    manager.deleteInstance(handle);
+    EXPECT_EQ(reportedErrors(), 0);
+    EXPECT_EQ(manager.getInstance(handle), nullptr);
+}
+
 using GpuObjectStore = OxGpuTest::GpuTest;
 
 TEST_F(GpuObjectStore, DeletingTheDeviceDestroysItsCachedRenderPassesAndFramebuffers)
