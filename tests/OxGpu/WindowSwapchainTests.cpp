@@ -2,6 +2,7 @@
 
 #include <tests/OxGpu/support/GpuTest.h>
 #include <tests/OxGpu/support/LogCapture.h>
+#include <tests/OxGpu/support/XcbTestWindow.h>
 
 #include <OxGpu/CommandRecorder.h>
 #include <OxGpu/Fence.h>
@@ -10,9 +11,6 @@
 #include <OxGpu/Swapchain.h>
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
-
-#include <vulkan/vulkan_xcb.h>
 
 #include <chrono>
 #include <thread>
@@ -26,7 +24,7 @@ namespace {
 class WindowSwapchain : public GpuTest
 {
 protected:
-    WindowSwapchain() : GpuTest({VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XCB_SURFACE_EXTENSION_NAME}, false) {}
+    WindowSwapchain() : GpuTest({VK_KHR_SURFACE_EXTENSION_NAME, XcbTestWindow::surfaceExtension()}, false) {}
 
     // Runs before the fixture base tears down the device and the instance.
     ~WindowSwapchain() override
@@ -34,36 +32,17 @@ protected:
         m_surface = Surface();
         if (m_vkSurface != VK_NULL_HANDLE)
             vkDestroySurfaceKHR(vkInstance(), m_vkSurface, nullptr);
-        if (m_connection) {
-            if (m_window)
-                xcb_destroy_window(m_connection, m_window);
-            xcb_disconnect(m_connection);
-        }
     }
 
     void SetUp() override
     {
-        int screenNumber = 0;
-        m_connection = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(m_connection))
+        if (!m_window.available())
             GTEST_SKIP() << "no X display to open a window on";
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (int i = 0; i < screenNumber; ++i)
-            xcb_screen_next(&screens);
-        m_window = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screens.data->root, 0, 0, 320, 240, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual, 0, nullptr);
-        xcb_map_window(m_connection, m_window);
-        xcb_flush(m_connection);
-
         GpuTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        VkXcbSurfaceCreateInfoKHR createInfo{};
-        createInfo.sType = VK_STRUCTURE_TYPE_XCB_SURFACE_CREATE_INFO_KHR;
-        createInfo.connection = m_connection;
-        createInfo.window = m_window;
-        ASSERT_EQ(vkCreateXcbSurfaceKHR(vkInstance(), &createInfo, nullptr, &m_vkSurface), VK_SUCCESS);
+        m_vkSurface = m_window.createSurface(vkInstance());
+        ASSERT_NE(m_vkSurface, VK_NULL_HANDLE);
         // The surface stays ours, as the application's window keeps its own.
         m_surface = manager().wrapSurface(instance().handle(), m_vkSurface);
         ASSERT_TRUE(m_surface.isValid());
@@ -72,14 +51,6 @@ protected:
         ASSERT_TRUE(adapterAndDevice.device.isValid());
         ASSERT_EQ(adapterAndDevice.adapter, adapter());
         adoptDevice(std::move(adapterAndDevice.device));
-    }
-
-    void resizeWindow(uint32_t width, uint32_t height)
-    {
-        const uint32_t size[] = {width, height};
-        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                             size);
-        free(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr));
     }
 
     SurfaceCapabilities capabilities()
@@ -163,8 +134,7 @@ protected:
         return views;
     }
 
-    xcb_connection_t* m_connection{nullptr};
-    xcb_window_t m_window{0};
+    XcbTestWindow m_window{320, 240};
     VkSurfaceKHR m_vkSurface{VK_NULL_HANDLE};
     Surface m_surface;
 };
@@ -211,7 +181,7 @@ TEST_F(WindowSwapchain, RecreatedAfterAResizeAndTheOldImagesAreReleased)
     std::vector<TextureView> views = viewsOf(swapchain);
     presentFrame(swapchain, views);
 
-    resizeWindow(400, 300);
+    m_window.resize(400, 300);
     for (int attempt = 0; attempt < 100 && capabilities().currentExtentWidth != 400; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(capabilities().currentExtentWidth, 400u);

@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 #include <vulkan/vulkan_xcb.h>
 
 namespace OxGpuTest {
@@ -47,6 +49,16 @@ VkSurfaceKHR XcbTestWindow::createSurface(VkInstance instance) const
     if (vkCreateXcbSurfaceKHR(instance, &info, nullptr, &surface) != VK_SUCCESS)
         return VK_NULL_HANDLE;
     return surface;
+}
+
+void XcbTestWindow::resize(uint32_t width, uint32_t height) const
+{
+    if (!m_connection)
+        return;
+    const uint32_t size[] = {width, height};
+    xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    // A round trip: the reply comes after the server has handled the request.
+    free(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr));
 }
 
 } // namespace OxGpuTest

@@ -23,6 +23,8 @@ public:
     static const char* surfaceExtension();
     // A new surface owned by the caller; VK_NULL_HANDLE on failure.
     VkSurfaceKHR createSurface(VkInstance instance) const;
+    // Resizes the window and waits until the X server has done it.
+    void resize(uint32_t width, uint32_t height) const;
 
 private:
     xcb_connection_t* m_connection{nullptr};
