@@ -78,8 +78,7 @@ std::vector<Adapter*> Instance::adapters()
         m_adapters.reserve(handles.size());
         for (Handle<Adapter_t> handle : handles)
             m_adapters.emplace_back(m_api, handle);
-        // Creating the adapters may not move the instance record (it lives in another pool).
-        m_adapterGroups = m_api->getInstance(m_handle)->queryAdapterGroups();
+        m_adapterGroups = instance->queryAdapterGroups();
     }
     std::vector<Adapter*> result;
     result.reserve(m_adapters.size());
