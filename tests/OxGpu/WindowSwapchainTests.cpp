@@ -58,7 +58,7 @@ protected:
         return adapter()->querySwapchainProperties(m_surface.handle()).capabilities;
     }
 
-    Swapchain createSwapchain(Handle<Swapchain_t> oldSwapchain = {})
+    Swapchain createSwapchain(Handle<Swapchain_t> oldSwapchain = {}, uint32_t layers = 1)
     {
         const AdapterSwapchainProperties properties = adapter()->querySwapchainProperties(m_surface.handle());
         SwapchainOptions options;
@@ -80,6 +80,7 @@ protected:
         options.transform = static_cast<SurfaceTransformFlagBits>(properties.capabilities.currentTransform);
         options.presentMode = PresentMode::Fifo;
         options.oldSwapchain = oldSwapchain;
+        options.imageLayers = layers;
         return device().createSwapchain(options);
     }
 
@@ -161,6 +162,16 @@ TEST_F(WindowSwapchain, ImagesAreAcquiredAndPresentedInALoop)
         ASSERT_EQ(perSwapchain.size(), 1u);
         EXPECT_EQ(perSwapchain[0], PresentResult::Success);
     }
+}
+
+TEST_F(WindowSwapchain, TwoLayerSwapchainHasTwoLayerImages)
+{
+    if (capabilities().maxImageArrayLayers < 2)
+        GTEST_SKIP() << "the surface offers no two-layer (quad-buffered stereo) images";
+    Swapchain swapchain = createSwapchain({}, 2);
+    ASSERT_TRUE(swapchain.isValid());
+    for (const Texture& texture : swapchain.textures())
+        EXPECT_EQ(manager().getTexture(texture.handle())->arrayLayers, 2u);
 }
 
 TEST_F(WindowSwapchain, AcquisitionWithoutASemaphoreWaitsForTheImage)
