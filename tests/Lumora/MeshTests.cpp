@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <concepts>
 #include <cstring>
 
 using namespace Lumora;
@@ -94,16 +93,15 @@ TEST_F(MeshFixture, OffsetsAndAccelerationGeometryAnnounceRealChangesOnly)
 
 TEST_F(MeshFixture, EqualVertexFormatIsSilent)
 {
-    if constexpr (!std::equality_comparable<OxGpu::VertexOptions>) {
-        GTEST_SKIP() << "OxGpu::VertexOptions has no equality yet, so every write is announced";
-    } else {
-        OxGpu::VertexOptions format;
-        format.buffers = { { 0, 12, OxGpu::VertexRate::Vertex } };
-        format.attributes = { { 0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0 } };
-        mesh.vertexFormat.set(format);
-        mesh.vertexFormat.set(format);
-        EXPECT_EQ(changes, 1);
-    }
+    OxGpu::VertexOptions format;
+    format.buffers = { { 0, 12, OxGpu::VertexRate::Vertex } };
+    format.attributes = { { 0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0 } };
+    mesh.vertexFormat.set(format);
+    mesh.vertexFormat.set(format);
+    EXPECT_EQ(changes, 1);
+    format.attributes[0].offset = 4;
+    mesh.vertexFormat.set(format);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(MeshFixture, SetIndexDataMakesAChildIndexBuffer)
