@@ -349,7 +349,8 @@ RenderPassOptions implicitRenderPassOptions(std::vector<AttachmentDescription> a
     RenderPassOptions options;
     options.attachments = std::move(attachments);
     if (viewCount >= 2) {
-        const uint32_t mask = (1u << viewCount) - 1;
+        // A view mask has 32 bits; a shift by 32 or more would be undefined.
+        const uint32_t mask = viewCount >= 32 ? 0xFFFFFFFFu : (1u << viewCount) - 1;
         subpass.viewMask = mask;
         options.multiViewCorrelationMasks = {mask};
     }

@@ -89,6 +89,15 @@ TEST_F(GpuGraphicsPipelines, ImplicitRenderPassAttachmentsFollowTheRenderTargets
     ASSERT_TRUE(subpass.depthResolveAttachment.has_value());
     EXPECT_EQ(subpass.depthResolveAttachment->attachment, 3u);
 
+    // The same description makes a render pass the driver accepts.
+    const Handle<RenderPass_t> renderPass = manager().createImplicitRenderPassForPipeline(
+        device().handle(), {colorTargetOptions()}, depth, SampleCountFlagBits::Samples4Bit, 1);
+    ASSERT_TRUE(renderPass.isValid());
+    // Handed to the device's cache so that the device destroys it.
+    manager()
+        .getDevice(device().handle())
+        ->renderPasses.emplace(RenderPassKey{{}, std::nullopt, 98, 98}, renderPass);
+
     attachments.clear();
     manager().pipelineRenderPassDescription(attachments, {colorTargetOptions()}, {},
                                             SampleCountFlagBits::Samples1Bit);
