@@ -21,6 +21,60 @@ template <typename Structure, typename Head> void pushChain(Head& head, Structur
     head.pNext = &structure;
 }
 
+// Every bit of handleTypes must be exportable from such a buffer; asking for a type the driver
+// cannot export would make an invalid buffer.
+bool bufferExportable(VkPhysicalDevice physicalDevice, const VkBufferCreateInfo& bufferInfo,
+                      uint32_t handleTypes)
+{
+    for (uint32_t bit = 1; bit != 0 && bit <= handleTypes; bit <<= 1) {
+        if ((handleTypes & bit) == 0)
+            continue;
+        auto info = vulkanStructure<VkPhysicalDeviceExternalBufferInfo>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_BUFFER_INFO);
+        info.flags = bufferInfo.flags;
+        info.usage = bufferInfo.usage;
+        info.handleType = VkExternalMemoryHandleTypeFlagBits(bit);
+        auto properties =
+            vulkanStructure<VkExternalBufferProperties>(VK_STRUCTURE_TYPE_EXTERNAL_BUFFER_PROPERTIES);
+        vkGetPhysicalDeviceExternalBufferProperties(physicalDevice, &info, &properties);
+        if ((properties.externalMemoryProperties.externalMemoryFeatures &
+             VK_EXTERNAL_MEMORY_FEATURE_EXPORTABLE_BIT) == 0)
+            return false;
+    }
+    return true;
+}
+
+bool imageExportable(VkPhysicalDevice physicalDevice, const VkImageCreateInfo& imageInfo,
+                     uint32_t handleTypes)
+{
+    for (uint32_t bit = 1; bit != 0 && bit <= handleTypes; bit <<= 1) {
+        if ((handleTypes & bit) == 0)
+            continue;
+        auto external = vulkanStructure<VkPhysicalDeviceExternalImageFormatInfo>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_IMAGE_FORMAT_INFO);
+        external.handleType = VkExternalMemoryHandleTypeFlagBits(bit);
+        auto info = vulkanStructure<VkPhysicalDeviceImageFormatInfo2>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_IMAGE_FORMAT_INFO_2);
+        info.pNext = &external;
+        info.format = imageInfo.format;
+        info.type = imageInfo.imageType;
+        info.tiling = imageInfo.tiling;
+        info.usage = imageInfo.usage;
+        info.flags = imageInfo.flags;
+        auto externalProperties = vulkanStructure<VkExternalImageFormatProperties>(
+            VK_STRUCTURE_TYPE_EXTERNAL_IMAGE_FORMAT_PROPERTIES);
+        auto properties =
+            vulkanStructure<VkImageFormatProperties2>(VK_STRUCTURE_TYPE_IMAGE_FORMAT_PROPERTIES_2);
+        properties.pNext = &externalProperties;
+        if (vkGetPhysicalDeviceImageFormatProperties2(physicalDevice, &info, &properties) != VK_SUCCESS)
+            return false;
+        if ((externalProperties.externalMemoryProperties.externalMemoryFeatures &
+             VK_EXTERNAL_MEMORY_FEATURE_EXPORTABLE_BIT) == 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Handle<Buffer_t> VulkanResourceManager::createBuffer(Handle<Device_t> deviceHandle,
@@ -46,6 +100,14 @@ Handle<Buffer_t> VulkanResourceManager::createBuffer(Handle<Device_t> deviceHand
     auto externalInfo = vulkanStructure<VkExternalMemoryBufferCreateInfo>(
         VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO);
     if (options.externalMemoryHandleType != 0) {
+        const VulkanAdapter* adapter = getAdapter(device->adapterHandle);
+        if (!adapter ||
+            !bufferExportable(adapter->physicalDevice, bufferInfo, options.externalMemoryHandleType)) {
+            OX_ERROR(logger(), function,
+                     "Error when creating buffer: external memory handle type {:#x} cannot be exported",
+                     options.externalMemoryHandleType);
+            return {};
+        }
         externalInfo.handleTypes = options.externalMemoryHandleType;
         pushChain(bufferInfo, externalInfo);
         allocator = device->externalMemoryAllocator(options.externalMemoryHandleType);
@@ -130,6 +192,15 @@ Handle<Texture_t> VulkanResourceManager::createTexture(Handle<Device_t> deviceHa
     auto externalInfo =
         vulkanStructure<VkExternalMemoryImageCreateInfo>(VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO);
     if (options.externalMemoryHandleType != 0) {
+        const VulkanAdapter* adapter = getAdapter(device->adapterHandle);
+        const bool checkable = options.tiling != TextureTiling::DrmFormatModifier; // needs its modifier
+        if (!adapter || (checkable && !imageExportable(adapter->physicalDevice, imageInfo,
+                                                       options.externalMemoryHandleType))) {
+            OX_ERROR(logger(), function,
+                     "Error when creating image: external memory handle type {:#x} cannot be exported",
+                     options.externalMemoryHandleType);
+            return {};
+        }
         externalInfo.handleTypes = options.externalMemoryHandleType;
         pushChain(imageInfo, externalInfo);
         allocator = device->externalMemoryAllocator(options.externalMemoryHandleType);

@@ -256,3 +256,62 @@ TEST_F(GpuResources, SwapchainLikeTextureRecordsReleaseOnlyTheirSlot)
 }
 
 } // namespace
+
+namespace {
+
+using namespace OxGpu;
+
+class GpuExternalMemory : public OxGpuTest::GpuTest
+{
+protected:
+    BufferOptions externalBuffer(Flags handleType)
+    {
+        BufferOptions options;
+        options.size = 256;
+        options.usage = Flags(BufferUsageFlagBits::TransferSrcBit);
+        options.memoryUsage = MemoryUsage::GpuOnly;
+        options.externalMemoryHandleType = handleType;
+        return options;
+    }
+};
+
+TEST_F(GpuExternalMemory, UnexportableHandleTypesAreRefused)
+{
+    OxGpuTest::LogCapture log;
+    Buffer buffer =
+        device().createBuffer(externalBuffer(Flags(ExternalMemoryHandleTypeFlagBits::OpaqueWin32)));
+    EXPECT_FALSE(buffer.isValid());
+    EXPECT_TRUE(log.contains(
+        "error: Error when creating buffer: external memory handle type 0x2 cannot be exported"));
+
+    TextureOptions options;
+    options.format = Format::R8G8B8A8_UNORM;
+    options.extent = {4, 4, 1};
+    options.usage = Flags(TextureUsageFlagBits::SampledBit);
+    options.memoryUsage = MemoryUsage::GpuOnly;
+    options.externalMemoryHandleType = Flags(ExternalMemoryHandleTypeFlagBits::OpaqueWin32);
+    EXPECT_FALSE(device().createTexture(options).isValid());
+    EXPECT_TRUE(
+        log.contains("error: Error when creating image: external memory handle type 0x2 cannot be exported"));
+}
+
+TEST_F(GpuExternalMemory, ExportableBuffersShareOneAllocatorPerHandleType)
+{
+    const Flags fd = Flags(ExternalMemoryHandleTypeFlagBits::OpaqueFD);
+    Buffer first = device().createBuffer(externalBuffer(fd));
+    if (!first.isValid())
+        GTEST_SKIP() << "the device cannot export opaque file descriptors";
+    Buffer second = device().createBuffer(externalBuffer(fd));
+    ASSERT_TRUE(second.isValid());
+    const VulkanDevice* record = manager().getDevice(deviceHandle());
+    ASSERT_EQ(record->externalAllocators.size(), 1u);
+    EXPECT_EQ(record->externalAllocators.front().externalHandleTypes, fd);
+    EXPECT_EQ(manager().getBuffer(first)->allocator, record->externalAllocators.front().allocator.get());
+
+    // Only Windows handles are exported; the size of the allocation is always reported.
+    const MemoryHandle handle = first.externalMemoryHandle();
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(handle.handle));
+    EXPECT_GE(handle.allocationSize, 256u);
+}
+
+} // namespace
