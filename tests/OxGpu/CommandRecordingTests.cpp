@@ -176,6 +176,22 @@ TEST_F(GpuCommandRecording, StaleHandlesAreLoggedAndLeftOut)
     LogCapture log;
     CommandRecorder recorder = device().createCommandRecorder();
     recorder.copyBuffer({staleBuffer, 0, staleBuffer, 0, 4});
+    const Handle<Texture_t> staleTexture{5, 9};
+    BufferToTextureCopy upload;
+    upload.srcBuffer = staleBuffer;
+    upload.dstTexture = target.texture.handle();
+    recorder.copyBufferToTexture(upload);
+    TextureToTextureCopy copy;
+    copy.srcTexture = staleTexture;
+    copy.dstTexture = target.texture.handle();
+    recorder.copyTextureToTexture(copy);
+    TextureBlitOptions blit;
+    blit.srcTexture = target.texture.handle();
+    blit.dstTexture = staleTexture;
+    recorder.blitTexture(blit);
+    TextureMemoryBarrierOptions barrier;
+    barrier.texture = staleTexture;
+    recorder.textureMemoryBarrier(barrier);
     RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, {0, 0, 1, 1}));
     pass.setPipeline(stalePipeline);
     pass.setVertexBuffer(0, staleBuffer);
@@ -190,6 +206,10 @@ TEST_F(GpuCommandRecording, StaleHandlesAreLoggedAndLeftOut)
     submitAndWait(device(), commands);
 
     EXPECT_TRUE(log.contains("Invalid source or destination buffer"));
+    EXPECT_TRUE(log.contains("Invalid source buffer or destination texture"));
+    EXPECT_TRUE(log.contains("Invalid source or destination texture"));
+    EXPECT_EQ(log.count("Invalid source or destination texture"), 2);
+    EXPECT_TRUE(log.contains("Invalid texture"));
     EXPECT_TRUE(log.contains("Invalid graphics pipeline"));
     EXPECT_TRUE(log.contains("Invalid vertex buffer"));
     EXPECT_TRUE(log.contains("Invalid index buffer"));
