@@ -67,10 +67,9 @@ public:
     VkResult map(VulkanAllocation* allocation, void** data);
     void unmap(VulkanAllocation* allocation);
 
+private:
     // Picks a memory type among typeBits for the usage; false when none fits.
     bool findMemoryType(uint32_t typeBits, MemoryUsage usage, uint32_t* memoryType) const;
-
-private:
     VkResult allocate(const VkMemoryRequirements& requirements, const AllocationCreateInfo& allocationInfo,
                       bool deviceAddress, VkBuffer dedicatedBuffer, VkImage dedicatedImage,
                       VulkanAllocation** allocation);
