@@ -251,3 +251,25 @@ TEST(SpatialAspectStandalone, NoRootNoWork)
     EXPECT_TRUE(spatial->castRay(MathUtils::Ray{ glm::vec3(0.0f), glm::vec3(0, 0, -1), 10.0f }).empty());
     EXPECT_EQ(spatial->dirtyFlags(), 0u);
 }
+
+TEST(TransformTracker, TrackingATransformAlsoTracksTheNearestTransformAboveOnce)
+{
+    auto grandparent = std::make_unique<Entity>();
+    auto *top = grandparent->createComponent<Transform>();
+    Entity *parent = grandparent->createChildEntity<Entity>();
+    auto *first = parent->createChildEntity<Entity>()->createComponent<Transform>();
+    auto *second = parent->createChildEntity<Entity>()->createComponent<Transform>();
+    auto loose = std::make_unique<Transform>();
+
+    SpatialAspect spatial;
+    auto *transforms = spatial.tracker<Transform>();
+    EXPECT_TRUE(transforms->track(first));
+    EXPECT_TRUE(transforms->track(second));
+    EXPECT_FALSE(transforms->track(top));
+    EXPECT_EQ(transforms->added(), (std::vector<Transform *>{ first, top, second }));
+
+    // A transform without an entity tracks nothing more.
+    EXPECT_TRUE(transforms->track(loose.get()));
+    EXPECT_EQ(transforms->tracked().size(), 4u);
+    spatial.untrackAll();
+}
