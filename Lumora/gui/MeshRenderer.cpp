@@ -53,6 +53,10 @@ MeshRenderer::MeshRenderer()
                 newMesh ? newMesh->changed.connect([this](Mesh*) { markAndAnnounce(); }) : OxBindings::ConnectionHandle();
         markAndAnnounce();
     });
+    // Let go of the stored set before it is overwritten: assigning into it announces changes
+    // of its states, which would otherwise announce every write twice.
+    renderStates.valueAboutToChange().connect(
+            [this](const RenderStateSet&, const RenderStateSet&) { m_renderStatesConnection = OxBindings::ConnectionHandle(); });
     renderStates.valueChanged().connect([this](const RenderStateSet& states) {
         // The property owns the set; its signal is connected to where the set lives.
         auto& stored = const_cast<RenderStateSet&>(states);

@@ -1,0 +1,453 @@
+#include <Lumora/gui/AspectEngine.h>
+#include <Lumora/gui/Entity.h>
+#include <Lumora/gui/MeshGenerators.h>
+#include <Lumora/gui/SpatialAspect.h>
+#include <Lumora/gui/SrtTransform.h>
+#include <Lumora/gui/TriangleBoundingVolume.h>
+
+#include "PositionRenderer.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <tuple>
+
+using namespace Lumora;
+using Triangle = TriangleBoundingVolume::Triangle;
+using Ray = MathUtils::Ray;
+
+namespace {
+
+// One triangle in the z = 0 plane whose own normal (p1 - p0) x (p2 - p0) is +z: rays moving
+// along +z meet its front.
+const std::vector<glm::vec3> OneTriangle{{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}};
+
+Ray upward(glm::vec3 origin, float length)
+{
+    return {origin, glm::vec3(0, 0, 1), length};
+}
+
+Ray downward(glm::vec3 origin, float length)
+{
+    return {origin, glm::vec3(0, 0, -1), length};
+}
+
+void expectNear(const glm::vec3& actual, const glm::vec3& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+}
+
+// A volume over a renderer, uncached or cached as the test parameter says.
+class TriangleVolumeTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void use(PositionRenderer& renderer)
+    {
+        volume.meshRenderer = &renderer.renderer;
+        volume.cacheTriangles = GetParam();
+    }
+
+    TriangleBoundingVolume volume;
+    PositionRenderer scene{OneTriangle};
+};
+
+std::string cachedOrNot(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "Cached" : "Uncached";
+}
+
+} // namespace
+
+TEST(TriangleBoundingVolume, Defaults)
+{
+    TriangleBoundingVolume volume;
+    EXPECT_EQ(volume.topology.get(), OxGpu::PrimitiveTopology::TriangleList);
+    EXPECT_FALSE(volume.cacheTriangles.get());
+    EXPECT_TRUE(volume.backFaceCulling.get());
+    EXPECT_EQ(volume.meshRenderer.get(), nullptr);
+    EXPECT_EQ(volume.octree(), nullptr);
+
+    volume.cacheTriangles = true; // rebuilds, but there is nothing to cache
+    EXPECT_EQ(volume.octree(), nullptr);
+    EXPECT_EQ(volume.localAABB.get(), MathUtils::AABB{});
+    EXPECT_EQ(volume.localSphere.get(), MathUtils::Sphere{});
+    EXPECT_TRUE(volume.hitTest(upward({0, 0, -1}, 10)).empty());
+}
+
+TEST_P(TriangleVolumeTest, HitsTheFrontWithItsSegmentFractionAndWorldPoint)
+{
+    Entity entity;
+    auto* owned = entity.addComponent(std::make_unique<TriangleBoundingVolume>());
+    owned->meshRenderer = &scene.renderer;
+    owned->cacheTriangles = GetParam();
+    owned->worldMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(10, 0, 0));
+    EXPECT_EQ(owned->localAABB.get(), (MathUtils::AABB{{-1, -1, 0}, {1, 1, 0}}));
+    EXPECT_FLOAT_EQ(owned->localSphere.get().radius, std::sqrt(2.0f));
+
+    // Through the local point (-0.5, -0.25, 0): weights 0.375, 0.25, 0.375.
+    const auto hits = owned->hitTest(upward({9.5f, -0.25f, -1}, 2));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].entity, &entity);
+    EXPECT_EQ(hits[0].volume, owned);
+    EXPECT_FLOAT_EQ(hits[0].distance, 0.5f);
+    expectNear(hits[0].position, {9.5f, -0.25f, 0});
+    EXPECT_EQ(std::tie(hits[0].reserved0, hits[0].reserved1, hits[0].reserved2), std::make_tuple(0u, 0u, -1));
+}
+
+TEST_P(TriangleVolumeTest, TheBackIsHitOnlyWithoutBackFaceCulling)
+{
+    use(scene);
+    const Ray fromAbove = downward({-0.5f, -0.5f, 1}, 4);
+    EXPECT_TRUE(volume.hitTest(fromAbove).empty());
+
+    volume.backFaceCulling = false;
+    const auto hits = volume.hitTest(fromAbove);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_FLOAT_EQ(hits[0].distance, 0.25f);
+    expectNear(hits[0].position, {-0.5f, -0.5f, 0});
+    // The front still gives exactly one hit.
+    EXPECT_EQ(volume.hitTest(upward({-0.5f, -0.5f, -1}, 4)).size(), 1u);
+}
+
+TEST_P(TriangleVolumeTest, TheRayEndsAtItsLength)
+{
+    use(scene);
+    EXPECT_TRUE(volume.hitTest(upward({0, 0, -1}, 0.999f)).empty());
+    const auto atTheEnd = volume.hitTest(upward({-0.5f, -0.5f, -1}, 1.0f));
+    ASSERT_EQ(atTheEnd.size(), 1u);
+    EXPECT_FLOAT_EQ(atTheEnd[0].distance, 1.0f);
+    // Starting on the triangle: distance 0.
+    const auto atTheStart = volume.hitTest(upward({-0.5f, -0.5f, 0}, 1.0f));
+    ASSERT_EQ(atTheStart.size(), 1u);
+    EXPECT_FLOAT_EQ(atTheStart[0].distance, 0.0f);
+    // A ray with no end has no fraction to report.
+    EXPECT_TRUE(volume.hitTest(upward({-0.5f, -0.5f, -1}, std::numeric_limits<float>::infinity())).empty());
+}
+
+TEST_P(TriangleVolumeTest, AScalingWorldMatrixKeepsTheRayToItsWorldLength)
+{
+    use(scene);
+    volume.worldMatrix = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f));
+
+    // Enters the world sphere but ends at z -1.5, short of the scaled triangle at z 0. Were
+    // the local ray kept at 8.5 local units (17 world units), it would reach the triangle.
+    EXPECT_TRUE(volume.hitTest(upward({-1, -1, -10}, 8.5f)).empty());
+
+    const auto hits = volume.hitTest(upward({-1, -1, -10}, 20));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_FLOAT_EQ(hits[0].distance, 0.5f); // 0.5 of 20 world units
+    expectNear(hits[0].position, {-1, -1, 0});
+}
+
+TEST_P(TriangleVolumeTest, RotatedAndStretchedWorldMatrix)
+{
+    use(scene);
+    // Local +z becomes world -x, local x is stretched by 3, then moved by (5, 0, 0).
+    glm::mat4 world = glm::translate(glm::mat4(1.0f), glm::vec3(5, 0, 0));
+    world = glm::rotate(world, glm::radians(-90.0f), glm::vec3(0, 1, 0));
+    world = glm::scale(world, glm::vec3(3, 1, 1));
+    volume.worldMatrix = world;
+
+    // Local point (-0.5, -0.5, 0) lies at world (5, -0.5, -1.5); rays along world -x (local +z)
+    // meet the front.
+    const glm::vec3 target(world * glm::vec4(-0.5f, -0.5f, 0, 1));
+    const glm::vec3 localUp = glm::normalize(glm::vec3(world * glm::vec4(0, 0, 1, 0)));
+    const Ray ray{target - 3.0f * localUp, localUp, 4};
+    const auto hits = volume.hitTest(ray);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].distance, 0.75f, 1e-5f);
+    expectNear(hits[0].position, target);
+}
+
+TEST_P(TriangleVolumeTest, AMissedWorldSphereSkipsTheTriangles)
+{
+    use(scene);
+    const Ray ray = upward({-0.5f, -0.5f, -1}, 4);
+    ASSERT_EQ(volume.hitTest(ray).size(), 1u);
+
+    // Same triangle, but the renderer claims an extent far away: the coarse sphere test
+    // decides and the triangle is never looked at.
+    scene.renderer.geometryExtentMin = glm::vec3(100, 100, 100);
+    scene.renderer.geometryExtentMax = glm::vec3(101, 101, 101);
+    volume.rebuild();
+    EXPECT_TRUE(volume.hitTest(ray).empty());
+}
+
+TEST_P(TriangleVolumeTest, StripsAndFansArePickedThroughTheTopology)
+{
+    // A quad as a strip: (0,1,2) and (1,2,3), the second with its own normal -z.
+    PositionRenderer quad({{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}});
+    volume.topology = OxGpu::PrimitiveTopology::TriangleStrip;
+    use(quad);
+    EXPECT_EQ(volume.hitTest(upward({-0.5f, -0.5f, -1}, 4)).size(), 1u);
+    EXPECT_EQ(volume.hitTest(downward({0.5f, 0.5f, 1}, 4)).size(), 1u);
+    EXPECT_TRUE(volume.hitTest(upward({0.5f, 0.5f, -1}, 4)).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TriangleBoundingVolume, TriangleVolumeTest, ::testing::Bool(), cachedOrNot);
+
+// ---- Cached results equal uncached ones
+
+namespace {
+
+struct HitKey
+{
+    float distance;
+    glm::vec3 position;
+};
+
+std::vector<HitKey> sortedKeys(const std::vector<RayHit>& hits)
+{
+    std::vector<HitKey> keys;
+    for (const RayHit& hit : hits)
+        keys.push_back({hit.distance, hit.position});
+    // Hits on a shared edge tie in distance: the position decides their order.
+    std::sort(keys.begin(), keys.end(), [](const HitKey& a, const HitKey& b) {
+        return std::tie(a.distance, a.position.x, a.position.y, a.position.z)
+                < std::tie(b.distance, b.position.x, b.position.y, b.position.z);
+    });
+    return keys;
+}
+
+} // namespace
+
+TEST(TriangleBoundingVolume, CachedHitsEqualUncachedHits)
+{
+    Mesh mesh;
+    ASSERT_TRUE(MeshGenerators::createSphereMesh(&mesh, 24, 32, 2.0f,
+                                                 glm::translate(glm::mat4(1.0f), glm::vec3(0.3f, -0.2f, 0.1f))));
+    PositionRenderer scene({});
+    scene.renderer.mesh = &mesh;
+
+    TriangleBoundingVolume uncached, cached;
+    uncached.meshRenderer = &scene.renderer;
+    cached.meshRenderer = &scene.renderer;
+    cached.cacheTriangles = true;
+    const glm::mat4 world = glm::rotate(glm::scale(glm::mat4(1.0f), glm::vec3(1.5f, 0.5f, 2.0f)), 0.7f,
+                                        glm::normalize(glm::vec3(1, 2, 3)));
+    uncached.worldMatrix = world;
+    cached.worldMatrix = world;
+
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-4.0f, 4.0f);
+    size_t hitsSeen = 0;
+    for (const bool culling : {true, false}) {
+        uncached.backFaceCulling = culling;
+        cached.backFaceCulling = culling;
+        for (int i = 0; i < 200; ++i) {
+            const glm::vec3 from(coordinate(random), coordinate(random), coordinate(random));
+            const glm::vec3 to(coordinate(random) * 0.3f, coordinate(random) * 0.3f, coordinate(random) * 0.3f);
+            const Ray ray{from, glm::normalize(to - from), 2.0f * glm::length(to - from)};
+            const auto expected = sortedKeys(uncached.hitTest(ray));
+            const auto actual = sortedKeys(cached.hitTest(ray));
+            ASSERT_EQ(actual.size(), expected.size()) << "ray " << i << " culling " << culling;
+            for (size_t h = 0; h < expected.size(); ++h) {
+                EXPECT_EQ(actual[h].distance, expected[h].distance);
+                EXPECT_EQ(actual[h].position, expected[h].position);
+            }
+            hitsSeen += expected.size();
+        }
+    }
+    EXPECT_GT(hitsSeen, 100u); // the rays did meet the sphere
+}
+
+TEST(TriangleBoundingVolume, CachedHitsComeOrderedByVertexNumbers)
+{
+    // Three stacked triangles listed top first; the cache reports them by vertex numbers.
+    std::vector<glm::vec3> stacked;
+    for (float z : {2.0f, 1.0f, 0.0f}) {
+        for (const glm::vec3& p : OneTriangle)
+            stacked.push_back(p + glm::vec3(0, 0, z));
+    }
+    PositionRenderer scene(stacked, {6, 7, 8, 3, 4, 5, 0, 1, 2});
+    TriangleBoundingVolume volume;
+    volume.meshRenderer = &scene.renderer;
+    const Ray ray = upward({-0.5f, -0.5f, -1}, 4);
+    const auto walkOrder = volume.hitTest(ray);
+    ASSERT_EQ(walkOrder.size(), 3u);
+    EXPECT_FLOAT_EQ(walkOrder[0].distance, 0.25f);
+    EXPECT_FLOAT_EQ(walkOrder[2].distance, 0.75f);
+
+    volume.cacheTriangles = true;
+    const auto sorted = volume.hitTest(ray);
+    ASSERT_EQ(sorted.size(), 3u);
+    EXPECT_FLOAT_EQ(sorted[0].distance, 0.75f);
+    EXPECT_FLOAT_EQ(sorted[1].distance, 0.5f);
+    EXPECT_FLOAT_EQ(sorted[2].distance, 0.25f);
+}
+
+TEST(TriangleBoundingVolume, ATriangleInSeveralCrossedLeavesIsHitOnce)
+{
+    // The extent is flat, so every leaf is; the triangle covers the whole extent and a ray
+    // along z crosses all eight layers of leaves at the hit point, each of which holds it.
+    PositionRenderer scene(OneTriangle);
+    TriangleBoundingVolume volume;
+    volume.meshRenderer = &scene.renderer;
+    volume.cacheTriangles = true;
+    const Ray ray = upward({-0.5f, -0.5f, -1}, 4);
+
+    const auto& octree = *volume.octree();
+    size_t leavesHoldingIt = 0;
+    for (const auto* leaf : octree.octree().intersectLine(ray.toSegment()))
+        leavesHoldingIt += octree.leafTriangles(leaf).size();
+    ASSERT_GT(leavesHoldingIt, 1u);
+    EXPECT_EQ(volume.hitTest(ray).size(), 1u);
+}
+
+// ---- Rebuilding
+
+TEST(TriangleBoundingVolume, RebuildsOnItsSettingsAndTheRenderersChanges)
+{
+    PositionRenderer scene(OneTriangle);
+    TriangleBoundingVolume volume;
+    volume.meshRenderer = &scene.renderer;
+    EXPECT_EQ(volume.octree(), nullptr);
+
+    volume.cacheTriangles = true;
+    const auto* first = volume.octree();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->triangles(&first->octree().root).size(), 1u);
+
+    // The topology alone rebuilds nothing: a point list would leave the octree empty.
+    volume.topology = OxGpu::PrimitiveTopology::PointList;
+    ASSERT_NE(volume.octree(), nullptr);
+    EXPECT_EQ(volume.octree()->triangles(&volume.octree()->octree().root).size(), 1u);
+    volume.topology = OxGpu::PrimitiveTopology::TriangleList;
+
+    volume.backFaceCulling = false;
+    ASSERT_NE(volume.octree(), nullptr);
+    const auto both = volume.octree()->triangles(&volume.octree()->octree().root);
+    ASSERT_EQ(both.size(), 2u); // the triangle and its reversed copy, by vertex numbers
+    EXPECT_EQ(std::tie(both[0].index0, both[0].index1, both[0].index2), std::make_tuple(0u, 1u, 2u));
+    EXPECT_EQ(std::tie(both[1].index0, both[1].index1, both[1].index2), std::make_tuple(2u, 1u, 0u));
+
+    // New vertex data reach the volume through the renderer's changed.
+    scene.mesh.vertexBuffers.get()[0]->data = toBytes({{0, 0, 0}, {4, 0, 0}, {0, 4, 2}});
+    EXPECT_EQ(volume.localAABB.get(), (MathUtils::AABB{{0, 0, 0}, {4, 4, 2}}));
+    EXPECT_EQ(volume.localSphere.get().center, glm::vec3(2, 2, 1));
+
+    volume.cacheTriangles = false;
+    EXPECT_EQ(volume.octree(), nullptr);
+}
+
+TEST(TriangleBoundingVolume, ForgetsADestroyedRenderer)
+{
+    PositionRenderer scene(OneTriangle);
+    auto renderer = std::make_unique<MeshRenderer>();
+    renderer->mesh = &scene.mesh;
+    renderer->material = &scene.material;
+    TriangleBoundingVolume volume;
+    volume.cacheTriangles = true;
+    volume.meshRenderer = renderer.get();
+    ASSERT_NE(volume.octree(), nullptr);
+
+    renderer.reset();
+    EXPECT_EQ(volume.meshRenderer.get(), nullptr);
+    EXPECT_EQ(volume.octree(), nullptr);
+    EXPECT_EQ(volume.localAABB.get(), MathUtils::AABB{});
+    EXPECT_EQ(volume.localSphere.get(), MathUtils::Sphere{});
+    EXPECT_TRUE(volume.hitTest(upward({-0.5f, -0.5f, -1}, 4)).empty());
+}
+
+TEST(TriangleBoundingVolume, AReplacedRendererNoLongerRebuildsIt)
+{
+    PositionRenderer first(OneTriangle), second({{0, 0, 5}, {1, 0, 5}, {0, 1, 5}});
+    TriangleBoundingVolume volume;
+    volume.meshRenderer = &first.renderer;
+    volume.meshRenderer = &second.renderer;
+    const MathUtils::AABB box = volume.localAABB.get();
+    first.mesh.vertexBuffers.get()[0]->data = toBytes({{7, 7, 7}, {8, 8, 8}, {9, 9, 9}});
+    EXPECT_EQ(volume.localAABB.get(), box);
+}
+
+TEST(TriangleBoundingVolume, UnreadablePositionsGiveZeroBoundsAndNoHits)
+{
+    PositionRenderer scene(OneTriangle);
+    scene.renderer.triangleParsingEnabled = false;
+    TriangleBoundingVolume volume;
+    volume.meshRenderer = &scene.renderer;
+    EXPECT_EQ(volume.localAABB.get(), MathUtils::AABB{});
+    EXPECT_TRUE(volume.hitTest(upward({0, 0, -1}, 4)).empty());
+}
+
+// ---- The triangle octree
+
+TEST(TriangleOctree, FilesATriangleUnderEveryLeafItsBoxMeets)
+{
+    TriangleBoundingVolume::TriangleOctree octree({{0, 0, 0}, {8, 8, 8}});
+    // Leaves are 1 unit wide. This box touches x = 1 and x = 2 only at faces.
+    octree.insert({0, 1, 2, {1, 0.2f, 0.2f}, {2, 0.2f, 0.2f}, {2, 0.8f, 0.8f}});
+    // Outside the extent.
+    octree.insert({3, 4, 5, {9, 9, 9}, {10, 9, 9}, {9, 10, 9}});
+
+    size_t leaves = 0;
+    for (const auto* leaf : octree.octree().intersectLine({{0, 0.5f, 0.5f}, {8, 0.5f, 0.5f}})) {
+        if (!octree.leafTriangles(leaf).empty()) {
+            ++leaves;
+            EXPECT_GE(leaf->bounds.max.x, 1.0f);
+            EXPECT_LE(leaf->bounds.min.x, 2.0f);
+        }
+    }
+    EXPECT_EQ(leaves, 3u); // x in [0,1], [1,2] and [2,3]
+    EXPECT_EQ(octree.triangles(&octree.octree().root).size(), 1u);
+    EXPECT_TRUE(octree.triangles(nullptr).empty());
+}
+
+TEST(TriangleOctree, TrianglesOfANodeAreSortedAndUnique)
+{
+    TriangleBoundingVolume::TriangleOctree octree({{0, 0, 0}, {8, 8, 8}});
+    const glm::vec3 a(0.5f), b(0.6f), c(0.5f, 0.7f, 0.5f);
+    octree.insert({5, 6, 7, a, b, c});
+    octree.insert({2, 9, 1, a, b, c});
+    octree.insert({5, 6, 7, a, b, c});
+    octree.insert({2, 3, 1, a, b, c});
+    const auto* leaf = octree.octree().intersectLine({a, a}).front();
+    ASSERT_EQ(octree.leafTriangles(leaf).size(), 4u);
+
+    const auto list = octree.triangles(&octree.octree().root);
+    std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> order;
+    for (const Triangle& t : list)
+        order.emplace_back(t.index0, t.index1, t.index2);
+    EXPECT_EQ(order, (std::vector<std::tuple<uint64_t, uint64_t, uint64_t>>{{2, 3, 1}, {2, 9, 1}, {5, 6, 7}}));
+}
+
+// ---- Picking through the spatial aspect
+
+TEST(TriangleBoundingVolume, PickedThroughTheSpatialAspectUnderAScaledTransform)
+{
+    PositionRenderer resources(OneTriangle);
+    AspectEngine engine;
+    auto* spatial = engine.registerAspect(std::make_unique<SpatialAspect>());
+    auto root = std::make_unique<Entity>();
+    Entity* model = root->createChildEntity<Entity>();
+    auto* transform = model->createComponent<SrtTransform>();
+    transform->scale = glm::vec3(2.0f);
+    transform->translation = glm::vec3(0, 0, -10);
+    auto* renderer = model->createComponent<MeshRenderer>();
+    renderer->mesh = &resources.mesh;
+    renderer->material = &resources.material;
+    auto* volume = model->createComponent<TriangleBoundingVolume>();
+    volume->meshRenderer = renderer;
+    volume->cacheTriangles = true;
+    volume->backFaceCulling = false;
+    engine.setRootEntity(std::move(root));
+    spatial->processFrame();
+
+    // Local (-0.5, -0.5, 0) is world (-1, -1, -10).
+    const auto hits = spatial->castRay(downward({-1, -1, 0}, 20));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].entity, model);
+    EXPECT_FLOAT_EQ(hits[0].distance, 0.5f);
+    expectNear(hits[0].position, {-1, -1, -10});
+    EXPECT_TRUE(spatial->castRay(downward({-1, -1, 0}, 9.9f)).empty());
+
+    engine.setRootEntity(nullptr);
+}
