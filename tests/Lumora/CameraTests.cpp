@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace Lumora;
 using ProjectionType = AbstractLens::ProjectionType;
@@ -327,4 +328,100 @@ TEST_F(StereoCameraTest, DegenerateStereoViewsAreNaN)
     camera.upVector = camera.viewDirection.get();
     camera.updateViewMatrix();
     EXPECT_TRUE(std::isnan(camera.leftEyeViewMatrix.get()[3][0]));
+}
+
+TEST_F(StereoCameraTest, OrthographicEyesShiftTheirEdges)
+{
+    lens->setOrthographicProjection(-2, 2, 1, -1, 1, 11);
+    camera.convergenceDistance = 10.0f;
+    camera.interocularDistance = 0.2f;
+    // s0 = 0.1 * 1 / 10: the left eye's edges move right by s0, the right eye's left.
+    expectMat4Near(lens->leftEyeProjectionMatrix.get(), MathUtils::orthographic(-1.99f, 2.01f, -1, 1, 1, 11, true),
+                   1e-6f);
+    expectMat4Near(lens->rightEyeProjectionMatrix.get(),
+                   MathUtils::orthographic(-2.01f, 1.99f, -1, 1, 1, 11, true), 1e-6f);
+    EXPECT_EQ(lens->projectionMatrix.get(), MathUtils::orthographic(-2, 2, -1, 1, 1, 11, true));
+}
+
+TEST_F(StereoCameraTest, ViewsAreSetCentreThenLeftThenRight)
+{
+    camera.convergenceDistance = 10.0f;
+    camera.interocularDistance = 0.2f;
+    std::string order;
+    camera.centerViewMatrix.valueChanged().connect([&](const glm::mat4&) { order += "C"; });
+    camera.leftEyeViewMatrix.valueChanged().connect([&](const glm::mat4&) { order += "L"; });
+    camera.rightEyeViewMatrix.valueChanged().connect([&](const glm::mat4&) { order += "R"; });
+    camera.transform()->worldMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 5));
+    EXPECT_EQ(order, "CLR");
+}
+
+struct ZeroConvergenceCase
+{
+    const char* name;
+    bool toeIn;
+    bool eyesDegenerate;
+};
+
+class StereoCameraZeroConvergence : public StereoCameraTest,
+                                    public ::testing::WithParamInterface<ZeroConvergenceCase>
+{
+};
+
+// The view target then coincides with the eye position: the centre view has no direction. Toe-in
+// eyes still aim at it from either side; parallel eyes look at themselves.
+TEST_P(StereoCameraZeroConvergence, CentreViewIsDegenerate)
+{
+    camera.interocularDistance = 0.2f;
+    camera.toeIn = GetParam().toeIn;
+    place(camera, {0, 0, 0}, {0, 0, -1}, {0, 1, 0});
+    camera.convergenceDistance = 0.0f;
+    EXPECT_TRUE(std::isnan(camera.centerViewMatrix.get()[3][0]));
+    EXPECT_EQ(std::isnan(camera.leftEyeViewMatrix.get()[3][0]), GetParam().eyesDegenerate);
+    EXPECT_EQ(std::isnan(camera.rightEyeViewMatrix.get()[3][0]), GetParam().eyesDegenerate);
+    // The projections stay finite: the shift uses 0.01 for the convergence.
+    EXPECT_FALSE(std::isnan(lens->leftEyeProjectionMatrix.get()[2][0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StereoCameraZeroConvergence,
+                         ::testing::Values(ZeroConvergenceCase{"Parallel", false, true},
+                                           ZeroConvergenceCase{"ToeIn", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StereoCameraTest, CopyIntoABoundLensPropertyThrows)
+{
+    OxBindings::Property<float> source{7.0f};
+    lens->convergenceDistance = OxBindings::makeBinding(source);
+    EXPECT_THROW(camera.convergenceDistance = 3.0f, OxBindings::ReadOnlyProperty);
+    EXPECT_FLOAT_EQ(camera.convergenceDistance.get(), 3.0f);
+    EXPECT_FLOAT_EQ(lens->convergenceDistance.get(), 7.0f);
+    // The other stereo values still reach the lens.
+    camera.interocularDistance = 0.2f;
+    EXPECT_FLOAT_EQ(lens->interocularDistance.get(), 0.2f);
+}
+
+TEST(Lens, DestructionIsAnnouncedWhileTheMatricesAreAlive)
+{
+    glm::mat4 seen(0.0f);
+    AbstractLens* announced = nullptr;
+    {
+        StereoCameraLens lens;
+        lens.aboutToBeDestroyed.connect([&](AbstractLens* source) {
+            announced = source;
+            seen = static_cast<StereoCameraLens*>(source)->leftEyeProjectionMatrix.get();
+        });
+    }
+    EXPECT_NE(announced, nullptr);
+    // The eye matrix in its frustum form: the default perspective within rounding.
+    expectMat4Near(seen, MathUtils::perspective(25, 1, 0.1f, 1000, true), 1e-4f);
+
+    announced = nullptr;
+    {
+        CameraLens lens;
+        lens.aboutToBeDestroyed.connect([&](AbstractLens* source) {
+            announced = source;
+            seen = static_cast<CameraLens*>(source)->projectionMatrix.get();
+        });
+    }
+    EXPECT_NE(announced, nullptr);
+    EXPECT_EQ(seen, MathUtils::perspective(25, 1, 0.1f, 1000, true));
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -480,7 +481,60 @@ INSTANTIATE_TEST_SUITE_P(Properties, FixedAnswers,
                                          FixedAnswer{"settings.changed", true, navlib::NoData},
                                          FixedAnswer{"transaction", true, navlib::NoData},
                                          FixedAnswer{"view.perspective", false, navlib::Ok},
-                                         FixedAnswer{"selection.empty", false, navlib::Ok}));
+                                         FixedAnswer{"selection.empty", false, navlib::Ok},
+                                         FixedAnswer{"view.fov", true, navlib::InvalidFunction},
+                                         FixedAnswer{"view.frustum", true, navlib::InvalidFunction},
+                                         FixedAnswer{"view.extents", true, navlib::InvalidFunction},
+                                         FixedAnswer{"view.rotatable", false, navlib::Ok},
+                                         FixedAnswer{"pointer.position", false, navlib::InvalidFunction},
+                                         FixedAnswer{"pointer.position", true, navlib::InvalidFunction},
+                                         FixedAnswer{"pivot.user", false, navlib::Ok},
+                                         FixedAnswer{"pivot.visible", false, navlib::Ok},
+                                         FixedAnswer{"pivot.visible", true, navlib::InvalidFunction},
+                                         FixedAnswer{"selection.extents", false, navlib::InvalidFunction},
+                                         FixedAnswer{"selection.affine", true, navlib::InvalidFunction},
+                                         FixedAnswer{"hit.lookat", false, navlib::InvalidFunction},
+                                         FixedAnswer{"hit.lookfrom", true, navlib::InvalidFunction},
+                                         FixedAnswer{"hit.direction", true, navlib::InvalidFunction},
+                                         FixedAnswer{"hit.selectionOnly", true, navlib::InvalidFunction},
+                                         FixedAnswer{"events.keyPress", true, navlib::NoData},
+                                         FixedAnswer{"events.keyRelease", true, navlib::NoData}));
+
+struct BoolAnswer
+{
+    const char* property;
+    bool expected;
+};
+
+class BoolAnswers : public SpacemouseTest, public testing::WithParamInterface<BoolAnswer>
+{
+};
+
+TEST_P(BoolAnswers, ReadAsFixedBool)
+{
+    auto navigation = connect();
+    navlib::Value value = boolValue(!GetParam().expected);
+    ASSERT_EQ(fake.read(GetParam().property, value), navlib::Ok);
+    EXPECT_EQ(value.type, navlib::ValueType::Bool);
+    EXPECT_EQ(value.boolean, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Properties, BoolAnswers,
+                         testing::Values(BoolAnswer{"view.perspective", true}, BoolAnswer{"view.rotatable", true},
+                                         BoolAnswer{"pivot.user", false}, BoolAnswer{"pivot.visible", true},
+                                         BoolAnswer{"selection.empty", true}),
+                         [](const testing::TestParamInfo<BoolAnswer>& info) {
+                             std::string name = info.param.property;
+                             name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
+                             return name;
+                         });
+
+TEST_F(SpacemouseTest, FocusDistanceIsTheConvergenceDistance)
+{
+    auto navigation = connect();
+    camera.convergenceDistance.set(4.5f);
+    EXPECT_EQ(readDouble("view.focusDistance"), 4.5);
+}
 
 TEST_F(SpacemouseTest, ActiveCommandIsAcceptedWithoutHandlers)
 {
