@@ -3,6 +3,8 @@
 #include <tests/OxGpu/support/GpuTest.h>
 #include <tests/OxGpu/support/LogCapture.h>
 
+#include <OxGpu/BindGroup.h>
+#include <OxGpu/BindGroupLayout.h>
 #include <OxGpu/CommandRecorder.h>
 #include <OxGpu/Fence.h>
 #include <OxGpu/vulkan/VulkanResourceManager.h>
@@ -77,6 +79,61 @@ TEST_F(GpuCommandRecording, ClearsDrawsATriangleAndCopiesItOut)
     expectPixel(image, 32, 32, red, "triangle");
     expectPixel(image, 0, 0, blue, "triangle");
     expectPixel(image, 63, 63, blue, "triangle");
+}
+
+TEST_F(GpuCommandRecording, IndexedDrawReadsItsColourThroughTheBoundPipelinesLayout)
+{
+    BindGroupLayoutOptions bindGroupLayoutOptions;
+    bindGroupLayoutOptions.bindings = {
+        {0, 1, ResourceBindingType::UniformBuffer, Flags(ShaderStageFlagBits::FragmentBit), 0, {}}};
+    BindGroupLayout bindGroupLayout = device().createBindGroupLayout(bindGroupLayoutOptions);
+    PipelineLayout layout = device().createPipelineLayout({"uniform colour", {bindGroupLayout.handle()}, {}});
+    TrianglePipeline parts = makeTrianglePipeline(device(), "triangle.frag", 16);
+    ShaderModule fragment = device().createShaderModule(readSpirv("uniform.frag"));
+    GraphicsPipelineOptions options;
+    options.shaderStages = {{parts.vertex.handle(), ShaderStageFlagBits::VertexBit, "main", {}},
+                            {fragment.handle(), ShaderStageFlagBits::FragmentBit, "main", {}}};
+    options.layout = layout.handle();
+    options.vertex.buffers = {{0, 2 * sizeof(float), VertexRate::Vertex}};
+    options.vertex.attributes = {{0, 0, Format::R32G32_SFLOAT, 0}};
+    options.renderTargets = {colorTargetOptions()};
+    options.primitive.cullMode = Flags(CullModeFlagBits::None);
+    GraphicsPipeline pipeline = device().createGraphicsPipeline(options);
+    ASSERT_TRUE(pipeline.isValid());
+
+    const float uniformColor[4] = {0, 1, 0, 1};
+    BufferOptions uniformOptions;
+    uniformOptions.size = sizeof(uniformColor);
+    uniformOptions.usage = Flags(BufferUsageFlagBits::UniformBufferBit);
+    uniformOptions.memoryUsage = MemoryUsage::CpuToGpu;
+    Buffer uniform = device().createBuffer(uniformOptions, uniformColor);
+    BindGroupOptions bindGroupOptions;
+    bindGroupOptions.layout = bindGroupLayout.handle();
+    bindGroupOptions.resources = {{0, UniformBufferBinding{uniform.handle()}, 0}};
+    BindGroup bindGroup = device().createBindGroup(bindGroupOptions);
+    ASSERT_TRUE(bindGroup.isValid());
+
+    const uint32_t indices[] = {2, 1, 0};
+    BufferOptions indexOptions;
+    indexOptions.size = sizeof(indices);
+    indexOptions.usage = Flags(BufferUsageFlagBits::IndexBufferBit);
+    indexOptions.memoryUsage = MemoryUsage::CpuToGpu;
+    Buffer indexBuffer = device().createBuffer(indexOptions, indices);
+
+    ColorTarget target = makeColorTarget(device(), 64, 64);
+    CommandRecorder recorder = device().createCommandRecorder();
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, {0, 0, 1, 1}));
+    pass.setPipeline(pipeline.handle());
+    pass.setBindGroup(0, bindGroup.handle()); // no layout given: the bound pipeline's
+    pass.setVertexBuffer(0, parts.vertices.handle());
+    pass.setIndexBuffer(indexBuffer.handle(), 0, IndexType::Uint32);
+    pass.drawIndexed({3, 1, 0, 0, 0});
+    pass.end();
+    submitAndWait(device(), recorder.finish());
+
+    const Image image = readBack(device(), target.texture, 64, 64);
+    expectPixel(image, 32, 32, green, "indexed");
+    expectPixel(image, 0, 0, blue, "indexed");
 }
 
 TEST_F(GpuCommandRecording, ViewportSetAfterTheFirstPipelineSurvivesTheSecond)
