@@ -396,10 +396,15 @@ Result CNavigationModel::writeCameraAffine(const Value& value)
             d = lowerLimit;
     }
 
+    const glm::vec3 newPosition = eye + n * (e - d);
+    // A box with non-finite corners (or one far beyond float range) gives no distance to keep.
+    if (!allFinite(newPosition))
+        return navlib::InvalidFunction;
+
     m_camera->projectionChangedSuppressed.set(true);
     m_camera->viewChangedSuppressed.set(true);
     try {
-        m_camera->position.set(eye + n * (e - d));
+        m_camera->position.set(newPosition);
         m_camera->setViewDirection(n);
         m_camera->setUpVector(up);
     } catch (...) {

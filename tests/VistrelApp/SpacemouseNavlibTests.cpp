@@ -299,6 +299,39 @@ TEST_F(SpacemouseTest, DegeneratePoseIsRefusedAndCameraStaysFinite)
     EXPECT_EQ(viewChanges, 0);
 }
 
+struct BadBoxCase
+{
+    const char* name;
+    glm::vec3 min;
+    glm::vec3 max;
+};
+
+class PoseWriteIntoBadBox : public SpacemouseTest, public testing::WithParamInterface<BadBoxCase>
+{
+};
+
+TEST_P(PoseWriteIntoBadBox, IsRefusedAndCameraStaysFinite)
+{
+    parameters->min = GetParam().min;
+    parameters->max = GetParam().max;
+    auto navigation = connect();
+    EXPECT_EQ(fake.write("view.affine", poseAt({0, 0, 10})), navlib::InvalidFunction);
+    EXPECT_EQ(camera.position.get(), glm::vec3(0));
+    EXPECT_EQ(camera.viewDirection.get(), glm::vec3(0, 0, 1));
+    EXPECT_EQ(viewChanges, 0);
+    EXPECT_FALSE(camera.viewChangedSuppressed.get());
+    EXPECT_FALSE(camera.projectionChangedSuppressed.get());
+}
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PoseWriteIntoBadBox,
+                         testing::Values(BadBoxCase{"Infinite", glm::vec3(-inf), glm::vec3(inf)},
+                                         BadBoxCase{"NaNCorner", glm::vec3(nan, 0, 0), glm::vec3(1)},
+                                         BadBoxCase{"BeyondFloatRange", glm::vec3(-3e38f), glm::vec3(3e38f)}),
+                         [](const testing::TestParamInfo<BadBoxCase>& info) { return std::string(info.param.name); });
+
 TEST_F(SpacemouseTest, PoseWriteIntoBoundPositionFailsAndLowersTheFlags)
 {
     OxBindings::Property<glm::vec3> source{glm::vec3(0)};
