@@ -167,6 +167,13 @@ TEST_F(GpuRenderPasses, ResolveViewWithoutMultisamplingWarnsAboutTheAttachmentCo
         log.contains("Mismatch between RenderPass expected attachments 1 and provided attachments 2"));
     const FramebufferOptions& key = deviceRecord().framebuffers.begin()->first;
     EXPECT_EQ(key.attachments.size(), 1u);
+
+    // A pass that clears nothing gets no clear values at all, so there is nothing to mismatch.
+    RenderPassCommandRecorderOptions loading = options;
+    loading.colorAttachments[0].loadOperation = AttachmentLoadOperation::DontCare;
+    LogCapture quiet;
+    record({loading});
+    EXPECT_FALSE(quiet.contains("Mismatch between RenderPass"));
 }
 
 TEST_F(GpuRenderPasses, MultisampledPassMayResolveOnlySomeColourAttachments)
