@@ -57,6 +57,10 @@ CoreApplication::~CoreApplication()
     } catch (const std::exception& error) {
         OX_ERROR(m_logger, "OxFoundation::CoreApplication::~CoreApplication",
                  "Exception caught while delivering the remaining events: {}", error.what());
+    } catch (...) {
+        // Anything escaping a destructor would end the program.
+        OX_ERROR(m_logger, "OxFoundation::CoreApplication::~CoreApplication",
+                 "Unknown exception caught while delivering the remaining events");
     }
     m_platformIntegration.reset();
     // A later application may have replaced this one; leave its pointer alone.

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -300,3 +303,86 @@ TEST_F(EventLoopTest, ReceiverDestroyedOnAnotherThreadLeavesTheApplicationQueue)
     application->processEvents(0);
     EXPECT_TRUE(log.empty());
 }
+
+TEST_F(EventLoopTest, DeferredDeletePostedToAChildDeletesItThroughTheLoop)
+{
+    int live = 0;
+    OxFoundation::Object parent;
+    auto* child = parent.createChild<Recorder>(log, "child");
+    std::vector<OxFoundation::Object*> removed;
+    parent.childRemoved.connect([&](OxFoundation::Object*, OxFoundation::Object* gone) { removed.push_back(gone); });
+    application->postEvent(child, std::make_unique<CountedEvent>(live));
+    application->postEvent(child, std::make_unique<Event>(Event::DeferredDelete));
+    application->postEvent(child, std::make_unique<CountedEvent>(live));
+
+    application->processEvents(0);
+
+    EXPECT_EQ(log, (std::vector<std::string>{"child:4096", "child:15"}));
+    EXPECT_EQ(removed, std::vector<OxFoundation::Object*>{child});
+    EXPECT_TRUE(parent.children().empty());
+    EXPECT_EQ(live, 0) << "the event queued behind the delete went with the child";
+}
+
+TEST_F(EventLoopTest, RemovingAReceiversEventsKeepsTheOthersInOrder)
+{
+    auto* a = new Recorder(log, "A");
+    Recorder b(log, "B");
+    Recorder c(log, "C");
+    Recorder d(log, "D");
+    for (Recorder* receiver : {&b, a, &c, a, &d})
+        application->postEvent(receiver, userEvent());
+    delete a;
+
+    application->processEvents(0);
+    EXPECT_EQ(log, (std::vector<std::string>{"B:4096", "C:4096", "D:4096"}));
+}
+
+namespace {
+
+struct DestructionFailure
+{
+    const char* name;
+    std::function<void()> raise;
+    const char* logged;
+};
+
+class ApplicationDestruction : public ::testing::TestWithParam<DestructionFailure>
+{
+};
+
+} // namespace
+
+TEST_P(ApplicationDestruction, ExceptionOfTheLastDeliveryIsLoggedNotThrown)
+{
+    // A logger of this name in the registry is the one the application takes.
+    std::ostringstream stream;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream);
+    sink->set_pattern("[%l] [%!] %v");
+    spdlog::register_logger(std::make_shared<spdlog::logger>("core_application", sink));
+
+    std::vector<std::string> log;
+    Recorder receiver(log, "R");
+    receiver.onEvent = [raise = GetParam().raise](OxFoundation::EventReceiver*, Event*) { raise(); };
+    {
+        CoreApplication application(std::make_unique<OxFoundation::LinuxPlatformIntegration>(),
+                                    std::make_unique<FakePlatformEventLoop>());
+        application.postEvent(&receiver, userEvent());
+    }
+    spdlog::drop("core_application");
+
+    EXPECT_EQ(log, (std::vector<std::string>{"R:4096"}));
+    EXPECT_EQ(CoreApplication::instance(), nullptr);
+    EXPECT_NE(stream.str().find(std::string("[error] [OxFoundation::CoreApplication::~CoreApplication] ") +
+                                GetParam().logged),
+              std::string::npos)
+        << stream.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ApplicationDestruction,
+    ::testing::Values(
+        DestructionFailure{"StandardException", [] { throw std::runtime_error("handler failed"); },
+                           "Exception caught while delivering the remaining events: handler failed"},
+        DestructionFailure{"OtherException", [] { throw 42; },
+                           "Unknown exception caught while delivering the remaining events"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,3 +1,5 @@
+#include "../OxUtils/LogCapture.h"
+
 #include <OxGui/AbstractPlatformWindow.h>
 #include <OxGui/GuiApplication.h>
 #include <OxGui/KeyPressEvent.h>
@@ -141,8 +143,13 @@ TEST(GuiApplication, StandardDirectoriesFollowTheFoundationRules)
         EXPECT_EQ(
             integration->standardDir(application, OxFoundation::StandardDir::RoamingAppDataDir).toString(),
             "/tmp/oxgui-config/Org/App");
+        LogCapture capture;
         EXPECT_TRUE(
             integration->standardDir(application, static_cast<OxFoundation::StandardDir>(4)).isEmpty());
+        EXPECT_NE(capture.text().find("[warning] [OxGui::LinuxGuiPlatformIntegration::standardDir] "
+                                      "Unsupported standard directory requested"),
+                  std::string::npos)
+            << capture.text();
     }
     if (previous)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);

@@ -351,6 +351,52 @@ TEST_F(PlatformWindowTest, WheelAndTextReachTheWindow)
     EXPECT_EQ(window.received[2].text, "\xE2\x82\xAC");
 }
 
+struct WheelCase
+{
+    const char* name;
+    int16_t delta;
+    bool horizontal;
+    int32_t xDelta;
+    int32_t yDelta;
+};
+
+class PlatformWindowWheel : public PlatformWindowTest, public testing::WithParamInterface<WheelCase>
+{
+};
+
+TEST_P(PlatformWindowWheel, NativeTurnBecomesWheelEvent)
+{
+    createAt({0, 0});
+    platformWindow->nativeMouseWheel(2, GetParam().delta, GetParam().horizontal);
+    ASSERT_EQ(window.received.size(), 1u);
+    EXPECT_EQ(last().type, OxFoundation::Event::MouseWheel);
+    EXPECT_EQ(last().x, GetParam().xDelta);
+    EXPECT_EQ(last().y, GetParam().yDelta);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, PlatformWindowWheel,
+                         testing::Values(WheelCase{"VerticalTowardsUser", -120, false, 0, -120},
+                                         WheelCase{"VerticalAway", 240, false, 0, 240},
+                                         WheelCase{"HorizontalRightIsNegated", 120, true, -120, 0},
+                                         WheelCase{"HorizontalLeftIsNegated", -120, true, 120, 0},
+                                         WheelCase{"HorizontalMostNegativeDoesNotOverflow", -32768, true,
+                                                   32768, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlatformWindowTest, EnablingTheCursorPutsItBackWhereItWasDisabled)
+{
+    createAt({10, 20});
+    platformWindow->disableCursor();
+    platformWindow->nativeMouseMove(2, 400, 300);
+    platformWindow->nativeMouseMove(3, 430, 300);
+    platformWindow->enableCursor();
+    EXPECT_EQ(platformWindow->lastCursorPosition(), (CursorPosition{10, 20}));
+
+    // Disabled again without a move in between: the cursor is still at the restored point.
+    platformWindow->disableCursor();
+    EXPECT_EQ(platformWindow->savedCursorPosition(), (CursorPosition{10, 20}));
+}
+
 TEST_F(PlatformWindowTest, CloseRequestHidesTheWindowButKeepsItCreated)
 {
     createAt({0, 0});

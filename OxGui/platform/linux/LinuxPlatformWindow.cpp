@@ -73,9 +73,11 @@ void LinuxPlatformWindow::disableCursor()
 void LinuxPlatformWindow::enableCursor()
 {
     m_cursorConfined = false;
-    // The cursor goes back where it was; a warp to the centre whose move was never seen must not
-    // swallow a later real move to that point.
+    // The cursor goes back where it was (so a later disableCursor saves that point, not the
+    // centre); a warp to the centre whose move was never seen must not swallow a later real move
+    // to that point.
     m_warpPosition.reset();
+    m_lastCursorPosition = m_savedCursorPosition;
     m_cursorMode = CursorMode::Normal;
 }
 
@@ -205,6 +207,14 @@ void LinuxPlatformWindow::nativeRawMouseMotion(uint32_t timestamp, int64_t dx, i
         handleMouseMove(timestamp, dx, dy);
     else
         handleMouseMove(timestamp, m_lastCursorPosition.x + dx, m_lastCursorPosition.y + dy);
+}
+
+void LinuxPlatformWindow::nativeMouseWheel(uint32_t timestamp, int16_t delta, bool horizontal)
+{
+    if (horizontal)
+        handleMouseWheel(timestamp, -static_cast<int32_t>(delta), 0);
+    else
+        handleMouseWheel(timestamp, 0, delta);
 }
 
 void LinuxPlatformWindow::nativeKey(uint32_t timestamp, uint32_t scanCode, bool down)

@@ -64,6 +64,10 @@ public:
     // Raw device motion, used while the cursor is disabled: relative to the last position seen,
     // or an absolute position.
     void nativeRawMouseMotion(uint32_t timestamp, int64_t dx, int64_t dy, bool absolute);
+    // A wheel turn in wheel units (120 per notch) as the native wheel reports it: vertical
+    // positive away from the user, horizontal positive to the right. A horizontal turn is sent
+    // negated, so that a positive xDelta scrolls left as the overlays expect.
+    void nativeMouseWheel(uint32_t timestamp, int16_t delta, bool horizontal);
     // A key going down or up by keyboard scan code (8-bit set-1 code, plus 256 when extended);
     // updates the thread's keyboard state before the event reads the modifiers from it.
     void nativeKey(uint32_t timestamp, uint32_t scanCode, bool down);
