@@ -6,8 +6,8 @@ ApplicationLayer::ApplicationLayer() = default;
 
 ApplicationLayer::~ApplicationLayer() = default;
 
-void ApplicationLayer::rootEntityAboutToChange(Entity *, Entity *) { }
+void ApplicationLayer::rootEntityAboutToChange(Entity*, Entity*) {}
 
-void ApplicationLayer::rootEntityChanged(Entity *, Entity *) { }
+void ApplicationLayer::rootEntityChanged(Entity*, Entity*) {}
 
 } // namespace Lumora

@@ -15,15 +15,15 @@ public:
     ApplicationLayer();
     ~ApplicationLayer() override;
 
-    virtual void onAttached() { }
-    virtual void onDetached() { }
-    virtual void rootEntityAboutToChange(Entity *oldRoot, Entity *newRoot);
+    virtual void onAttached() {}
+    virtual void onDetached() {}
+    virtual void rootEntityAboutToChange(Entity* oldRoot, Entity* newRoot);
     // The old root has been deleted by now: compare its address, never dereference it.
-    virtual void rootEntityChanged(Entity *oldRoot, Entity *newRoot);
-    virtual void processFrame() { }
+    virtual void rootEntityChanged(Entity* oldRoot, Entity* newRoot);
+    virtual void processFrame() {}
 
     // Set by AspectEngine::addApplicationLayer, cleared when the layer is detached.
-    AspectEngine *engine = nullptr;
+    AspectEngine* engine = nullptr;
 };
 
 } // namespace Lumora

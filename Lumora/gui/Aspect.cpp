@@ -6,8 +6,8 @@ Aspect::Aspect() = default;
 
 Aspect::~Aspect() = default;
 
-void Aspect::rootEntityAboutToChange(Entity *, Entity *) { }
+void Aspect::rootEntityAboutToChange(Entity*, Entity*) {}
 
-void Aspect::rootEntityChanged(Entity *, Entity *) { }
+void Aspect::rootEntityChanged(Entity*, Entity*) {}
 
 } // namespace Lumora

@@ -15,17 +15,17 @@ public:
     Aspect();
     ~Aspect() override;
 
-    virtual void onEngineStarting() { }
-    virtual void onEngineStarted() { }
-    virtual void onEngineStopping() { }
-    virtual void onEngineStopped() { }
-    virtual void rootEntityAboutToChange(Entity *oldRoot, Entity *newRoot);
+    virtual void onEngineStarting() {}
+    virtual void onEngineStarted() {}
+    virtual void onEngineStopping() {}
+    virtual void onEngineStopped() {}
+    virtual void rootEntityAboutToChange(Entity* oldRoot, Entity* newRoot);
     // The old root has been deleted by now: compare its address, never dereference it.
-    virtual void rootEntityChanged(Entity *oldRoot, Entity *newRoot);
+    virtual void rootEntityChanged(Entity* oldRoot, Entity* newRoot);
     virtual void processFrame() = 0;
 
     // Set by AspectEngine::registerAspect.
-    AspectEngine *engine = nullptr;
+    AspectEngine* engine = nullptr;
 };
 
 } // namespace Lumora

@@ -15,21 +15,20 @@ namespace Lumora {
 
 namespace {
 
-OxFoundation::Postman *applicationPostman()
+OxFoundation::Postman* applicationPostman()
 {
-    auto *app = OxFoundation::CoreApplication::instance();
+    auto* app = OxFoundation::CoreApplication::instance();
     return app ? app->postman() : nullptr;
 }
 
 } // namespace
 
 AspectEngine::AspectEngine(Clock clock)
-    : m_clock(std::move(clock))
-    , m_layerManager(std::make_unique<LayerManager>())
+    : m_clock(std::move(clock)), m_layerManager(std::make_unique<LayerManager>())
 {
     m_logger = OxUtils::createLogger("aspect engine", 3);
-    running.valueChanged().connect([this](const bool &value) { onRunningChanged(value); });
-    if (auto *postman = applicationPostman())
+    running.valueChanged().connect([this](const bool& value) { onRunningChanged(value); });
+    if (auto* postman = applicationPostman())
         postman->addFilter(this);
 }
 
@@ -39,7 +38,7 @@ AspectEngine::~AspectEngine()
     setRootEntity(nullptr);
 
     while (!m_layers.empty()) {
-        ApplicationLayer *layer = m_layers.front().get();
+        ApplicationLayer* layer = m_layers.front().get();
         layer->onDetached();
         layer->engine = nullptr;
         std::unique_ptr<ApplicationLayer> owned = std::move(m_layers.front());
@@ -47,21 +46,21 @@ AspectEngine::~AspectEngine()
         owned.reset();
     }
 
-    if (auto *postman = applicationPostman())
+    if (auto* postman = applicationPostman())
         postman->removeFilter(this);
 
     m_rootEntity.reset();
     m_layerManager.reset();
     m_logger.reset();
 
-    for (auto &aspect : m_aspects)
+    for (auto& aspect : m_aspects)
         aspect.reset();
     m_aspects.clear();
 }
 
 void AspectEngine::attachLayer(std::unique_ptr<ApplicationLayer> layer)
 {
-    ApplicationLayer *raw = layer.get();
+    ApplicationLayer* raw = layer.get();
     raw->engine = this;
     m_layers.push_back(std::move(layer));
     raw->onAttached();
@@ -78,12 +77,12 @@ void AspectEngine::setRootEntity(std::unique_ptr<Entity> root)
     if (root.get() == m_rootEntity.get())
         return;
 
-    Entity *oldRoot = m_rootEntity.get();
-    Entity *newRoot = root.get();
+    Entity* oldRoot = m_rootEntity.get();
+    Entity* newRoot = root.get();
 
-    for (auto &layer : m_layers)
+    for (auto& layer : m_layers)
         layer->rootEntityAboutToChange(oldRoot, newRoot);
-    for (auto &aspect : m_aspects)
+    for (auto& aspect : m_aspects)
         aspect->rootEntityAboutToChange(oldRoot, newRoot);
 
     std::unique_ptr<Entity> previous = std::exchange(m_rootEntity, std::move(root));
@@ -91,13 +90,13 @@ void AspectEngine::setRootEntity(std::unique_ptr<Entity> root)
 
     rootEntityChanged.emit(newRoot);
 
-    for (auto &layer : m_layers)
+    for (auto& layer : m_layers)
         layer->rootEntityChanged(oldRoot, newRoot);
-    for (auto &aspect : m_aspects)
+    for (auto& aspect : m_aspects)
         aspect->rootEntityChanged(oldRoot, newRoot);
 }
 
-void AspectEngine::event(OxFoundation::EventReceiver *receiver, OxFoundation::Event *event)
+void AspectEngine::event(OxFoundation::EventReceiver* receiver, OxFoundation::Event* event)
 {
     for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it)
         (*it)->event(receiver, event);
@@ -117,7 +116,7 @@ void AspectEngine::event(OxFoundation::EventReceiver *receiver, OxFoundation::Ev
 void AspectEngine::requestUpdate()
 {
     // Without an application there is no queue to post into: the engine cannot run.
-    auto *app = OxFoundation::CoreApplication::instance();
+    auto* app = OxFoundation::CoreApplication::instance();
     if (!app || m_pendingUpdate)
         return;
     auto update = std::make_unique<OxFoundation::UpdateEvent>();
@@ -130,16 +129,17 @@ void AspectEngine::processFrame()
     m_previousFrameStart = m_currentFrameStart;
     m_currentFrameStart = m_clock();
 
-    for (auto &layer : m_layers)
+    for (auto& layer : m_layers)
         layer->processFrame();
-    for (auto &aspect : m_aspects)
+    for (auto& aspect : m_aspects)
         aspect->processFrame();
 
     ++m_framesSincePublication;
     const TimePoint now = m_clock();
     const double elapsedMs =
-            static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_publicationTime).count())
-            / 1000000.0;
+        static_cast<double>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_publicationTime).count()) /
+        1000000.0;
     if (elapsedMs > 1000.0) {
         fps = (1000.0 / elapsedMs) * static_cast<double>(m_framesSincePublication);
         m_framesSincePublication = 0;
@@ -147,21 +147,21 @@ void AspectEngine::processFrame()
     }
 }
 
-void AspectEngine::onRunningChanged(const bool &value)
+void AspectEngine::onRunningChanged(const bool& value)
 {
     if (value) {
         m_framesSincePublication = 0;
-        for (auto &aspect : m_aspects)
+        for (auto& aspect : m_aspects)
             aspect->onEngineStarting();
         processFrame();
         requestUpdate();
-        for (auto &aspect : m_aspects)
+        for (auto& aspect : m_aspects)
             aspect->onEngineStarted();
     } else {
-        for (auto &aspect : m_aspects)
+        for (auto& aspect : m_aspects)
             aspect->onEngineStopping();
         processFrame();
-        for (auto &aspect : m_aspects)
+        for (auto& aspect : m_aspects)
             aspect->onEngineStopped();
     }
 }

@@ -39,52 +39,50 @@ public:
     explicit AspectEngine(Clock clock = &std::chrono::steady_clock::now);
     ~AspectEngine() override;
 
-    AspectEngine(const AspectEngine &) = delete;
-    AspectEngine &operator=(const AspectEngine &) = delete;
+    AspectEngine(const AspectEngine&) = delete;
+    AspectEngine& operator=(const AspectEngine&) = delete;
 
     // true starts the frame loop (one frame at once), false stops it (one last frame at once).
     // Never bind it: the destructor sets it.
-    OxBindings::Property<bool> running{ false };
+    OxBindings::Property<bool> running{false};
     // Frames per second, published about once a second while frames run. Never bind it.
-    OxBindings::Property<double> fps{ 0.0 };
+    OxBindings::Property<double> fps{0.0};
     // Emitted with the new root after every change of the root.
-    OxBindings::Signal<Entity *> rootEntityChanged;
+    OxBindings::Signal<Entity*> rootEntityChanged;
 
-    template<typename T>
-    T *addApplicationLayer(std::unique_ptr<T> &&layer)
+    template <typename T> T* addApplicationLayer(std::unique_ptr<T>&& layer)
     {
         static_assert(std::is_base_of_v<ApplicationLayer, T>, "not an application layer");
-        T *raw = layer.get();
+        T* raw = layer.get();
         attachLayer(std::unique_ptr<ApplicationLayer>(std::move(layer)));
         return raw;
     }
 
-    template<typename T>
-    T *registerAspect(std::unique_ptr<T> &&aspect)
+    template <typename T> T* registerAspect(std::unique_ptr<T>&& aspect)
     {
         static_assert(std::is_base_of_v<Aspect, T>, "not an aspect");
-        T *raw = aspect.get();
+        T* raw = aspect.get();
         attachAspect(std::unique_ptr<Aspect>(std::move(aspect)));
         return raw;
     }
 
     // Replaces (and deletes) the current root; null clears the scene.
     void setRootEntity(std::unique_ptr<Entity> root);
-    Entity *rootEntity() const { return m_rootEntity.get(); }
+    Entity* rootEntity() const { return m_rootEntity.get(); }
 
-    LayerManager *layerManager() const { return m_layerManager.get(); }
+    LayerManager* layerManager() const { return m_layerManager.get(); }
 
     TimePoint currentFrameStart() const { return m_currentFrameStart; }
     TimePoint previousFrameStart() const { return m_previousFrameStart; }
 
-    void event(OxFoundation::EventReceiver *receiver, OxFoundation::Event *event) override;
+    void event(OxFoundation::EventReceiver* receiver, OxFoundation::Event* event) override;
 
 private:
     void attachLayer(std::unique_ptr<ApplicationLayer> layer);
     void attachAspect(std::unique_ptr<Aspect> aspect);
     void processFrame();
     void requestUpdate();
-    void onRunningChanged(const bool &running);
+    void onRunningChanged(const bool& running);
 
     std::vector<std::unique_ptr<Aspect>> m_aspects;
     std::vector<std::unique_ptr<ApplicationLayer>> m_layers;
@@ -96,7 +94,7 @@ private:
     TimePoint m_publicationTime{};
     // The update event this engine posted and that has not been delivered yet, used only as an
     // identity. Keeping at most one in flight stops a stop/start pair from doubling the frames.
-    const OxFoundation::Event *m_pendingUpdate = nullptr;
+    const OxFoundation::Event* m_pendingUpdate = nullptr;
     std::unique_ptr<LayerManager> m_layerManager;
     std::unique_ptr<Entity> m_rootEntity;
 };

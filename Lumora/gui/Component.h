@@ -15,11 +15,11 @@ public:
     Component();
     ~Component() override;
 
-    Component(const Component &) = delete;
-    Component &operator=(const Component &) = delete;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
 
     // Set by Entity::addComponent; null while the component is detached.
-    OxBindings::Property<Entity *> entity;
+    OxBindings::Property<Entity*> entity;
 };
 
 } // namespace Lumora

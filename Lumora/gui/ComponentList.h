@@ -3,8 +3,7 @@
 namespace Lumora {
 
 // A list of component kinds, the template arguments of EntityTrackerBase.
-template<typename... Kinds>
-struct ComponentList
+template <typename... Kinds> struct ComponentList
 {
 };
 

@@ -6,8 +6,8 @@ namespace Lumora {
 
 Entity::Entity()
 {
-    layerMask.valueChanged().connect([this](const uint32_t &) { changed.emit(this); });
-    parentChanged.connect([this](Entity *, Entity *) { updateDepth(); });
+    layerMask.valueChanged().connect([this](const uint32_t&) { changed.emit(this); });
+    parentChanged.connect([this](Entity*, Entity*) { updateDepth(); });
 }
 
 Entity::~Entity()
@@ -15,7 +15,7 @@ Entity::~Entity()
     // Children go last-first, each announced and then destroyed with its whole subtree, so a
     // tracker sees every entity of the subtree leave before this one does.
     while (!m_children.empty()) {
-        Entity *child = m_children.back().get();
+        Entity* child = m_children.back().get();
         child->m_parent = nullptr;
         child->parentChanged.emit(child, nullptr);
         std::unique_ptr<Entity> owned = std::move(m_children.back());
@@ -28,7 +28,7 @@ Entity::~Entity()
 
     // First to last; the list keeps its length meanwhile, so a component's destruction
     // handlers may still walk it (entries already destroyed are null).
-    for (auto &c : m_components)
+    for (auto& c : m_components)
         c.reset();
     m_components.clear();
 }
@@ -37,17 +37,17 @@ void Entity::adoptChild(std::unique_ptr<Entity> child)
 {
     if (!child)
         return;
-    Entity *raw = child.get();
+    Entity* raw = child.get();
     raw->m_parent = this;
     m_children.push_back(std::move(child));
     raw->parentChanged.emit(raw, this);
     childAdded.emit(raw);
 }
 
-std::unique_ptr<Entity> Entity::takeChild(Entity *child)
+std::unique_ptr<Entity> Entity::takeChild(Entity* child)
 {
     auto it = std::find_if(m_children.begin(), m_children.end(),
-                           [child](const std::unique_ptr<Entity> &c) { return c.get() == child; });
+                           [child](const std::unique_ptr<Entity>& c) { return c.get() == child; });
     if (it == m_children.end())
         return nullptr;
 
@@ -55,7 +55,7 @@ std::unique_ptr<Entity> Entity::takeChild(Entity *child)
     child->parentChanged.emit(child, nullptr);
     // Look the child up again: a parentChanged slot may have added children meanwhile.
     it = std::find_if(m_children.begin(), m_children.end(),
-                      [child](const std::unique_ptr<Entity> &c) { return c.get() == child; });
+                      [child](const std::unique_ptr<Entity>& c) { return c.get() == child; });
     if (it == m_children.end())
         return nullptr;
     std::unique_ptr<Entity> owned = std::move(*it);
@@ -73,7 +73,7 @@ void Entity::adoptComponent(std::unique_ptr<Component> component)
 void Entity::updateDepth()
 {
     m_depthRecord = m_parent ? m_parent->depth() : -1;
-    for (const auto &child : m_children)
+    for (const auto& child : m_children)
         child->updateDepth();
 }
 

@@ -11,13 +11,12 @@
 
 namespace Lumora {
 
-template<typename A, typename SingleKinds, typename MultipleKinds>
-class EntityTrackerBase;
+template <typename A, typename SingleKinds, typename MultipleKinds> class EntityTrackerBase;
 
 // Tracks the entities of the tree under a root and keeps the watched components of every
 // entity tracked: at most one per single kind (the entity's first component of that kind) and
 // every component of each multiple kind. The component kinds' trackers come from the aspect.
-template<typename A, typename... Single, typename... Multiple>
+template <typename A, typename... Single, typename... Multiple>
 class EntityTrackerBase<A, ComponentList<Single...>, ComponentList<Multiple...>>
     : public SceneGraphTracker<A, Entity>
 {
@@ -26,12 +25,12 @@ class EntityTrackerBase<A, ComponentList<Single...>, ComponentList<Multiple...>>
 public:
     using Base::Base;
 
-    bool track(Entity *entity) override { return trackEntity(entity); }
+    bool track(Entity* entity) override { return trackEntity(entity); }
 
     // Untracks the entity's subtree (children first), its watched components, then the entity.
-    void untrack(Entity *entity)
+    void untrack(Entity* entity)
     {
-        for (const auto &child : entity->childEntities())
+        for (const auto& child : entity->childEntities())
             untrack(child.get());
         untrackComponents(entity);
         Base::untrack(entity);
@@ -44,17 +43,16 @@ public:
         m_multipleRecords.clear();
     }
 
-    void trackComponents(Entity *entity)
+    void trackComponents(Entity* entity)
     {
         (connectSingle<Single>(entity), ...);
         (connectMultiple<Multiple>(entity), ...);
     }
 
-    template<typename S>
-    void trackComponentOfType(Entity *entity)
+    template <typename S> void trackComponentOfType(Entity* entity)
     {
-        S *current = entity->template component<S>();
-        S *&recorded = std::get<S *>(m_singleRecords[entity]);
+        S* current = entity->template component<S>();
+        S*& recorded = std::get<S*>(m_singleRecords[entity]);
         if (recorded && recorded != current) {
             this->aspect()->template tracker<S>()->untrack(recorded);
             recorded = nullptr;
@@ -65,31 +63,30 @@ public:
         }
     }
 
-    template<typename M>
-    void trackComponentsOfType(Entity *entity)
+    template <typename M> void trackComponentsOfType(Entity* entity)
     {
-        const std::vector<M *> current = entity->template components<M>();
-        std::vector<M *> &record = std::get<std::vector<M *>>(m_multipleRecords[entity]);
-        std::vector<M *> gone = record;
-        std::vector<M *> fresh;
-        for (M *component : current) {
+        const std::vector<M*> current = entity->template components<M>();
+        std::vector<M*>& record = std::get<std::vector<M*>>(m_multipleRecords[entity]);
+        std::vector<M*> gone = record;
+        std::vector<M*> fresh;
+        for (M* component : current) {
             if (std::find(record.begin(), record.end(), component) == record.end())
                 fresh.push_back(component);
             else
                 std::erase(gone, component);
         }
-        auto *kindTracker = this->aspect()->template tracker<M>();
-        for (M *component : gone) {
+        auto* kindTracker = this->aspect()->template tracker<M>();
+        for (M* component : gone) {
             kindTracker->untrack(component);
             std::erase(record, component);
         }
-        for (M *component : fresh) {
+        for (M* component : fresh) {
             kindTracker->track(component);
             record.push_back(component);
         }
     }
 
-    void untrackComponents(Entity *entity)
+    void untrackComponents(Entity* entity)
     {
         (untrackSingle<Single>(entity), ...);
         (untrackMultiple<Multiple>(entity), ...);
@@ -100,60 +97,57 @@ public:
 protected:
     // A destroyed entity is untracked through its aboutToBeDestroyed alone; its records must
     // go with it, or a later entity at the same address would inherit them.
-    void untracked(Entity *entity) override
+    void untracked(Entity* entity) override
     {
         m_singleRecords.erase(entity);
         m_multipleRecords.erase(entity);
     }
 
 private:
-    bool trackEntity(Entity *entity)
+    bool trackEntity(Entity* entity)
     {
         if (!Base::track(entity))
             return false;
         trackComponents(entity);
-        this->addConnection(entity, entity->childAdded.connect([this](Entity *child) { trackEntity(child); }));
-        this->addConnection(entity, entity->childRemoved.connect([this](Entity *child) { untrack(child); }));
-        for (const auto &child : entity->childEntities())
+        this->addConnection(entity,
+                            entity->childAdded.connect([this](Entity* child) { trackEntity(child); }));
+        this->addConnection(entity, entity->childRemoved.connect([this](Entity* child) { untrack(child); }));
+        for (const auto& child : entity->childEntities())
             trackEntity(child.get());
         return true;
     }
 
-    template<typename S>
-    void connectSingle(Entity *entity)
+    template <typename S> void connectSingle(Entity* entity)
     {
         m_singleRecords.try_emplace(entity);
         this->addConnection(entity,
-                            entity->changed.connect([this](Entity *e) { trackComponentOfType<S>(e); }));
+                            entity->changed.connect([this](Entity* e) { trackComponentOfType<S>(e); }));
         trackComponentOfType<S>(entity);
     }
 
-    template<typename M>
-    void connectMultiple(Entity *entity)
+    template <typename M> void connectMultiple(Entity* entity)
     {
         m_multipleRecords.try_emplace(entity);
         this->addConnection(entity,
-                            entity->changed.connect([this](Entity *e) { trackComponentsOfType<M>(e); }));
+                            entity->changed.connect([this](Entity* e) { trackComponentsOfType<M>(e); }));
         trackComponentsOfType<M>(entity);
     }
 
-    template<typename S>
-    void untrackSingle(Entity *entity)
+    template <typename S> void untrackSingle(Entity* entity)
     {
-        if (S *component = entity->template component<S>())
+        if (S* component = entity->template component<S>())
             this->aspect()->template tracker<S>()->untrack(component);
     }
 
-    template<typename M>
-    void untrackMultiple(Entity *entity)
+    template <typename M> void untrackMultiple(Entity* entity)
     {
-        auto *kindTracker = this->aspect()->template tracker<M>();
-        for (M *component : entity->template components<M>())
+        auto* kindTracker = this->aspect()->template tracker<M>();
+        for (M* component : entity->template components<M>())
             kindTracker->untrack(component);
     }
 
-    std::unordered_map<Entity *, std::tuple<Single *...>> m_singleRecords;
-    std::unordered_map<Entity *, std::tuple<std::vector<Multiple *>...>> m_multipleRecords;
+    std::unordered_map<Entity*, std::tuple<Single*...>> m_singleRecords;
+    std::unordered_map<Entity*, std::tuple<std::vector<Multiple*>...>> m_multipleRecords;
 };
 
 } // namespace Lumora

@@ -8,7 +8,7 @@ LayerManager::LayerManager() = default;
 
 LayerManager::~LayerManager() = default;
 
-bool LayerManager::addLayer(const std::string &name)
+bool LayerManager::addLayer(const std::string& name)
 {
     if (m_names.size() >= MaxLayers)
         return false;
@@ -19,10 +19,10 @@ bool LayerManager::addLayer(const std::string &name)
     return true;
 }
 
-uint32_t LayerManager::layerMask(const std::vector<std::string> &names) const
+uint32_t LayerManager::layerMask(const std::vector<std::string>& names) const
 {
     uint32_t mask = 0;
-    for (const auto &name : names) {
+    for (const auto& name : names) {
         const auto it = m_indices.find(name);
         if (it == m_indices.end())
             throw std::out_of_range("invalid unordered_map<K, T> key");

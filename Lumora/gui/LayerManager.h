@@ -20,10 +20,10 @@ public:
 
     // False only when 32 names are registered (also for one of them); a registered name keeps
     // its index.
-    bool addLayer(const std::string &name);
+    bool addLayer(const std::string& name);
 
     // OR of the bits of the names; throws std::out_of_range for a name never added.
-    uint32_t layerMask(const std::vector<std::string> &names) const;
+    uint32_t layerMask(const std::vector<std::string>& names) const;
 
 private:
     std::vector<std::string> m_names;

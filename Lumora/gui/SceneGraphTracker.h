@@ -16,39 +16,35 @@ namespace Lumora {
 // were added, changed or removed since the aspect last took the lists. T must offer the
 // signals `changed` and `aboutToBeDestroyed`, both passing the object's pointer. A is a
 // SceneGraphTrackingAspectBase, which holds the dirty bit of every kind.
-template<typename A, typename T>
-class SceneGraphTracker
+template <typename A, typename T> class SceneGraphTracker
 {
 public:
     // The aspect may still be under construction: it is only stored here, and used as an A
     // once it is complete.
-    explicit SceneGraphTracker(Aspect *aspect)
-        : m_aspect(aspect)
-    {
-    }
+    explicit SceneGraphTracker(Aspect* aspect) : m_aspect(aspect) {}
 
     // Disconnects whatever is still connected, so that a late signal of a tracked object
     // cannot reach a destroyed tracker.
     virtual ~SceneGraphTracker() { disconnectAll(); }
 
-    SceneGraphTracker(const SceneGraphTracker &) = delete;
-    SceneGraphTracker &operator=(const SceneGraphTracker &) = delete;
+    SceneGraphTracker(const SceneGraphTracker&) = delete;
+    SceneGraphTracker& operator=(const SceneGraphTracker&) = delete;
 
     // True when the object was newly tracked, false when it was tracked already.
-    virtual bool track(T *object)
+    virtual bool track(T* object)
     {
         if (isTracked(object))
             return false;
-        addConnection(object, object->changed.connect([this](T *o) { markChanged(o); }));
+        addConnection(object, object->changed.connect([this](T* o) { markChanged(o); }));
         addConnection(object,
-                      object->aboutToBeDestroyed.connect([this](T *o) { SceneGraphTracker::untrack(o); }));
+                      object->aboutToBeDestroyed.connect([this](T* o) { SceneGraphTracker::untrack(o); }));
         m_tracked.push_back(object);
         m_added.push_back(object);
         setDirty();
         return true;
     }
 
-    void untrack(T *object)
+    void untrack(T* object)
     {
         const auto it = std::find(m_tracked.begin(), m_tracked.end(), object);
         if (it == m_tracked.end())
@@ -56,7 +52,7 @@ public:
         m_tracked.erase(it);
 
         if (auto entry = m_connections.find(object); entry != m_connections.end()) {
-            for (auto &handle : entry->second)
+            for (auto& handle : entry->second)
                 handle.disconnect();
             m_connections.erase(entry);
         }
@@ -74,28 +70,28 @@ public:
         }
     }
 
-    void markChanged(T *object)
+    void markChanged(T* object)
     {
         if (std::find(m_changed.begin(), m_changed.end(), object) == m_changed.end())
             m_changed.push_back(object);
         setDirty();
     }
 
-    bool isTracked(T *object) const
+    bool isTracked(T* object) const
     {
         return std::find(m_tracked.begin(), m_tracked.end(), object) != m_tracked.end();
     }
 
-    const std::vector<T *> &tracked() const { return m_tracked; }
-    const std::vector<T *> &added() const { return m_added; }
-    const std::vector<T *> &changed() const { return m_changed; }
+    const std::vector<T*>& tracked() const { return m_tracked; }
+    const std::vector<T*>& added() const { return m_added; }
+    const std::vector<T*>& changed() const { return m_changed; }
     // Pointers here may belong to objects already destroyed: use them as identities only.
-    const std::vector<T *> &removed() const { return m_removed; }
+    const std::vector<T*>& removed() const { return m_removed; }
 
     // Taking a list leaves the tracker with an empty one.
-    std::vector<T *> takeAdded() { return std::exchange(m_added, {}); }
-    std::vector<T *> takeChanged() { return std::exchange(m_changed, {}); }
-    std::vector<T *> takeRemoved() { return std::exchange(m_removed, {}); }
+    std::vector<T*> takeAdded() { return std::exchange(m_added, {}); }
+    std::vector<T*> takeChanged() { return std::exchange(m_changed, {}); }
+    std::vector<T*> takeRemoved() { return std::exchange(m_removed, {}); }
 
     // Drops every connection and empties every list without reporting anything as removed;
     // the dirty bit is left alone.
@@ -109,10 +105,10 @@ public:
     }
 
 protected:
-    A *aspect() const { return static_cast<A *>(m_aspect); }
+    A* aspect() const { return static_cast<A*>(m_aspect); }
 
     // Every connection made for an object, so that untracking it drops them all.
-    void addConnection(T *object, OxBindings::ConnectionHandle handle)
+    void addConnection(T* object, OxBindings::ConnectionHandle handle)
     {
         m_connections[object].push_back(std::move(handle));
     }
@@ -120,24 +116,24 @@ protected:
     void setDirty() { aspect()->setDirtyBits(A::template kindBit<T>()); }
 
     // Runs when an object stops being tracked, after its connections are dropped.
-    virtual void untracked(T *) { }
+    virtual void untracked(T*) {}
 
 private:
     void disconnectAll()
     {
-        for (auto &[object, handles] : m_connections) {
-            for (auto &handle : handles)
+        for (auto& [object, handles] : m_connections) {
+            for (auto& handle : handles)
                 handle.disconnect();
         }
         m_connections.clear();
     }
 
-    Aspect *m_aspect;
-    std::unordered_map<T *, std::vector<OxBindings::ConnectionHandle>> m_connections;
-    std::vector<T *> m_tracked;
-    std::vector<T *> m_changed;
-    std::vector<T *> m_removed;
-    std::vector<T *> m_added;
+    Aspect* m_aspect;
+    std::unordered_map<T*, std::vector<OxBindings::ConnectionHandle>> m_connections;
+    std::vector<T*> m_tracked;
+    std::vector<T*> m_changed;
+    std::vector<T*> m_removed;
+    std::vector<T*> m_added;
 };
 
 } // namespace Lumora

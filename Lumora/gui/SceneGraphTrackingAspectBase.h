@@ -14,34 +14,30 @@ namespace Lumora {
 
 // The tracker class an aspect A uses for the kind T. Aspects whose trackers do more than the
 // generic one specialise this before they define themselves.
-template<typename A, typename T>
-struct TrackerTraits
+template <typename A, typename T> struct TrackerTraits
 {
     using Type = SceneGraphTracker<A, T>;
 };
 
-template<typename A, typename T>
-using TrackerType = typename TrackerTraits<A, T>::Type;
+template <typename A, typename T> using TrackerType = typename TrackerTraits<A, T>::Type;
 
 // An aspect that follows the scene through one tracker per kind, in the order of Kinds. Bit i
 // of the dirty flags belongs to the kind at position i; the aspect reads and clears the flags
 // and takes the trackers' lists itself, once per frame.
-template<typename A, typename... Kinds>
-class SceneGraphTrackingAspectBase : public Aspect
+template <typename A, typename... Kinds> class SceneGraphTrackingAspectBase : public Aspect
 {
 public:
     SceneGraphTrackingAspectBase()
         // A braced list evaluates its elements in order: trackers are created in kind order.
-        : m_trackers{ std::make_unique<TrackerType<A, Kinds>>(static_cast<Aspect *>(this))... }
+        : m_trackers{std::make_unique<TrackerType<A, Kinds>>(static_cast<Aspect*>(this))...}
     {
     }
 
     ~SceneGraphTrackingAspectBase() override { destroyTrackers(std::index_sequence_for<Kinds...>{}); }
 
-    template<typename T>
-    static constexpr size_t kindIndex()
+    template <typename T> static constexpr size_t kindIndex()
     {
-        constexpr bool matches[] = { std::is_same_v<T, Kinds>... };
+        constexpr bool matches[] = {std::is_same_v<T, Kinds>...};
         for (size_t i = 0; i < sizeof...(Kinds); ++i) {
             if (matches[i])
                 return i;
@@ -49,15 +45,13 @@ public:
         return sizeof...(Kinds);
     }
 
-    template<typename T>
-    static constexpr uint32_t kindBit()
+    template <typename T> static constexpr uint32_t kindBit()
     {
         static_assert(kindIndex<T>() < sizeof...(Kinds), "kind is not tracked by this aspect");
         return 1u << kindIndex<T>();
     }
 
-    template<typename T>
-    TrackerType<A, T> *tracker() const
+    template <typename T> TrackerType<A, T>* tracker() const
     {
         return std::get<kindIndex<T>()>(m_trackers).get();
     }
@@ -71,8 +65,7 @@ public:
     void untrackAll() { (tracker<Kinds>()->untrackAll(), ...); }
 
 private:
-    template<size_t... I>
-    void destroyTrackers(std::index_sequence<I...>)
+    template <size_t... I> void destroyTrackers(std::index_sequence<I...>)
     {
         (std::get<I>(m_trackers).reset(), ...);
     }

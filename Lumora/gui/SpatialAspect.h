@@ -3,9 +3,9 @@
 #include <Lumora/gui/RayHit.h>
 #include <Lumora/gui/SceneGraphTrackingAspectBase.h>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
-#include <glm/mat4x4.hpp>
 
 #include <memory>
 #include <vector>
@@ -31,20 +31,17 @@ class TransformTracker;
 class BoundingVolumeTracker;
 } // namespace Spatial
 
-template<>
-struct TrackerTraits<SpatialAspect, Entity>
+template <> struct TrackerTraits<SpatialAspect, Entity>
 {
     using Type = Spatial::EntityTracker;
 };
 
-template<>
-struct TrackerTraits<SpatialAspect, Transform>
+template <> struct TrackerTraits<SpatialAspect, Transform>
 {
     using Type = Spatial::TransformTracker;
 };
 
-template<>
-struct TrackerTraits<SpatialAspect, BoundingVolume>
+template <> struct TrackerTraits<SpatialAspect, BoundingVolume>
 {
     using Type = Spatial::BoundingVolumeTracker;
 };
@@ -62,21 +59,21 @@ public:
 
     // Every hit of every tracked volume, in tracking order; not sorted, not filtered by layer.
     // Reads the world volumes as the last processed frame left them.
-    std::vector<Hit> castRay(const MathUtils::Ray &ray) const;
+    std::vector<Hit> castRay(const MathUtils::Ray& ray) const;
 
     // The ray through a window position (inside the viewport x, y, width, height) from the
     // near to the far plane; no hits for a position outside or on the viewport's edge.
-    std::vector<Hit> screenCastRay(const glm::vec2 &windowPosition, const glm::vec4 &viewport,
-                                   const glm::mat4 &viewMatrix, const glm::mat4 &projectionMatrix) const;
+    std::vector<Hit> screenCastRay(const glm::vec2& windowPosition, const glm::vec4& viewport,
+                                   const glm::mat4& viewMatrix, const glm::mat4& projectionMatrix) const;
 
-    void rootEntityAboutToChange(Entity *oldRoot, Entity *newRoot) override;
-    void rootEntityChanged(Entity *oldRoot, Entity *newRoot) override;
+    void rootEntityAboutToChange(Entity* oldRoot, Entity* newRoot) override;
+    void rootEntityChanged(Entity* oldRoot, Entity* newRoot) override;
     void processFrame() override;
 
 private:
-    Entity *lowestCommonAncestor(Entity *a, Entity *b) const;
-    void updateWorldMatrices(Entity *from);
-    void updateBoundingVolumes(Entity *from);
+    Entity* lowestCommonAncestor(Entity* a, Entity* b) const;
+    void updateWorldMatrices(Entity* from);
+    void updateBoundingVolumes(Entity* from);
 
     std::shared_ptr<spdlog::logger> m_logger;
 };

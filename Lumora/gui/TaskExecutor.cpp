@@ -18,7 +18,7 @@ TaskExecutor::~TaskExecutor()
         m_stopping = true;
     }
     m_wake.notify_all();
-    for (auto &worker : m_workers)
+    for (auto& worker : m_workers)
         worker.join();
 }
 
@@ -26,7 +26,7 @@ int TaskExecutor::thisWorkerId() const
 {
     const auto self = std::this_thread::get_id();
     const auto it = std::find_if(m_workers.begin(), m_workers.end(),
-                                 [self](const std::thread &t) { return t.get_id() == self; });
+                                 [self](const std::thread& t) { return t.get_id() == self; });
     return it == m_workers.end() ? -1 : static_cast<int>(it - m_workers.begin());
 }
 
@@ -58,7 +58,7 @@ void TaskExecutor::workerLoop()
     }
 }
 
-TaskExecutor *sharedTaskExecutor()
+TaskExecutor* sharedTaskExecutor()
 {
     static TaskExecutor executor(1);
     return &executor;

@@ -18,8 +18,8 @@ public:
     explicit TaskExecutor(size_t workerCount);
     ~TaskExecutor();
 
-    TaskExecutor(const TaskExecutor &) = delete;
-    TaskExecutor &operator=(const TaskExecutor &) = delete;
+    TaskExecutor(const TaskExecutor&) = delete;
+    TaskExecutor& operator=(const TaskExecutor&) = delete;
 
     size_t numWorkers() const { return m_workers.size(); }
 
@@ -41,6 +41,6 @@ private:
 
 // The process-wide executor with exactly one worker, created on first use (thread-safe) and
 // destroyed at process exit. The engine never gives it work.
-TaskExecutor *sharedTaskExecutor();
+TaskExecutor* sharedTaskExecutor();
 
 } // namespace Lumora

@@ -19,19 +19,20 @@ namespace {
 constexpr int EntityCount = 10000;
 constexpr int Branching = 10;
 
-struct Scene {
+struct Scene
+{
     Scene()
     {
         auto root = std::make_unique<Entity>();
         rootTransform = root->createComponent<SrtTransform>();
         // Breadth-first: every entity gets up to ten children until the count is reached.
-        std::vector<Entity *> level{ root.get() };
+        std::vector<Entity*> level{root.get()};
         int count = 1;
         while (count < EntityCount) {
-            std::vector<Entity *> next;
-            for (Entity *parent : level) {
+            std::vector<Entity*> next;
+            for (Entity* parent : level) {
                 for (int i = 0; i < Branching && count < EntityCount; ++i, ++count) {
-                    Entity *child = parent->createChildEntity<Entity>();
+                    Entity* child = parent->createChildEntity<Entity>();
                     leafTransform = child->createComponent<SrtTransform>();
                     leafTransform->translation = glm::vec3(static_cast<float>(i), 1.0f, 0.0f);
                     next.push_back(child);
@@ -44,28 +45,28 @@ struct Scene {
     }
 
     AspectEngine engine;
-    SpatialAspect *spatial = engine.registerAspect(std::make_unique<SpatialAspect>());
-    SrtTransform *rootTransform = nullptr;
-    SrtTransform *leafTransform = nullptr;
+    SpatialAspect* spatial = engine.registerAspect(std::make_unique<SpatialAspect>());
+    SrtTransform* rootTransform = nullptr;
+    SrtTransform* leafTransform = nullptr;
 };
 
-void recomputeAll(Entity *entity, const glm::mat4 &parentWorld)
+void recomputeAll(Entity* entity, const glm::mat4& parentWorld)
 {
     glm::mat4 world = parentWorld;
-    if (auto *transform = entity->component<Transform>()) {
+    if (auto* transform = entity->component<Transform>()) {
         world = parentWorld * transform->localMatrix.get();
         transform->worldMatrix = world;
     }
-    for (const auto &child : entity->childEntities())
+    for (const auto& child : entity->childEntities())
         recomputeAll(child.get(), world);
 }
 
-void nudge(SrtTransform *transform, int frame)
+void nudge(SrtTransform* transform, int frame)
 {
     transform->translation = glm::vec3(static_cast<float>(frame % 2), 0.0f, 0.0f);
 }
 
-void BM_SpatialAspect_RootMove(benchmark::State &state)
+void BM_SpatialAspect_RootMove(benchmark::State& state)
 {
     Scene scene;
     int frame = 0;
@@ -75,7 +76,7 @@ void BM_SpatialAspect_RootMove(benchmark::State &state)
     }
 }
 
-void BM_SpatialAspect_LeafMove(benchmark::State &state)
+void BM_SpatialAspect_LeafMove(benchmark::State& state)
 {
     Scene scene;
     int frame = 0;
@@ -85,7 +86,7 @@ void BM_SpatialAspect_LeafMove(benchmark::State &state)
     }
 }
 
-void BM_FullRecompute_RootMove(benchmark::State &state)
+void BM_FullRecompute_RootMove(benchmark::State& state)
 {
     Scene scene;
     int frame = 0;
@@ -95,7 +96,7 @@ void BM_FullRecompute_RootMove(benchmark::State &state)
     }
 }
 
-void BM_FullRecompute_LeafMove(benchmark::State &state)
+void BM_FullRecompute_LeafMove(benchmark::State& state)
 {
     Scene scene;
     int frame = 0;

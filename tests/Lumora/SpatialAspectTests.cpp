@@ -49,7 +49,7 @@ protected:
         handTransform = hand->createComponent<SrtTransform>();
         handTransform->translation = glm::vec3(0, 2, 0);
         handVolume = hand->createComponent<BoundingVolume>();
-        handVolume->localSphere = MathUtils::Sphere{ glm::vec3(0.0f), 0.5f };
+        handVolume->localSphere = MathUtils::Sphere{glm::vec3(0.0f), 0.5f};
         finger = hand->createChildEntity<Entity>();
         fingerTransform = finger->createComponent<SrtTransform>();
         fingerTransform->translation = glm::vec3(0, 0, 3);
@@ -63,19 +63,19 @@ protected:
     void TearDown() override { engine.setRootEntity(nullptr); }
 
     AspectEngine engine;
-    SpatialAspect *spatial = engine.registerAspect(std::make_unique<SpatialAspect>());
-    Entity *root = nullptr;
-    Entity *arm = nullptr;
-    Entity *joint = nullptr;
-    Entity *hand = nullptr;
-    Entity *finger = nullptr;
-    Entity *other = nullptr;
-    SrtTransform *armTransform = nullptr;
-    SrtTransform *handTransform = nullptr;
-    SrtTransform *fingerTransform = nullptr;
-    SrtTransform *otherTransform = nullptr;
-    BoundingVolume *jointVolume = nullptr;
-    BoundingVolume *handVolume = nullptr;
+    SpatialAspect* spatial = engine.registerAspect(std::make_unique<SpatialAspect>());
+    Entity* root = nullptr;
+    Entity* arm = nullptr;
+    Entity* joint = nullptr;
+    Entity* hand = nullptr;
+    Entity* finger = nullptr;
+    Entity* other = nullptr;
+    SrtTransform* armTransform = nullptr;
+    SrtTransform* handTransform = nullptr;
+    SrtTransform* fingerTransform = nullptr;
+    SrtTransform* otherTransform = nullptr;
+    BoundingVolume* jointVolume = nullptr;
+    BoundingVolume* handVolume = nullptr;
 };
 
 } // namespace
@@ -100,7 +100,7 @@ TEST_F(SpatialAspectTest, LeafMoveUpdatesOnlyItsSubtree)
 {
     otherTransform->worldMatrix = Stale;
     int armAnnouncements = 0;
-    armTransform->worldMatrix.valueChanged().connect([&](const glm::mat4 &) { ++armAnnouncements; });
+    armTransform->worldMatrix.valueChanged().connect([&](const glm::mat4&) { ++armAnnouncements; });
 
     handTransform->translation = glm::vec3(0, 5, 0);
     spatial->processFrame();
@@ -128,7 +128,7 @@ TEST_F(SpatialAspectTest, ChangesInSiblingSubtreesRecomputeFromTheirCommonParent
 TEST_F(SpatialAspectTest, VolumeChangeAloneRecomputesOnlyVolumes)
 {
     fingerTransform->worldMatrix = Stale;
-    handVolume->localSphere = MathUtils::Sphere{ glm::vec3(0, 0, 1), 2.0f };
+    handVolume->localSphere = MathUtils::Sphere{glm::vec3(0, 0, 1), 2.0f};
     spatial->processFrame();
 
     EXPECT_EQ(handVolume->worldSphere.get().center, glm::vec3(1, 2, 1));
@@ -138,7 +138,7 @@ TEST_F(SpatialAspectTest, VolumeChangeAloneRecomputesOnlyVolumes)
 
 TEST_F(SpatialAspectTest, OnlyTheFirstTransformOfAnEntityCounts)
 {
-    auto *second = hand->createComponent<Transform>();
+    auto* second = hand->createComponent<Transform>();
     second->localMatrix = translation(100, 0, 0);
     second->worldMatrix = Stale;
     spatial->processFrame();
@@ -160,7 +160,7 @@ TEST_F(SpatialAspectTest, ReparentedSubtreeFollowsItsNewParent)
 
 TEST_F(SpatialAspectTest, NewTransformAboveAnUntransformedEntityTakesEffect)
 {
-    auto *jointTransform = joint->createComponent<Transform>();
+    auto* jointTransform = joint->createComponent<Transform>();
     jointTransform->localMatrix = translation(0, 0, 1);
     spatial->processFrame();
 
@@ -172,15 +172,15 @@ TEST_F(SpatialAspectTest, NewTransformAboveAnUntransformedEntityTakesEffect)
 TEST_F(SpatialAspectTest, ReplacingTheRootForgetsTheOldTreeAndComputesTheNewOne)
 {
     auto scene = std::make_unique<Entity>();
-    auto *top = scene->createComponent<SrtTransform>();
+    auto* top = scene->createComponent<SrtTransform>();
     top->translation = glm::vec3(0, 0, 4);
-    Entity *child = scene->createChildEntity<Entity>();
-    auto *volume = child->createComponent<BoundingVolume>();
+    Entity* child = scene->createChildEntity<Entity>();
+    auto* volume = child->createComponent<BoundingVolume>();
     engine.setRootEntity(std::move(scene));
 
     EXPECT_EQ(spatial->tracker<Entity>()->added().size(), 2u);
     EXPECT_TRUE(spatial->tracker<Entity>()->removed().empty());
-    EXPECT_EQ(spatial->tracker<BoundingVolume>()->tracked(), std::vector<BoundingVolume *>{ volume });
+    EXPECT_EQ(spatial->tracker<BoundingVolume>()->tracked(), std::vector<BoundingVolume*>{volume});
     spatial->processFrame();
     EXPECT_EQ(top->worldMatrix.get(), translation(0, 0, 4));
     EXPECT_EQ(volume->worldMatrix.get(), translation(0, 0, 4));
@@ -188,12 +188,12 @@ TEST_F(SpatialAspectTest, ReplacingTheRootForgetsTheOldTreeAndComputesTheNewOne)
 
 TEST_F(SpatialAspectTest, CastRayReportsEveryTrackedVolumeItHits)
 {
-    handVolume->localSphere = MathUtils::Sphere{ glm::vec3(0.0f), 1.0f };
-    jointVolume->localSphere = MathUtils::Sphere{ glm::vec3(0, 2, -10), 1.0f };
+    handVolume->localSphere = MathUtils::Sphere{glm::vec3(0.0f), 1.0f};
+    jointVolume->localSphere = MathUtils::Sphere{glm::vec3(0, 2, -10), 1.0f};
     spatial->processFrame();
 
     // Straight down -Z through x 1, y 2: the hand's sphere at z 0 and the joint's at z -10.
-    const MathUtils::Ray ray{ glm::vec3(1, 2, 5), glm::vec3(0, 0, -1), 100.0f };
+    const MathUtils::Ray ray{glm::vec3(1, 2, 5), glm::vec3(0, 0, -1), 100.0f};
     const auto hits = spatial->castRay(ray);
     ASSERT_EQ(hits.size(), 2u);
     // Tracking order: the joint's volume was tracked before the hand's.
@@ -205,12 +205,13 @@ TEST_F(SpatialAspectTest, CastRayReportsEveryTrackedVolumeItHits)
     EXPECT_EQ(hits[1].position, glm::vec3(1, 2, 1));
     EXPECT_EQ(hits[1].reserved2, -1);
 
-    const MathUtils::Ray shortRay{ glm::vec3(1, 2, 5), glm::vec3(0, 0, -1), 5.0f };
+    const MathUtils::Ray shortRay{glm::vec3(1, 2, 5), glm::vec3(0, 0, -1), 5.0f};
     EXPECT_EQ(spatial->castRay(shortRay).size(), 1u);
 }
 
-struct WindowCase {
-    const char *name;
+struct WindowCase
+{
+    const char* name;
     glm::vec2 position;
     size_t hits;
 };
@@ -222,8 +223,8 @@ class ScreenCastRayTest : public SpatialAspectTest, public ::testing::WithParamI
 TEST_P(ScreenCastRayTest, HitsThroughTheWindowPosition)
 {
     // Looking down -Z from the origin at the `other` entity's sphere, 10 units away.
-    auto *volume = other->createComponent<BoundingVolume>();
-    volume->localSphere = MathUtils::Sphere{ glm::vec3(0.0f), 1.0f };
+    auto* volume = other->createComponent<BoundingVolume>();
+    volume->localSphere = MathUtils::Sphere{glm::vec3(0.0f), 1.0f};
     spatial->processFrame();
 
     const glm::vec4 viewport(0, 0, 100, 100);
@@ -237,36 +238,36 @@ TEST_P(ScreenCastRayTest, HitsThroughTheWindowPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ScreenCastRayTest,
-                         ::testing::Values(WindowCase{ "centre", { 50, 50 }, 1 },
-                                           WindowCase{ "offCentreMiss", { 90, 50 }, 0 },
-                                           WindowCase{ "leftEdge", { 0, 50 }, 0 },
-                                           WindowCase{ "outside", { 150, 50 }, 0 }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Values(WindowCase{"centre", {50, 50}, 1},
+                                           WindowCase{"offCentreMiss", {90, 50}, 0},
+                                           WindowCase{"leftEdge", {0, 50}, 0},
+                                           WindowCase{"outside", {150, 50}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpatialAspectStandalone, NoRootNoWork)
 {
     AspectEngine engine;
-    auto *spatial = engine.registerAspect(std::make_unique<SpatialAspect>());
+    auto* spatial = engine.registerAspect(std::make_unique<SpatialAspect>());
     spatial->processFrame();
-    EXPECT_TRUE(spatial->castRay(MathUtils::Ray{ glm::vec3(0.0f), glm::vec3(0, 0, -1), 10.0f }).empty());
+    EXPECT_TRUE(spatial->castRay(MathUtils::Ray{glm::vec3(0.0f), glm::vec3(0, 0, -1), 10.0f}).empty());
     EXPECT_EQ(spatial->dirtyFlags(), 0u);
 }
 
 TEST(TransformTracker, TrackingATransformAlsoTracksTheNearestTransformAboveOnce)
 {
     auto grandparent = std::make_unique<Entity>();
-    auto *top = grandparent->createComponent<Transform>();
-    Entity *parent = grandparent->createChildEntity<Entity>();
-    auto *first = parent->createChildEntity<Entity>()->createComponent<Transform>();
-    auto *second = parent->createChildEntity<Entity>()->createComponent<Transform>();
+    auto* top = grandparent->createComponent<Transform>();
+    Entity* parent = grandparent->createChildEntity<Entity>();
+    auto* first = parent->createChildEntity<Entity>()->createComponent<Transform>();
+    auto* second = parent->createChildEntity<Entity>()->createComponent<Transform>();
     auto loose = std::make_unique<Transform>();
 
     SpatialAspect spatial;
-    auto *transforms = spatial.tracker<Transform>();
+    auto* transforms = spatial.tracker<Transform>();
     EXPECT_TRUE(transforms->track(first));
     EXPECT_TRUE(transforms->track(second));
     EXPECT_FALSE(transforms->track(top));
-    EXPECT_EQ(transforms->added(), (std::vector<Transform *>{ first, top, second }));
+    EXPECT_EQ(transforms->added(), (std::vector<Transform*>{first, top, second}));
 
     // A transform without an entity tracks nothing more.
     EXPECT_TRUE(transforms->track(loose.get()));

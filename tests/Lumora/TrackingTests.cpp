@@ -21,16 +21,16 @@ class Anchor : public Component
 {
 public:
     ~Anchor() override { aboutToBeDestroyed.emit(this); }
-    OxBindings::Signal<Anchor *> changed;
-    OxBindings::Signal<Anchor *> aboutToBeDestroyed;
+    OxBindings::Signal<Anchor*> changed;
+    OxBindings::Signal<Anchor*> aboutToBeDestroyed;
 };
 
 class Marker : public Component
 {
 public:
     ~Marker() override { aboutToBeDestroyed.emit(this); }
-    OxBindings::Signal<Marker *> changed;
-    OxBindings::Signal<Marker *> aboutToBeDestroyed;
+    OxBindings::Signal<Marker*> changed;
+    OxBindings::Signal<Marker*> aboutToBeDestroyed;
 };
 
 class TestAspect;
@@ -43,8 +43,7 @@ public:
 
 } // namespace
 
-template<>
-struct Lumora::TrackerTraits<TestAspect, Entity>
+template <> struct Lumora::TrackerTraits<TestAspect, Entity>
 {
     using Type = TestEntityTracker;
 };
@@ -54,13 +53,12 @@ namespace {
 class TestAspect : public SceneGraphTrackingAspectBase<TestAspect, Entity, Anchor, Marker>
 {
 public:
-    void processFrame() override { }
+    void processFrame() override {}
 };
 
-template<typename T>
-std::vector<T *> list(std::initializer_list<T *> items)
+template <typename T> std::vector<T*> list(std::initializer_list<T*> items)
 {
-    return std::vector<T *>(items);
+    return std::vector<T*>(items);
 }
 
 class TrackingTest : public ::testing::Test
@@ -81,9 +79,9 @@ protected:
         aspect.clearDirtyBits(aspect.dirtyFlags());
     }
 
-    TestEntityTracker *entities() { return aspect.tracker<Entity>(); }
-    SceneGraphTracker<TestAspect, Anchor> *anchors() { return aspect.tracker<Anchor>(); }
-    SceneGraphTracker<TestAspect, Marker> *markers() { return aspect.tracker<Marker>(); }
+    TestEntityTracker* entities() { return aspect.tracker<Entity>(); }
+    SceneGraphTracker<TestAspect, Anchor>* anchors() { return aspect.tracker<Anchor>(); }
+    SceneGraphTracker<TestAspect, Marker>* markers() { return aspect.tracker<Marker>(); }
 
     TestAspect aspect;
     std::unique_ptr<Entity> root = std::make_unique<Entity>();
@@ -93,20 +91,20 @@ protected:
 
 TEST_F(TrackingTest, TrackingARootWalksTheTreePreOrderWithItsComponents)
 {
-    Entity *a = root->createChildEntity<Entity>();
-    Entity *a1 = a->createChildEntity<Entity>();
-    Entity *b = root->createChildEntity<Entity>();
-    Anchor *anchor = a->createComponent<Anchor>();
+    Entity* a = root->createChildEntity<Entity>();
+    Entity* a1 = a->createChildEntity<Entity>();
+    Entity* b = root->createChildEntity<Entity>();
+    Anchor* anchor = a->createComponent<Anchor>();
     a->createComponent<Anchor>(); // a second anchor is not tracked
-    Marker *m1 = b->createComponent<Marker>();
-    Marker *m2 = b->createComponent<Marker>();
+    Marker* m1 = b->createComponent<Marker>();
+    Marker* m2 = b->createComponent<Marker>();
 
     EXPECT_TRUE(entities()->track(root.get()));
     EXPECT_FALSE(entities()->track(root.get()));
 
-    EXPECT_EQ(entities()->added(), list<Entity>({ root.get(), a, a1, b }));
-    EXPECT_EQ(anchors()->added(), list<Anchor>({ anchor }));
-    EXPECT_EQ(markers()->added(), list<Marker>({ m1, m2 }));
+    EXPECT_EQ(entities()->added(), list<Entity>({root.get(), a, a1, b}));
+    EXPECT_EQ(anchors()->added(), list<Anchor>({anchor}));
+    EXPECT_EQ(markers()->added(), list<Marker>({m1, m2}));
     EXPECT_EQ(aspect.dirtyFlags(), 0x7u);
     EXPECT_EQ(TestAspect::kindBit<Marker>(), 0x4u);
 }
@@ -117,8 +115,8 @@ TEST_F(TrackingTest, TrackedAndUntrackedBeforeTheFrameIsReportedNowhere)
     consume();
 
     auto child = std::make_unique<Entity>();
-    Marker *marker = child->createComponent<Marker>();
-    Entity *raw = root->addChild(std::move(child));
+    Marker* marker = child->createComponent<Marker>();
+    Entity* raw = root->addChild(std::move(child));
     EXPECT_EQ(aspect.dirtyFlags(), 0x5u);
     auto taken = root->takeChild(raw);
 
@@ -132,47 +130,47 @@ TEST_F(TrackingTest, TrackedAndUntrackedBeforeTheFrameIsReportedNowhere)
 
 TEST_F(TrackingTest, UntrackedAfterTheFrameStaysDirtyEvenIfAnotherComesAndGoes)
 {
-    Entity *old = root->createChildEntity<Entity>();
+    Entity* old = root->createChildEntity<Entity>();
     entities()->track(root.get());
     consume();
 
     auto gone = root->takeChild(old);
     auto transient = root->takeChild(root->createChildEntity<Entity>());
 
-    EXPECT_EQ(entities()->removed(), list<Entity>({ old }));
+    EXPECT_EQ(entities()->removed(), list<Entity>({old}));
     EXPECT_TRUE(entities()->added().empty());
     EXPECT_EQ(aspect.dirtyFlags(), 0x1u);
 }
 
 TEST_F(TrackingTest, ReparentedEntityIsRemovedThenAdded)
 {
-    Entity *from = root->createChildEntity<Entity>();
-    Entity *to = root->createChildEntity<Entity>();
-    Entity *moving = from->createChildEntity<Entity>();
-    Marker *marker = moving->createComponent<Marker>();
+    Entity* from = root->createChildEntity<Entity>();
+    Entity* to = root->createChildEntity<Entity>();
+    Entity* moving = from->createChildEntity<Entity>();
+    Marker* marker = moving->createComponent<Marker>();
     entities()->track(root.get());
     consume();
 
     to->addChild(from->takeChild(moving));
 
-    EXPECT_EQ(entities()->removed(), list<Entity>({ moving }));
-    EXPECT_EQ(entities()->added(), list<Entity>({ moving }));
-    EXPECT_EQ(markers()->removed(), list<Marker>({ marker }));
-    EXPECT_EQ(markers()->added(), list<Marker>({ marker }));
+    EXPECT_EQ(entities()->removed(), list<Entity>({moving}));
+    EXPECT_EQ(entities()->added(), list<Entity>({moving}));
+    EXPECT_EQ(markers()->removed(), list<Marker>({marker}));
+    EXPECT_EQ(markers()->added(), list<Marker>({marker}));
     EXPECT_TRUE(entities()->isTracked(moving));
 }
 
 TEST_F(TrackingTest, ChangeOfAnAddedObjectListsItAsAddedAndChanged)
 {
     entities()->track(root.get());
-    Marker *marker = root->createComponent<Marker>();
+    Marker* marker = root->createComponent<Marker>();
     marker->changed.emit(marker);
     marker->changed.emit(marker);
 
     // The entity's own change (the component was added) is recorded too.
-    EXPECT_EQ(entities()->changed(), list<Entity>({ root.get() }));
-    EXPECT_EQ(markers()->added(), list<Marker>({ marker }));
-    EXPECT_EQ(markers()->changed(), list<Marker>({ marker }));
+    EXPECT_EQ(entities()->changed(), list<Entity>({root.get()}));
+    EXPECT_EQ(markers()->added(), list<Marker>({marker}));
+    EXPECT_EQ(markers()->changed(), list<Marker>({marker}));
 }
 
 TEST_F(TrackingTest, AnchorIsTheFirstOneOnlyAndFollowsComponentAdditions)
@@ -180,22 +178,22 @@ TEST_F(TrackingTest, AnchorIsTheFirstOneOnlyAndFollowsComponentAdditions)
     entities()->track(root.get());
     consume();
 
-    Anchor *first = root->createComponent<Anchor>();
-    Anchor *second = root->createComponent<Anchor>();
-    EXPECT_EQ(anchors()->added(), list<Anchor>({ first }));
+    Anchor* first = root->createComponent<Anchor>();
+    Anchor* second = root->createComponent<Anchor>();
+    EXPECT_EQ(anchors()->added(), list<Anchor>({first}));
     EXPECT_FALSE(anchors()->isTracked(second));
-    EXPECT_EQ(entities()->changed(), list<Entity>({ root.get() }));
+    EXPECT_EQ(entities()->changed(), list<Entity>({root.get()}));
 }
 
 TEST_F(TrackingTest, DestroyingAnEntityUntracksChildrenPostOrderThenItselfThenItsComponents)
 {
-    Entity *parent = root->createChildEntity<Entity>();
-    Entity *first = parent->createChildEntity<Entity>();
-    Entity *firstSub = first->createChildEntity<Entity>();
-    Entity *second = parent->createChildEntity<Entity>();
-    Marker *m1 = parent->createComponent<Marker>();
-    Marker *m2 = parent->createComponent<Marker>();
-    Marker *childMarker = second->createComponent<Marker>();
+    Entity* parent = root->createChildEntity<Entity>();
+    Entity* first = parent->createChildEntity<Entity>();
+    Entity* firstSub = first->createChildEntity<Entity>();
+    Entity* second = parent->createChildEntity<Entity>();
+    Marker* m1 = parent->createComponent<Marker>();
+    Marker* m2 = parent->createComponent<Marker>();
+    Marker* childMarker = second->createComponent<Marker>();
     entities()->track(root.get());
     consume();
 
@@ -206,13 +204,13 @@ TEST_F(TrackingTest, DestroyingAnEntityUntracksChildrenPostOrderThenItselfThenIt
     // Back under the root, then destroyed through its own destructor.
     root->addChild(std::move(owned));
     consume();
-    Entity *rootAddress = root.get();
+    Entity* rootAddress = root.get();
     root.reset();
 
     // The root removes its only child: the child's subtree leaves post-order with each entity's
     // markers before the entity, then the root goes through its own aboutToBeDestroyed.
-    EXPECT_EQ(entities()->removed(), list<Entity>({ firstSub, first, second, parent, rootAddress }));
-    EXPECT_EQ(markers()->removed(), list<Marker>({ childMarker, m1, m2 }));
+    EXPECT_EQ(entities()->removed(), list<Entity>({firstSub, first, second, parent, rootAddress}));
+    EXPECT_EQ(markers()->removed(), list<Marker>({childMarker, m1, m2}));
     EXPECT_TRUE(entities()->tracked().empty());
     EXPECT_TRUE(markers()->tracked().empty());
 }
@@ -240,10 +238,10 @@ TEST_F(TrackingTest, UntrackAllForgetsEverythingAndANewRootIsAllAdded)
     EXPECT_TRUE(markers()->removed().empty());
 
     auto next = std::make_unique<Entity>();
-    Marker *marker = next->createComponent<Marker>();
+    Marker* marker = next->createComponent<Marker>();
     entities()->track(next.get());
-    EXPECT_EQ(entities()->added(), list<Entity>({ next.get() }));
-    EXPECT_EQ(markers()->added(), list<Marker>({ marker }));
+    EXPECT_EQ(entities()->added(), list<Entity>({next.get()}));
+    EXPECT_EQ(markers()->added(), list<Marker>({marker}));
     EXPECT_TRUE(entities()->removed().empty());
     aspect.untrackAll();
 }
@@ -254,7 +252,7 @@ TEST_F(TrackingTest, ComponentAtTheAddressOfAnEarlierOneIsTrackedAgain)
     // a new component that reuse the old addresses are tracked like any other.
     for (int round = 0; round < 20; ++round) {
         auto scene = std::make_unique<Entity>();
-        Anchor *anchor = scene->createComponent<Anchor>();
+        Anchor* anchor = scene->createComponent<Anchor>();
         entities()->track(scene.get());
         ASSERT_TRUE(anchors()->isTracked(anchor)) << round;
         scene.reset();
@@ -267,7 +265,7 @@ TEST_F(TrackingTest, RecordsDoNotSurviveUntrackAll)
 {
     for (int round = 0; round < 20; ++round) {
         auto scene = std::make_unique<Entity>();
-        Anchor *anchor = scene->createComponent<Anchor>();
+        Anchor* anchor = scene->createComponent<Anchor>();
         entities()->track(scene.get());
         ASSERT_TRUE(anchors()->isTracked(anchor)) << round;
         aspect.untrackAll();
@@ -278,7 +276,7 @@ TEST_F(TrackingTest, RecordsDoNotSurviveUntrackAll)
 TEST(TrackerLifetime, DestroyedTrackerIsNoLongerCalled)
 {
     auto scene = std::make_unique<Entity>();
-    Marker *marker = scene->createComponent<Marker>();
+    Marker* marker = scene->createComponent<Marker>();
     {
         TestAspect aspect;
         aspect.tracker<Entity>()->track(scene.get());

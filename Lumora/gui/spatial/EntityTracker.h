@@ -7,7 +7,8 @@
 namespace Lumora::Spatial {
 
 // The spatial aspect's entity tracker: an entity's first transform and all its bounding volumes.
-class EntityTracker : public EntityTrackerBase<SpatialAspect, ComponentList<Transform>, ComponentList<BoundingVolume>>
+class EntityTracker
+    : public EntityTrackerBase<SpatialAspect, ComponentList<Transform>, ComponentList<BoundingVolume>>
 {
 public:
     using EntityTrackerBase::EntityTrackerBase;

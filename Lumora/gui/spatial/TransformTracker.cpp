@@ -5,15 +5,15 @@
 
 namespace Lumora::Spatial {
 
-bool TransformTracker::track(Transform *transform)
+bool TransformTracker::track(Transform* transform)
 {
     if (!SceneGraphTracker::track(transform))
         return false;
-    const Entity *entity = transform->entity.get();
+    const Entity* entity = transform->entity.get();
     if (!entity)
         return true;
-    for (const Entity *ancestor = entity->parentEntity(); ancestor; ancestor = ancestor->parentEntity()) {
-        if (auto *above = ancestor->component<Transform>()) {
+    for (const Entity* ancestor = entity->parentEntity(); ancestor; ancestor = ancestor->parentEntity()) {
+        if (auto* above = ancestor->component<Transform>()) {
             track(above);
             break;
         }

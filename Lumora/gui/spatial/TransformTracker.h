@@ -12,7 +12,7 @@ class TransformTracker : public SceneGraphTracker<SpatialAspect, Transform>
 public:
     using SceneGraphTracker::SceneGraphTracker;
 
-    bool track(Transform *transform) override;
+    bool track(Transform* transform) override;
 };
 
 } // namespace Lumora::Spatial
