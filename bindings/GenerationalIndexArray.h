@@ -78,9 +78,10 @@ public:
         return id;
     }
 
+    // An index that was allocated but never set has no entry yet: freeing it is all there is to do.
     void erase(const GenerationalIndex& id)
     {
-        if (freeIndex(id))
+        if (freeIndex(id) && id.index < entries.size())
             entries[id.index].reset();
     }
 

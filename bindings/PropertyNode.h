@@ -34,8 +34,12 @@ public:
         m_destroyedConnection.disconnect();
     }
 
+    // Watches `property` from now on; a property watched before is no longer followed.
     void setProperty(const Property<T>& property)
     {
+        m_valueChangedConnection.disconnect();
+        m_movedConnection.disconnect();
+        m_destroyedConnection.disconnect();
         m_property = &property;
         auto self = m_self;
         m_valueChangedConnection = property.valueChanged().connect([self] {

@@ -310,3 +310,38 @@ TEST(Binding, ReplacingABindingFromItsOwnDelivery)
     replacement = 7;
     EXPECT_EQ(bound.get(), 7);
 }
+
+namespace {
+
+// Stands in for an operator node or a binding above a property node.
+struct CountingParent : OxBindings::Private::Dirtyable
+{
+    int marks = 0;
+    void markDirty() override { ++marks; }
+    Dirtyable** parentVariable() override { return nullptr; }
+    bool* dirtyVariable() override { return nullptr; }
+};
+
+} // namespace
+
+TEST(Binding, APropertyNodeGivenAnotherPropertyStopsFollowingTheFirst)
+{
+    auto first = std::make_unique<Property<int>>(1);
+    Property<int> second(2);
+    CountingParent parent;
+    OxBindings::Private::PropertyNode<int> node(*first);
+    *node.parentVariable() = &parent;
+    node.setProperty(second);
+    EXPECT_EQ(node.evaluate(), 2);
+
+    *first = 5;
+    EXPECT_EQ(parent.marks, 0);
+    Property<int> firstsNewHome;
+    firstsNewHome = std::move(*first);
+    first.reset();
+    EXPECT_EQ(node.evaluate(), 2) << "neither the move nor the destruction of the first may reach the node";
+
+    second = 3;
+    EXPECT_EQ(parent.marks, 1);
+    EXPECT_EQ(node.evaluate(), 3);
+}

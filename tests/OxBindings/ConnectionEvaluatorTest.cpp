@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,22 @@ TEST_F(DeferredFixture, AThrowingInvocationDropsTheRestAndLeavesTheEvaluatorIdle
     signal.emit("next");
     evaluator->evaluateDeferredConnections();
     EXPECT_EQ(calls, (std::vector<std::string>{"a:next"}));
+}
+
+TEST_F(DeferredFixture, AnEmptyQueueDoesNothingAndAnEmptyInvocationRaisesBadFunctionCall)
+{
+    connectDeferred("a");
+    evaluator->evaluateDeferredConnections();
+    EXPECT_TRUE(calls.empty());
+
+    evaluator->enqueue(ConnectionHandle(), {});
+    signal.emit("after the empty one");
+    EXPECT_THROW(evaluator->evaluateDeferredConnections(), std::bad_function_call);
+    EXPECT_TRUE(calls.empty());
+
+    signal.emit("next");
+    evaluator->evaluateDeferredConnections();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:next"})) << "the evaluator is idle again";
 }
 
 TEST_F(DeferredFixture, DisconnectingRemovesQueuedInvocations)

@@ -81,3 +81,18 @@ TEST(GenerationalIndexArray, IndexCountIsCappedAtTwoToTheThirtyTwoMinusTwo)
     array.erase(first);
     EXPECT_EQ(array.insert(4), (GenerationalIndex{0, 1}));
 }
+
+TEST(GenerationalIndexArray, ErasingAnIndexThatWasNeverSetOnlyFreesIt)
+{
+    GenerationalIndexArray<std::string> array;
+    const auto unset = array.allocateIndex();
+    array.erase(unset);
+    EXPECT_EQ(array.entriesSize(), 0u);
+    EXPECT_EQ(array.allocateIndex(), (GenerationalIndex{0, 1}));
+
+    const auto stored = array.insert("stored");
+    const auto beyondEntries = array.allocateIndex();
+    array.erase(beyondEntries);
+    EXPECT_EQ(*array.get(stored), "stored");
+    EXPECT_EQ(array.allocateIndex(), (GenerationalIndex{beyondEntries.index, 1}));
+}

@@ -141,6 +141,20 @@ TEST(Property, InstallingABindingAnnouncesOnlyADifferentValue)
     EXPECT_EQ(differentWatch.order, (std::vector<std::string>{"about", "changed"}));
 }
 
+TEST(Property, ABindingDeliveryAnnouncesLikeASet)
+{
+    Property<int> input(1);
+    Property<int> bound(makeBinding(input));
+    std::vector<std::string> events;
+    bound.valueAboutToChange().connect([&](const int& oldValue, const int& newValue) {
+        events.push_back("about " + std::to_string(oldValue) + "->" + std::to_string(newValue) + " holding " +
+                         std::to_string(bound.get()));
+    });
+    bound.valueChanged().connect([&](const int& value) { events.push_back("changed " + std::to_string(value)); });
+    input = 2;
+    EXPECT_EQ(events, (std::vector<std::string>{"about 1->2 holding 1", "changed 2"}));
+}
+
 TEST(Property, ANullUpdaterIsRefused)
 {
     Property<int> property(1);
