@@ -457,3 +457,43 @@ TEST_F(SocketNotifierTest, SlotMayDestroyItsNotifier)
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(platform->socketEvents(pair.fds[0]), 0);
 }
+
+TEST_F(LinuxPlatformEventLoopTest, ThreadLoopComesFromTheApplicationsIntegration)
+{
+    std::vector<std::string> delivered;
+    struct Named : OxFoundation::EventReceiver
+    {
+        Named(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+        void event(OxFoundation::EventReceiver*, OxFoundation::Event*) override { log.push_back(name); }
+        std::vector<std::string>& log;
+        std::string name;
+    };
+    Named onMainThread(delivered, "main");
+
+    std::thread([&] {
+        {
+            OxFoundation::EventLoop loop;
+            EXPECT_EQ(OxFoundation::EventLoop::instance(), &loop);
+            EXPECT_NE(dynamic_cast<LinuxPlatformEventLoop*>(loop.platformEventLoop()), nullptr);
+            EXPECT_NE(loop.platformEventLoop(), platform);
+            EXPECT_EQ(loop.platformEventLoop()->postman(), loop.postman());
+
+            Named worker(delivered, "worker");
+            loop.postEvent(&worker, std::make_unique<OxFoundation::UpdateEvent>());
+            loop.processEvents(0);
+            EXPECT_EQ(delivered, std::vector<std::string>{"worker"});
+
+            // A receiver destroyed here leaves this thread's queue and the application's.
+            auto* doomed = new Named(delivered, "doomed");
+            loop.postEvent(doomed, std::make_unique<OxFoundation::UpdateEvent>());
+            application.postEvent(doomed, std::make_unique<OxFoundation::UpdateEvent>());
+            application.postEvent(&onMainThread, std::make_unique<OxFoundation::UpdateEvent>());
+            delete doomed;
+            loop.processEvents(0);
+        }
+        EXPECT_EQ(OxFoundation::EventLoop::instance(), nullptr);
+    }).join();
+
+    application.processEvents(0);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"worker", "main"}));
+}
