@@ -45,6 +45,12 @@ bool File::open(std::ios::openmode mode)
         m_stream.close();
     }
     m_stream.open(m_path, mode);
+    // Linux opens a directory for reading and only fails the reads: that is no file to read.
+    std::error_code error;
+    if (m_stream.is_open() && std::filesystem::is_directory(m_path, error)) {
+        m_stream.close();
+        m_stream.setstate(std::ios::failbit);
+    }
     return m_stream.is_open();
 }
 

@@ -19,7 +19,8 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Closes an open stream first (flushing it), then opens the path with `mode`.
+    // Closes an open stream first (flushing it), then opens the path with `mode`. A directory
+    // does not open.
     bool open(std::ios::openmode mode);
     // True for an existing regular file (links followed); false for directories and missing paths.
     bool exists() const;

@@ -150,7 +150,8 @@ TEST(Property, ABindingDeliveryAnnouncesLikeASet)
         events.push_back("about " + std::to_string(oldValue) + "->" + std::to_string(newValue) + " holding " +
                          std::to_string(bound.get()));
     });
-    bound.valueChanged().connect([&](const int& value) { events.push_back("changed " + std::to_string(value)); });
+    bound.valueChanged().connect(
+        [&](const int& value) { events.push_back("changed " + std::to_string(value)); });
     input = 2;
     EXPECT_EQ(events, (std::vector<std::string>{"about 1->2 holding 1", "changed 2"}));
 }

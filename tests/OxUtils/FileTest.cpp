@@ -62,6 +62,15 @@ TEST_F(FileTest, OpenFailsForMissingFile)
     EXPECT_TRUE(file.readAll().empty());
 }
 
+TEST_F(FileTest, OpenFailsForADirectory)
+{
+    for (const auto& path : {m_dir.string(), m_dir.string() + "/"}) {
+        File file(path);
+        EXPECT_FALSE(file.open(std::ios::in | std::ios::binary)) << path;
+        EXPECT_TRUE(file.readAll().empty()) << path;
+    }
+}
+
 TEST_F(FileTest, ReopeningSwitchesToTheNewContent)
 {
     const auto path = write("reopen.bin", "first");
