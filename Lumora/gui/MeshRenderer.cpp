@@ -44,19 +44,21 @@ MeshRenderer::MeshRenderer()
     entity.valueChanged().connect([this](Entity* const&) { markAndAnnounce(); });
 
     material.valueChanged().connect([this](Material* const& newMaterial) {
-        m_materialConnection = newMaterial ? newMaterial->changed.connect([this](Material*) { markAndAnnounce(); })
-                                           : OxBindings::ConnectionHandle();
+        m_materialConnection = newMaterial
+                                   ? newMaterial->changed.connect([this](Material*) { markAndAnnounce(); })
+                                   : OxBindings::ConnectionHandle();
         markAndAnnounce();
     });
     mesh.valueChanged().connect([this](Mesh* const& newMesh) {
-        m_meshConnection =
-                newMesh ? newMesh->changed.connect([this](Mesh*) { markAndAnnounce(); }) : OxBindings::ConnectionHandle();
+        m_meshConnection = newMesh ? newMesh->changed.connect([this](Mesh*) { markAndAnnounce(); })
+                                   : OxBindings::ConnectionHandle();
         markAndAnnounce();
     });
     // Let go of the stored set before it is overwritten: assigning into it announces changes
     // of its states, which would otherwise announce every write twice.
-    renderStates.valueAboutToChange().connect(
-            [this](const RenderStateSet&, const RenderStateSet&) { m_renderStatesConnection = OxBindings::ConnectionHandle(); });
+    renderStates.valueAboutToChange().connect([this](const RenderStateSet&, const RenderStateSet&) {
+        m_renderStatesConnection = OxBindings::ConnectionHandle();
+    });
     renderStates.valueChanged().connect([this](const RenderStateSet& states) {
         // The property owns the set; its signal is connected to where the set lives.
         auto& stored = const_cast<RenderStateSet&>(states);
@@ -85,7 +87,8 @@ MeshRenderer::TriangleParsingInfo MeshRenderer::triangleParsingInfo()
 
     Mesh* const currentMesh = mesh.get();
     Material* const currentMaterial = material.get();
-    if (!triangleParsingEnabled.get() || !currentMesh || !currentMaterial || !currentMaterial->shaderProgram.get())
+    if (!triangleParsingEnabled.get() || !currentMesh || !currentMaterial ||
+        !currentMaterial->shaderProgram.get())
         return m_parsingInfo;
 
     const auto& logger = spdlog::default_logger();
@@ -93,16 +96,19 @@ MeshRenderer::TriangleParsingInfo MeshRenderer::triangleParsingInfo()
     const auto input = std::find_if(inputs.begin(), inputs.end(), isPositionInput);
     // Reflected locations are unsigned; one that does not fit a signed location counts as negative.
     if (input == inputs.end() || input->location > uint32_t(std::numeric_limits<int32_t>::max())) {
-        OX_WARN(logger, ParsingInfoFunction, "Unable to find vertexPosition attribute to compute mesh local BV");
+        OX_WARN(logger, ParsingInfoFunction,
+                "Unable to find vertexPosition attribute to compute mesh local BV");
         return m_parsingInfo;
     }
 
     const OxGpu::VertexOptions& vertexFormat = currentMesh->vertexFormat.get();
-    const auto attribute = std::find_if(vertexFormat.attributes.begin(), vertexFormat.attributes.end(),
-                                        [&](const OxGpu::VertexAttribute& a) { return a.location == input->location; });
+    const auto attribute =
+        std::find_if(vertexFormat.attributes.begin(), vertexFormat.attributes.end(),
+                     [&](const OxGpu::VertexAttribute& a) { return a.location == input->location; });
     if (attribute == vertexFormat.attributes.end()) {
         OX_WARN(logger, ParsingInfoFunction,
-                "Unable to find vertexPosition attribute in vertexFormat for location {}. Unable to compute mesh local BV",
+                "Unable to find vertexPosition attribute in vertexFormat for location {}. Unable to compute "
+                "mesh local BV",
                 input->location);
         return m_parsingInfo;
     }
@@ -110,7 +116,8 @@ MeshRenderer::TriangleParsingInfo MeshRenderer::triangleParsingInfo()
     // Layouts and buffers are addressed by position, as the pipeline binds them.
     if (attribute->binding >= vertexFormat.buffers.size()) {
         OX_WARN(logger, ParsingInfoFunction,
-                "Unable to find binding for vertexPosition attribute in vertexFormat for binding idx {}. Unable to "
+                "Unable to find binding for vertexPosition attribute in vertexFormat for binding idx {}. "
+                "Unable to "
                 "compute mesh local BV",
                 attribute->binding);
         return m_parsingInfo;
@@ -125,12 +132,13 @@ MeshRenderer::TriangleParsingInfo MeshRenderer::triangleParsingInfo()
     }
 
     const std::vector<Buffer*>& buffers = currentMesh->vertexBuffers.get();
-    if (layout.binding >= buffers.size() || !buffers[layout.binding]
-        || layout.binding > uint32_t(std::numeric_limits<int32_t>::max())) {
-        OX_WARN(logger, ParsingInfoFunction,
-                "Unable to find vertex data for vertexPosition attribute with binding {}. Unable to compute mesh "
-                "local BV",
-                layout.binding);
+    if (layout.binding >= buffers.size() || !buffers[layout.binding] ||
+        layout.binding > uint32_t(std::numeric_limits<int32_t>::max())) {
+        OX_WARN(
+            logger, ParsingInfoFunction,
+            "Unable to find vertex data for vertexPosition attribute with binding {}. Unable to compute mesh "
+            "local BV",
+            layout.binding);
         return m_parsingInfo;
     }
 
@@ -161,8 +169,9 @@ MathUtils::AABB MeshRenderer::geometryExtent()
     const OxUtils::ByteArray& positionData = buffers[info.vertexBufferIndex]->data.get();
     // A zero stride steps by the packed position, as the triangle walk does, so that the extent
     // and the picked triangles agree.
-    const uint64_t step =
-            info.stride != 0 ? info.stride : 3 * uint64_t(VertexPositionReader::componentSize(info.positionFormat));
+    const uint64_t step = info.stride != 0
+                              ? info.stride
+                              : 3 * uint64_t(VertexPositionReader::componentSize(info.positionFormat));
     const VertexPositionReader reader(info.positionFormat, positionData, info.offset, step);
 
     const Buffer* const indexBuffer = currentMesh->indexBuffer.get();
@@ -170,10 +179,11 @@ MathUtils::AABB MeshRenderer::geometryExtent()
     // The implicit draw covers what the render core draws; the buffer's size can exceed its
     // CPU data, so every index and vertex read below is bounded by the data.
     const uint64_t implicitCount =
-            indexed ? indexBuffer->size.get() / sizeof(uint32_t) : positionData.size() / (step != 0 ? step : 1);
+        indexed ? indexBuffer->size.get() / sizeof(uint32_t) : positionData.size() / (step != 0 ? step : 1);
     std::vector<DrawCommand> commands = drawCommands.get();
     if (commands.empty())
-        commands.push_back({uint32_t(std::min<uint64_t>(implicitCount, std::numeric_limits<uint32_t>::max()))});
+        commands.push_back(
+            {uint32_t(std::min<uint64_t>(implicitCount, std::numeric_limits<uint32_t>::max()))});
 
     constexpr float largest = std::numeric_limits<float>::max();
     glm::vec3 lo(largest);

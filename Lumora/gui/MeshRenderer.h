@@ -30,7 +30,7 @@ public:
     {
         uint32_t count = 0; // indices of an indexed mesh, else vertices
         uint32_t instanceCount = 1;
-        uint32_t first = 0; // first index of an indexed mesh, else first vertex
+        uint32_t first = 0;       // first index of an indexed mesh, else first vertex
         int32_t vertexOffset = 0; // added to every index; indexed meshes only
         uint32_t firstInstance = 0;
         int32_t scissorX = 0;

@@ -38,8 +38,9 @@ Triangle reversed(const Triangle& t)
     return {t.index2, t.index1, t.index0, t.p2, t.p1, t.p0};
 }
 
-template<typename LeafAction>
-void forEachLeafMeeting(const Node& node, uint32_t depth, const MathUtils::AABB& box, const LeafAction& action)
+template <typename LeafAction>
+void forEachLeafMeeting(const Node& node, uint32_t depth, const MathUtils::AABB& box,
+                        const LeafAction& action)
 {
     if (!node.bounds.intersects(box))
         return;
@@ -105,8 +106,7 @@ void testCachedTriangles(const TriangleBoundingVolume::TriangleOctree& octree,
 // ---- TriangleOctree
 
 TriangleBoundingVolume::TriangleOctree::TriangleOctree(const MathUtils::AABB& bounds)
-    : m_octree(bounds, Depth)
-    , m_leaves(8)
+    : m_octree(bounds, Depth), m_leaves(8)
 {
 }
 
@@ -145,8 +145,8 @@ const std::vector<Triangle>& TriangleBoundingVolume::TriangleOctree::leafTriangl
 
 // ---- HitTestContext
 
-void TriangleBoundingVolume::HitTestContext::testTriangle(uint64_t, const glm::vec3& a, uint64_t, const glm::vec3& b,
-                                                          uint64_t, const glm::vec3& c)
+void TriangleBoundingVolume::HitTestContext::testTriangle(uint64_t, const glm::vec3& a, uint64_t,
+                                                          const glm::vec3& b, uint64_t, const glm::vec3& c)
 {
     float t = 0.0f;
     const auto weights = MathUtils::segmentTriangleIntersection(localRay, a, b, c, t);
@@ -160,15 +160,15 @@ void TriangleBoundingVolume::HitTestContext::testTriangle(uint64_t, const glm::v
 // ---- Visitors
 
 TriangleBoundingVolume::CachedTriangleVisitor::CachedTriangleVisitor(OxGpu::PrimitiveTopology topology,
-                                                                     TriangleOctree& octree, bool backFaceCulling)
-    : TriangleVisitor(topology)
-    , m_octree(octree)
-    , m_backFaceCulling(backFaceCulling)
+                                                                     TriangleOctree& octree,
+                                                                     bool backFaceCulling)
+    : TriangleVisitor(topology), m_octree(octree), m_backFaceCulling(backFaceCulling)
 {
 }
 
-void TriangleBoundingVolume::CachedTriangleVisitor::onTriangle(uint64_t indexA, const glm::vec3& a, uint64_t indexB,
-                                                               const glm::vec3& b, uint64_t indexC, const glm::vec3& c)
+void TriangleBoundingVolume::CachedTriangleVisitor::onTriangle(uint64_t indexA, const glm::vec3& a,
+                                                               uint64_t indexB, const glm::vec3& b,
+                                                               uint64_t indexC, const glm::vec3& c)
 {
     const Triangle triangle{indexA, indexB, indexC, a, b, c};
     m_octree.insert(triangle);
@@ -177,15 +177,15 @@ void TriangleBoundingVolume::CachedTriangleVisitor::onTriangle(uint64_t indexA, 
 }
 
 TriangleBoundingVolume::IntersectTriangleVisitor::IntersectTriangleVisitor(OxGpu::PrimitiveTopology topology,
-                                                                           HitTestContext& context, bool backFaceCulling)
-    : TriangleVisitor(topology)
-    , m_context(context)
-    , m_backFaceCulling(backFaceCulling)
+                                                                           HitTestContext& context,
+                                                                           bool backFaceCulling)
+    : TriangleVisitor(topology), m_context(context), m_backFaceCulling(backFaceCulling)
 {
 }
 
-void TriangleBoundingVolume::IntersectTriangleVisitor::onTriangle(uint64_t indexA, const glm::vec3& a, uint64_t indexB,
-                                                                  const glm::vec3& b, uint64_t indexC, const glm::vec3& c)
+void TriangleBoundingVolume::IntersectTriangleVisitor::onTriangle(uint64_t indexA, const glm::vec3& a,
+                                                                  uint64_t indexB, const glm::vec3& b,
+                                                                  uint64_t indexC, const glm::vec3& c)
 {
     m_context.testTriangle(indexA, a, indexB, b, indexC, c);
     if (!m_backFaceCulling)
@@ -198,7 +198,8 @@ TriangleBoundingVolume::TriangleBoundingVolume()
 {
     cacheTriangles.valueChanged().connect([this](const bool&) { rebuild(); });
     backFaceCulling.valueChanged().connect([this](const bool&) { rebuild(); });
-    meshRenderer.valueChanged().connect([this](MeshRenderer* const& renderer) { onMeshRendererChanged(renderer); });
+    meshRenderer.valueChanged().connect(
+        [this](MeshRenderer* const& renderer) { onMeshRendererChanged(renderer); });
 }
 
 TriangleBoundingVolume::~TriangleBoundingVolume() = default;
@@ -210,7 +211,7 @@ void TriangleBoundingVolume::onMeshRendererChanged(MeshRenderer* renderer)
     if (renderer) {
         m_rendererChangedConnection = renderer->changed.connect([this](MeshRenderer*) { rebuild(); });
         m_rendererDestroyedConnection =
-                renderer->aboutToBeDestroyed.connect([this](MeshRenderer*) { meshRenderer = nullptr; });
+            renderer->aboutToBeDestroyed.connect([this](MeshRenderer*) { meshRenderer = nullptr; });
     }
     rebuild();
 }

@@ -74,16 +74,17 @@ public:
         std::vector<RayHit> hits;
 
         // Appends the hit of the local segment on the triangle's front side, if any.
-        void testTriangle(uint64_t indexA, const glm::vec3& a, uint64_t indexB, const glm::vec3& b, uint64_t indexC,
-                          const glm::vec3& c);
+        void testTriangle(uint64_t indexA, const glm::vec3& a, uint64_t indexB, const glm::vec3& b,
+                          uint64_t indexC, const glm::vec3& c);
     };
 
     class CachedTriangleVisitor : public TriangleVisitor
     {
     public:
-        CachedTriangleVisitor(OxGpu::PrimitiveTopology topology, TriangleOctree& octree, bool backFaceCulling);
-        void onTriangle(uint64_t indexA, const glm::vec3& a, uint64_t indexB, const glm::vec3& b, uint64_t indexC,
-                        const glm::vec3& c) override;
+        CachedTriangleVisitor(OxGpu::PrimitiveTopology topology, TriangleOctree& octree,
+                              bool backFaceCulling);
+        void onTriangle(uint64_t indexA, const glm::vec3& a, uint64_t indexB, const glm::vec3& b,
+                        uint64_t indexC, const glm::vec3& c) override;
 
     private:
         TriangleOctree& m_octree;
@@ -93,9 +94,10 @@ public:
     class IntersectTriangleVisitor : public TriangleVisitor
     {
     public:
-        IntersectTriangleVisitor(OxGpu::PrimitiveTopology topology, HitTestContext& context, bool backFaceCulling);
-        void onTriangle(uint64_t indexA, const glm::vec3& a, uint64_t indexB, const glm::vec3& b, uint64_t indexC,
-                        const glm::vec3& c) override;
+        IntersectTriangleVisitor(OxGpu::PrimitiveTopology topology, HitTestContext& context,
+                                 bool backFaceCulling);
+        void onTriangle(uint64_t indexA, const glm::vec3& a, uint64_t indexB, const glm::vec3& b,
+                        uint64_t indexC, const glm::vec3& c) override;
 
     private:
         HitTestContext& m_context;

@@ -21,8 +21,7 @@ class TriangleReporter
 {
 public:
     TriangleReporter(TriangleVisitor& visitor, const VertexPositionReader& reader)
-        : m_visitor(visitor)
-        , m_reader(reader)
+        : m_visitor(visitor), m_reader(reader)
     {
     }
 
@@ -40,7 +39,8 @@ private:
 
 // Incomplete last primitives (a list not a multiple of 3, an adjacency list not a multiple of
 // 6) are not drawn, so they are not walked either.
-void walkIndexed(OxGpu::PrimitiveTopology topology, std::span<const uint32_t> idx, const TriangleReporter& report)
+void walkIndexed(OxGpu::PrimitiveTopology topology, std::span<const uint32_t> idx,
+                 const TriangleReporter& report)
 {
     const size_t n = idx.size();
     switch (topology) {
@@ -112,15 +112,12 @@ void walkVertices(OxGpu::PrimitiveTopology topology, uint64_t m, const TriangleR
 
 } // namespace
 
-TriangleVisitor::TriangleVisitor(OxGpu::PrimitiveTopology topology)
-    : topology(topology)
-{
-}
+TriangleVisitor::TriangleVisitor(OxGpu::PrimitiveTopology topology) : topology(topology) {}
 
 TriangleVisitor::~TriangleVisitor() = default;
 
-void TriangleVisitor::visitTriangles(OxGpu::Format positionFormat, std::span<const uint8_t> vertexData, uint64_t stride,
-                                     uint64_t offset, std::span<const uint32_t> indices)
+void TriangleVisitor::visitTriangles(OxGpu::Format positionFormat, std::span<const uint8_t> vertexData,
+                                     uint64_t stride, uint64_t offset, std::span<const uint32_t> indices)
 {
     const uint64_t componentSize = VertexPositionReader::componentSize(positionFormat);
     if (componentSize == 0)
@@ -152,10 +149,12 @@ void TriangleVisitor::visit(MeshRenderer* meshRenderer)
     // Copied out of the byte vector: reading its bytes as u32 in place is not allowed. An index
     // buffer of size 0 leaves the mesh walked as a non-indexed one.
     std::vector<uint32_t> indices;
-    if (const Buffer* indexBuffer = mesh->indexBuffer.get(); indexBuffer && indexBuffer->size.get() >= sizeof(uint32_t)) {
+    if (const Buffer* indexBuffer = mesh->indexBuffer.get();
+        indexBuffer && indexBuffer->size.get() >= sizeof(uint32_t)) {
         // The size can exceed the CPU data (data uploaded elsewhere); only the data can be read.
         const OxUtils::ByteArray& indexData = indexBuffer->data.get();
-        const uint64_t count = std::min<uint64_t>(indexBuffer->size.get(), indexData.size()) / sizeof(uint32_t);
+        const uint64_t count =
+            std::min<uint64_t>(indexBuffer->size.get(), indexData.size()) / sizeof(uint32_t);
         if (count == 0)
             return; // an indexed draw whose indices are not on the CPU: its triangles are unknown
         indices.resize(count);

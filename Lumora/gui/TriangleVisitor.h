@@ -30,14 +30,14 @@ public:
 
     // Vertex i's position starts at offset + i * step, where step is the stride rounded down to
     // whole components, or the packed position size for stride 0. Empty indices: not indexed.
-    virtual void visitTriangles(OxGpu::Format positionFormat, std::span<const uint8_t> vertexData, uint64_t stride,
-                                uint64_t offset, std::span<const uint32_t> indices);
+    virtual void visitTriangles(OxGpu::Format positionFormat, std::span<const uint8_t> vertexData,
+                                uint64_t stride, uint64_t offset, std::span<const uint32_t> indices);
     // The whole index buffer, or else the whole vertex buffer, of the renderer's mesh; its draw
     // commands play no part.
     virtual void visit(MeshRenderer* meshRenderer);
     // Called once per triangle, in walk order.
-    virtual void onTriangle(uint64_t indexA, const glm::vec3& positionA, uint64_t indexB, const glm::vec3& positionB,
-                            uint64_t indexC, const glm::vec3& positionC) = 0;
+    virtual void onTriangle(uint64_t indexA, const glm::vec3& positionA, uint64_t indexB,
+                            const glm::vec3& positionB, uint64_t indexC, const glm::vec3& positionC) = 0;
 
     OxGpu::PrimitiveTopology topology;
 };

@@ -18,10 +18,7 @@ class VertexPositionReader
 public:
     // Vertex i starts at byte offset + i * step. An unsupported format or a zero step reads nothing.
     VertexPositionReader(OxGpu::Format format, std::span<const uint8_t> data, uint64_t offset, uint64_t step)
-        : m_format(format)
-        , m_data(data)
-        , m_offset(offset)
-        , m_step(step)
+        : m_format(format), m_data(data), m_offset(offset), m_step(step)
     {
         const uint64_t positionBytes = 3 * uint64_t(componentSize(format));
         if (positionBytes == 0 || step == 0 || offset > data.size() || data.size() - offset < positionBytes)
@@ -85,8 +82,7 @@ public:
 
 private:
     // Vertex data need not be aligned for the component type, hence memcpy.
-    template<typename Component>
-    static glm::vec3 convert(const uint8_t* bytes)
+    template <typename Component> static glm::vec3 convert(const uint8_t* bytes)
     {
         Component c[3];
         std::memcpy(c, bytes, sizeof(c));

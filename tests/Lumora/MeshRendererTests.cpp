@@ -25,8 +25,7 @@ namespace {
 constexpr float Largest = std::numeric_limits<float>::max();
 
 // Reads the bytes of a value of any trivially copyable type into a byte vector.
-template<typename T>
-void append(OxUtils::ByteArray& bytes, const T& value)
+template <typename T> void append(OxUtils::ByteArray& bytes, const T& value)
 {
     const size_t at = bytes.size();
     bytes.resize(at + sizeof(T));
@@ -130,7 +129,8 @@ TEST_F(MeshRendererFixture, ReplacedMeshAndMaterialNoLongerReachIt)
 TEST_F(MeshRendererFixture, RenderStateChangesAreAnnouncedOnceTheSetWasWritten)
 {
     // Changes inside the default set go unannounced until the property is first written.
-    const_cast<RenderStateSet&>(scene.renderer.renderStates.get()).primitiveRasterizerState().lineWidth = 2.0f;
+    const_cast<RenderStateSet&>(scene.renderer.renderStates.get()).primitiveRasterizerState().lineWidth =
+        2.0f;
     EXPECT_EQ(changes, 0);
 
     RenderStateSetOptions lines;
@@ -139,13 +139,15 @@ TEST_F(MeshRendererFixture, RenderStateChangesAreAnnouncedOnceTheSetWasWritten)
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(scene.renderer.renderStates.get().primitiveRasterizerStateOverridden());
 
-    const_cast<RenderStateSet&>(scene.renderer.renderStates.get()).primitiveRasterizerState().lineWidth = 3.0f;
+    const_cast<RenderStateSet&>(scene.renderer.renderStates.get()).primitiveRasterizerState().lineWidth =
+        3.0f;
     EXPECT_EQ(changes, 2);
 
     // A later write is announced once, although it changes the states inside the stored set.
     scene.renderer.renderStates = RenderStateSet();
     EXPECT_EQ(changes, 3);
-    const_cast<RenderStateSet&>(scene.renderer.renderStates.get()).primitiveRasterizerState().lineWidth = 4.0f;
+    const_cast<RenderStateSet&>(scene.renderer.renderStates.get()).primitiveRasterizerState().lineWidth =
+        4.0f;
     EXPECT_EQ(changes, 4);
 }
 
@@ -162,7 +164,8 @@ TEST_F(MeshRendererFixture, PositionsInASecondInterleavedBuffer)
     Buffer normals, interleaved;
     OxGpu::VertexOptions format;
     format.buffers = {{0, 12}, {1, 24}};
-    format.attributes = {{1, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}, {0, 1, OxGpu::Format::R16G16B16_SINT, 8}};
+    format.attributes = {{1, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
+                         {0, 1, OxGpu::Format::R16G16B16_SINT, 8}};
     scene.mesh.vertexFormat = format;
     scene.mesh.vertexBuffers = {&normals, &interleaved};
     EXPECT_EQ(scene.renderer.triangleParsingInfo(), (Info{OxGpu::Format::R16G16B16_SINT, 1, 8, 24, true}));
@@ -213,21 +216,26 @@ TEST_P(PositionInput, IsFoundBySemanticOrElseByName)
     InputListProgram program(GetParam().inputs);
     scene.material.shaderProgram = &program;
     EXPECT_EQ(scene.renderer.triangleParsingInfo().vertexBufferIndex, GetParam().found ? 0 : -1);
-    EXPECT_EQ(log.text(), GetParam().found ? "" : "warning: Unable to find vertexPosition attribute to compute mesh local BV\n");
+    EXPECT_EQ(log.text(),
+              GetParam().found
+                  ? ""
+                  : "warning: Unable to find vertexPosition attribute to compute mesh local BV\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        MeshRenderer, PositionInput,
-        ::testing::Values(InputCase{"GlslName", {{0, 106, "vertexPosition", ""}}, true},
-                          InputCase{"HlslVariableName", {{0, 106, "in.var.POSITION", ""}}, true},
-                          InputCase{"SemanticDecidesOverName", {{0, 106, "anything", "POSITION"}}, true},
-                          InputCase{"NameWithAnotherSemantic", {{0, 106, "vertexPosition", "TEXCOORD0"}}, false},
-                          InputCase{"OtherName", {{0, 106, "position", ""}}, false},
-                          InputCase{"FirstMatchWins", {{1, 106, "uv", "TEXCOORD0"}, {0, 106, "p", "POSITION"},
-                                                       {7, 106, "vertexPosition", ""}}, true},
-                          InputCase{"NegativeLocation", {{0xFFFFFFFF, 106, "vertexPosition", ""}}, false},
-                          InputCase{"NoInputs", {}, false}),
-        [](const auto& info) { return std::string(info.param.label); });
+    MeshRenderer, PositionInput,
+    ::testing::Values(
+        InputCase{"GlslName", {{0, 106, "vertexPosition", ""}}, true},
+        InputCase{"HlslVariableName", {{0, 106, "in.var.POSITION", ""}}, true},
+        InputCase{"SemanticDecidesOverName", {{0, 106, "anything", "POSITION"}}, true},
+        InputCase{"NameWithAnotherSemantic", {{0, 106, "vertexPosition", "TEXCOORD0"}}, false},
+        InputCase{"OtherName", {{0, 106, "position", ""}}, false},
+        InputCase{"FirstMatchWins",
+                  {{1, 106, "uv", "TEXCOORD0"}, {0, 106, "p", "POSITION"}, {7, 106, "vertexPosition", ""}},
+                  true},
+        InputCase{"NegativeLocation", {{0xFFFFFFFF, 106, "vertexPosition", ""}}, false},
+        InputCase{"NoInputs", {}, false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(MeshRenderer, ReflectedShadersOfBothLanguagesGiveThePosition)
 {
@@ -238,7 +246,8 @@ TEST(MeshRenderer, ReflectedShadersOfBothLanguagesGiveThePosition)
         program.vertexSource.set(loadSpirv(file));
         ASSERT_FALSE(program.attributes().empty());
         scene.material.shaderProgram = &program;
-        EXPECT_EQ(scene.renderer.triangleParsingInfo(), (Info{OxGpu::Format::R32G32B32_SFLOAT, 0, 0, 12, false}));
+        EXPECT_EQ(scene.renderer.triangleParsingInfo(),
+                  (Info{OxGpu::Format::R32G32B32_SFLOAT, 0, 0, 12, false}));
     }
 }
 
@@ -272,29 +281,29 @@ TEST_P(PositionLookupFailure, LogsOnceAndReportsNoPositions)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        MeshRenderer, PositionLookupFailure,
-        ::testing::Values(
-                LookupFailureCase{"NoAttributeAtTheLocation",
-                                  {{{0, 12}}, {{5, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}}},
-                                  1,
-                                  "Unable to find vertexPosition attribute in vertexFormat for location 0. Unable to "
-                                  "compute mesh local BV"},
-                LookupFailureCase{"NoLayoutAtTheBinding",
-                                  {{{0, 12}}, {{0, 2, OxGpu::Format::R32G32B32_SFLOAT, 0}}},
-                                  1,
-                                  "Unable to find binding for vertexPosition attribute in vertexFormat for binding "
-                                  "idx 2. Unable to compute mesh local BV"},
-                LookupFailureCase{"UnexpectedFormat",
-                                  {{{0, 12}}, {{0, 0, OxGpu::Format(37), 0}}},
-                                  1,
-                                  "VertexPosition attribute has unexpected Format type 37. Unable to compute mesh "
-                                  "local BV"},
-                LookupFailureCase{"NoBufferForTheLayoutsBinding",
-                                  {{{3, 12}}, {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}}},
-                                  2,
-                                  "Unable to find vertex data for vertexPosition attribute with binding 3. Unable to "
-                                  "compute mesh local BV"}),
-        [](const auto& info) { return std::string(info.param.label); });
+    MeshRenderer, PositionLookupFailure,
+    ::testing::Values(
+        LookupFailureCase{"NoAttributeAtTheLocation",
+                          {{{0, 12}}, {{5, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}}},
+                          1,
+                          "Unable to find vertexPosition attribute in vertexFormat for location 0. Unable to "
+                          "compute mesh local BV"},
+        LookupFailureCase{"NoLayoutAtTheBinding",
+                          {{{0, 12}}, {{0, 2, OxGpu::Format::R32G32B32_SFLOAT, 0}}},
+                          1,
+                          "Unable to find binding for vertexPosition attribute in vertexFormat for binding "
+                          "idx 2. Unable to compute mesh local BV"},
+        LookupFailureCase{"UnexpectedFormat",
+                          {{{0, 12}}, {{0, 0, OxGpu::Format(37), 0}}},
+                          1,
+                          "VertexPosition attribute has unexpected Format type 37. Unable to compute mesh "
+                          "local BV"},
+        LookupFailureCase{"NoBufferForTheLayoutsBinding",
+                          {{{3, 12}}, {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}}},
+                          2,
+                          "Unable to find vertex data for vertexPosition attribute with binding 3. Unable to "
+                          "compute mesh local BV"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MeshRendererFixture, AFailureIsLoggedOncePerRecomputation)
 {
@@ -302,8 +311,9 @@ TEST_F(MeshRendererFixture, AFailureIsLoggedOncePerRecomputation)
     scene.renderer.triangleParsingInfo();
     scene.renderer.triangleParsingInfo();
     scene.renderer.geometryExtent();
-    EXPECT_EQ(log.text(), "warning: Unable to find vertexPosition attribute in vertexFormat for location 0. Unable "
-                          "to compute mesh local BV\n");
+    EXPECT_EQ(log.text(),
+              "warning: Unable to find vertexPosition attribute in vertexFormat for location 0. Unable "
+              "to compute mesh local BV\n");
 }
 
 // ---- Geometry extent
@@ -395,8 +405,7 @@ class ExtentFormat : public ::testing::TestWithParam<FormatCase>
 {
 };
 
-template<typename T>
-OxUtils::ByteArray twoVertices(T a0, T a1, T a2, T b0, T b1, T b2)
+template <typename T> OxUtils::ByteArray twoVertices(T a0, T a1, T a2, T b0, T b1, T b2)
 {
     OxUtils::ByteArray bytes;
     for (const auto& v : {std::array<T, 3>{a0, a1, a2}, std::array<T, 3>{b0, b1, b2}}) {
@@ -419,21 +428,33 @@ TEST_P(ExtentFormat, ConvertsComponentsByValue)
     EXPECT_EQ(scene.renderer.geometryExtent(), GetParam().extent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        MeshRenderer, ExtentFormat,
-        ::testing::Values(
-                FormatCase{"Uint8", OxGpu::Format::R8G8B8_UINT, twoVertices<uint8_t>(1, 200, 3, 4, 5, 255),
-                           {{1, 5, 3}, {4, 200, 255}}},
-                FormatCase{"Sint8", OxGpu::Format::R8G8B8_SINT, twoVertices<int8_t>(-128, 5, 3, 127, -1, 0),
-                           {{-128, -1, 0}, {127, 5, 3}}},
-                FormatCase{"Uint16", OxGpu::Format::R16G16B16_UINT, twoVertices<uint16_t>(65535, 0, 7, 1, 2, 3),
-                           {{1, 0, 3}, {65535, 2, 7}}},
-                FormatCase{"Sint16", OxGpu::Format::R16G16B16_SINT, twoVertices<int16_t>(-32768, 0, 7, 1, -2, 3),
-                           {{-32768, -2, 3}, {1, 0, 7}}},
-                FormatCase{"Uint32", OxGpu::Format::R32G32B32_UINT, twoVertices<uint32_t>(100000, 0, 7, 1, 2, 3),
-                           {{1, 0, 3}, {100000, 2, 7}}},
-                FormatCase{"Sint32", OxGpu::Format::R32G32B32_SINT, twoVertices<int32_t>(-100000, 0, 7, 1, 2, 3),
-                           {{-100000, 0, 3}, {1, 2, 7}}},
-                FormatCase{"Float", OxGpu::Format::R32G32B32_SFLOAT, twoVertices<float>(-0.5f, 0, 7, 1, 2, 3.25f),
-                           {{-0.5f, 0, 3.25f}, {1, 2, 7}}}),
-        [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(MeshRenderer, ExtentFormat,
+                         ::testing::Values(FormatCase{"Uint8",
+                                                      OxGpu::Format::R8G8B8_UINT,
+                                                      twoVertices<uint8_t>(1, 200, 3, 4, 5, 255),
+                                                      {{1, 5, 3}, {4, 200, 255}}},
+                                           FormatCase{"Sint8",
+                                                      OxGpu::Format::R8G8B8_SINT,
+                                                      twoVertices<int8_t>(-128, 5, 3, 127, -1, 0),
+                                                      {{-128, -1, 0}, {127, 5, 3}}},
+                                           FormatCase{"Uint16",
+                                                      OxGpu::Format::R16G16B16_UINT,
+                                                      twoVertices<uint16_t>(65535, 0, 7, 1, 2, 3),
+                                                      {{1, 0, 3}, {65535, 2, 7}}},
+                                           FormatCase{"Sint16",
+                                                      OxGpu::Format::R16G16B16_SINT,
+                                                      twoVertices<int16_t>(-32768, 0, 7, 1, -2, 3),
+                                                      {{-32768, -2, 3}, {1, 0, 7}}},
+                                           FormatCase{"Uint32",
+                                                      OxGpu::Format::R32G32B32_UINT,
+                                                      twoVertices<uint32_t>(100000, 0, 7, 1, 2, 3),
+                                                      {{1, 0, 3}, {100000, 2, 7}}},
+                                           FormatCase{"Sint32",
+                                                      OxGpu::Format::R32G32B32_SINT,
+                                                      twoVertices<int32_t>(-100000, 0, 7, 1, 2, 3),
+                                                      {{-100000, 0, 3}, {1, 2, 7}}},
+                                           FormatCase{"Float",
+                                                      OxGpu::Format::R32G32B32_SFLOAT,
+                                                      twoVertices<float>(-0.5f, 0, 7, 1, 2, 3.25f),
+                                                      {{-0.5f, 0, 3.25f}, {1, 2, 7}}}),
+                         [](const auto& info) { return std::string(info.param.label); });

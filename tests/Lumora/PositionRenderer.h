@@ -16,7 +16,10 @@
 class InputListProgram : public Lumora::ShaderProgram
 {
 public:
-    explicit InputListProgram(std::vector<Lumora::ShaderAttribute> inputs) { m_attributes = std::move(inputs); }
+    explicit InputListProgram(std::vector<Lumora::ShaderAttribute> inputs)
+    {
+        m_attributes = std::move(inputs);
+    }
     bool loadShader() override { return true; }
 };
 
@@ -32,7 +35,8 @@ inline OxUtils::ByteArray toBytes(const std::vector<glm::vec3>& positions)
 // one vertex buffer), optionally indexed.
 struct PositionRenderer
 {
-    explicit PositionRenderer(const std::vector<glm::vec3>& positions, const std::vector<uint32_t>& indices = {})
+    explicit PositionRenderer(const std::vector<glm::vec3>& positions,
+                              const std::vector<uint32_t>& indices = {})
     {
         OxGpu::VertexOptions format;
         format.buffers = {{0, 12}};

@@ -211,8 +211,8 @@ std::vector<HitKey> sortedKeys(const std::vector<RayHit>& hits)
         keys.push_back({hit.distance, hit.position});
     // Hits on a shared edge tie in distance: the position decides their order.
     std::sort(keys.begin(), keys.end(), [](const HitKey& a, const HitKey& b) {
-        return std::tie(a.distance, a.position.x, a.position.y, a.position.z)
-                < std::tie(b.distance, b.position.x, b.position.y, b.position.z);
+        return std::tie(a.distance, a.position.x, a.position.y, a.position.z) <
+               std::tie(b.distance, b.position.x, b.position.y, b.position.z);
     });
     return keys;
 }
@@ -222,8 +222,8 @@ std::vector<HitKey> sortedKeys(const std::vector<RayHit>& hits)
 TEST(TriangleBoundingVolume, CachedHitsEqualUncachedHits)
 {
     Mesh mesh;
-    ASSERT_TRUE(MeshGenerators::createSphereMesh(&mesh, 24, 32, 2.0f,
-                                                 glm::translate(glm::mat4(1.0f), glm::vec3(0.3f, -0.2f, 0.1f))));
+    ASSERT_TRUE(MeshGenerators::createSphereMesh(
+        &mesh, 24, 32, 2.0f, glm::translate(glm::mat4(1.0f), glm::vec3(0.3f, -0.2f, 0.1f))));
     PositionRenderer scene({});
     scene.renderer.mesh = &mesh;
 
@@ -244,7 +244,8 @@ TEST(TriangleBoundingVolume, CachedHitsEqualUncachedHits)
         cached.backFaceCulling = culling;
         for (int i = 0; i < 200; ++i) {
             const glm::vec3 from(coordinate(random), coordinate(random), coordinate(random));
-            const glm::vec3 to(coordinate(random) * 0.3f, coordinate(random) * 0.3f, coordinate(random) * 0.3f);
+            const glm::vec3 to(coordinate(random) * 0.3f, coordinate(random) * 0.3f,
+                               coordinate(random) * 0.3f);
             const Ray ray{from, glm::normalize(to - from), 2.0f * glm::length(to - from)};
             const auto expected = sortedKeys(uncached.hitTest(ray));
             const auto actual = sortedKeys(cached.hitTest(ray));
@@ -416,7 +417,8 @@ TEST(TriangleOctree, TrianglesOfANodeAreSortedAndUnique)
     std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> order;
     for (const Triangle& t : list)
         order.emplace_back(t.index0, t.index1, t.index2);
-    EXPECT_EQ(order, (std::vector<std::tuple<uint64_t, uint64_t, uint64_t>>{{2, 3, 1}, {2, 9, 1}, {5, 6, 7}}));
+    EXPECT_EQ(order,
+              (std::vector<std::tuple<uint64_t, uint64_t, uint64_t>>{{2, 3, 1}, {2, 9, 1}, {5, 6, 7}}));
 }
 
 // ---- Picking through the spatial aspect

@@ -57,7 +57,8 @@ public:
     std::vector<std::array<glm::vec3, 3>> corners;
 };
 
-std::vector<Indices> walk(Topology topology, const std::vector<glm::vec3>& vertices, const std::vector<uint32_t>& indices)
+std::vector<Indices> walk(Topology topology, const std::vector<glm::vec3>& vertices,
+                          const std::vector<uint32_t>& indices)
 {
     RecordingVisitor visitor(topology);
     const OxUtils::ByteArray bytes = toBytes(vertices);
@@ -88,39 +89,57 @@ TEST_P(TriangleWalk, ReportsTrianglesInReverseOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        TriangleVisitor, TriangleWalk,
-        ::testing::Values(
-                // Indexed.
-                WalkCase{"IndexedList", Topology::TriangleList, 4, {0, 1, 2, 2, 1, 3}, {{2, 1, 0}, {3, 1, 2}}},
-                WalkCase{"IndexedListDropsTheIncompleteLastTriangle", Topology::TriangleList, 4, {0, 1, 2, 2, 1},
-                         {{2, 1, 0}}},
-                WalkCase{"IndexedListHasNoRestart", Topology::TriangleList, 4, {0, 1, 2, R, 1, 3}, {{2, 1, 0}}},
-                WalkCase{"IndexedStripWithRestart", Topology::TriangleStrip, 7, {0, 1, 2, 3, R, 4, 5, 6},
-                         {{2, 1, 0}, {3, 2, 1}, {6, 5, 4}}},
-                WalkCase{"IndexedStripSkipsDegenerates", Topology::TriangleStrip, 3, {0, 1, 1, 2}, {}},
-                WalkCase{"IndexedStripJoinedByDegenerates", Topology::TriangleStrip, 6, {0, 1, 2, 2, 3, 3, 4, 5},
-                         {{2, 1, 0}, {5, 4, 3}}},
-                WalkCase{"IndexedStripTooShort", Topology::TriangleStrip, 3, {0, 1}, {}},
-                WalkCase{"IndexedStripLeadingRestart", Topology::TriangleStrip, 4, {R, 0, 1, 2}, {{2, 1, 0}}},
-                WalkCase{"IndexedFanWithRestart", Topology::TriangleFan, 7, {0, 1, 2, 3, R, 4, 5, 6},
-                         {{2, 1, 0}, {3, 2, 0}, {6, 5, 4}}},
-                WalkCase{"IndexedFanRestartLastEndsIt", Topology::TriangleFan, 4, {0, 1, 2, R}, {{2, 1, 0}}},
-                WalkCase{"IndexedFanLeadingRestartHasNoCentre", Topology::TriangleFan, 4, {R, 1, 2, 3}, {}},
-                WalkCase{"IndexedAdjacency", Topology::TriangleListWithAdjacency, 6, {0, 1, 2, 3, 4, 5}, {{4, 2, 0}}},
-                WalkCase{"IndexedAdjacencyDropsTheIncompleteLastPrimitive", Topology::TriangleListWithAdjacency, 6,
-                         {5, 4, 3, 2, 1, 0, 0, 1, 2, 3, 4}, {{1, 3, 5}}},
-                WalkCase{"IndexBeyondTheVerticesDropsItsTriangle", Topology::TriangleList, 3, {0, 1, 2, 1, 2, 3},
-                         {{2, 1, 0}}},
-                WalkCase{"IndexedPointList", Topology::PointList, 3, {0, 1, 2}, {}},
-                WalkCase{"IndexedLineStrip", Topology::LineStrip, 3, {0, 1, 2}, {}},
-                // Not indexed.
-                WalkCase{"List", Topology::TriangleList, 7, {}, {{2, 1, 0}, {5, 4, 3}}},
-                WalkCase{"Strip", Topology::TriangleStrip, 4, {}, {{2, 1, 0}, {3, 2, 1}}},
-                WalkCase{"StripTooShort", Topology::TriangleStrip, 2, {}, {}},
-                WalkCase{"Fan", Topology::TriangleFan, 5, {}, {{2, 1, 0}, {3, 2, 0}, {4, 3, 0}}},
-                WalkCase{"Adjacency", Topology::TriangleListWithAdjacency, 11, {}, {{4, 2, 0}}},
-                WalkCase{"PointList", Topology::PointList, 3, {}, {}}),
-        [](const auto& info) { return std::string(info.param.label); });
+    TriangleVisitor, TriangleWalk,
+    ::testing::Values(
+        // Indexed.
+        WalkCase{"IndexedList", Topology::TriangleList, 4, {0, 1, 2, 2, 1, 3}, {{2, 1, 0}, {3, 1, 2}}},
+        WalkCase{"IndexedListDropsTheIncompleteLastTriangle",
+                 Topology::TriangleList,
+                 4,
+                 {0, 1, 2, 2, 1},
+                 {{2, 1, 0}}},
+        WalkCase{"IndexedListHasNoRestart", Topology::TriangleList, 4, {0, 1, 2, R, 1, 3}, {{2, 1, 0}}},
+        WalkCase{"IndexedStripWithRestart",
+                 Topology::TriangleStrip,
+                 7,
+                 {0, 1, 2, 3, R, 4, 5, 6},
+                 {{2, 1, 0}, {3, 2, 1}, {6, 5, 4}}},
+        WalkCase{"IndexedStripSkipsDegenerates", Topology::TriangleStrip, 3, {0, 1, 1, 2}, {}},
+        WalkCase{"IndexedStripJoinedByDegenerates",
+                 Topology::TriangleStrip,
+                 6,
+                 {0, 1, 2, 2, 3, 3, 4, 5},
+                 {{2, 1, 0}, {5, 4, 3}}},
+        WalkCase{"IndexedStripTooShort", Topology::TriangleStrip, 3, {0, 1}, {}},
+        WalkCase{"IndexedStripLeadingRestart", Topology::TriangleStrip, 4, {R, 0, 1, 2}, {{2, 1, 0}}},
+        WalkCase{"IndexedFanWithRestart",
+                 Topology::TriangleFan,
+                 7,
+                 {0, 1, 2, 3, R, 4, 5, 6},
+                 {{2, 1, 0}, {3, 2, 0}, {6, 5, 4}}},
+        WalkCase{"IndexedFanRestartLastEndsIt", Topology::TriangleFan, 4, {0, 1, 2, R}, {{2, 1, 0}}},
+        WalkCase{"IndexedFanLeadingRestartHasNoCentre", Topology::TriangleFan, 4, {R, 1, 2, 3}, {}},
+        WalkCase{"IndexedAdjacency", Topology::TriangleListWithAdjacency, 6, {0, 1, 2, 3, 4, 5}, {{4, 2, 0}}},
+        WalkCase{"IndexedAdjacencyDropsTheIncompleteLastPrimitive",
+                 Topology::TriangleListWithAdjacency,
+                 6,
+                 {5, 4, 3, 2, 1, 0, 0, 1, 2, 3, 4},
+                 {{1, 3, 5}}},
+        WalkCase{"IndexBeyondTheVerticesDropsItsTriangle",
+                 Topology::TriangleList,
+                 3,
+                 {0, 1, 2, 1, 2, 3},
+                 {{2, 1, 0}}},
+        WalkCase{"IndexedPointList", Topology::PointList, 3, {0, 1, 2}, {}},
+        WalkCase{"IndexedLineStrip", Topology::LineStrip, 3, {0, 1, 2}, {}},
+        // Not indexed.
+        WalkCase{"List", Topology::TriangleList, 7, {}, {{2, 1, 0}, {5, 4, 3}}},
+        WalkCase{"Strip", Topology::TriangleStrip, 4, {}, {{2, 1, 0}, {3, 2, 1}}},
+        WalkCase{"StripTooShort", Topology::TriangleStrip, 2, {}, {}},
+        WalkCase{"Fan", Topology::TriangleFan, 5, {}, {{2, 1, 0}, {3, 2, 0}, {4, 3, 0}}},
+        WalkCase{"Adjacency", Topology::TriangleListWithAdjacency, 11, {}, {{4, 2, 0}}},
+        WalkCase{"PointList", Topology::PointList, 3, {}, {}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---- Position formats and addressing
 
@@ -145,20 +164,34 @@ void writeComponent(OxUtils::ByteArray& bytes, size_t at, OxGpu::Format format, 
 {
     const auto put = [&](auto typed) { std::memcpy(bytes.data() + at, &typed, sizeof(typed)); };
     switch (format) {
-    case OxGpu::Format::R8G8B8_UINT: put(uint8_t(value)); break;
-    case OxGpu::Format::R8G8B8_SINT: put(int8_t(value)); break;
-    case OxGpu::Format::R16G16B16_UINT: put(uint16_t(value)); break;
-    case OxGpu::Format::R16G16B16_SINT: put(int16_t(value)); break;
-    case OxGpu::Format::R32G32B32_UINT: put(uint32_t(value)); break;
-    case OxGpu::Format::R32G32B32_SINT: put(int32_t(value)); break;
-    default: put(value); break;
+    case OxGpu::Format::R8G8B8_UINT:
+        put(uint8_t(value));
+        break;
+    case OxGpu::Format::R8G8B8_SINT:
+        put(int8_t(value));
+        break;
+    case OxGpu::Format::R16G16B16_UINT:
+        put(uint16_t(value));
+        break;
+    case OxGpu::Format::R16G16B16_SINT:
+        put(int16_t(value));
+        break;
+    case OxGpu::Format::R32G32B32_UINT:
+        put(uint32_t(value));
+        break;
+    case OxGpu::Format::R32G32B32_SINT:
+        put(int32_t(value));
+        break;
+    default:
+        put(value);
+        break;
     }
 }
 
 bool isUnsigned(OxGpu::Format format)
 {
-    return format == OxGpu::Format::R8G8B8_UINT || format == OxGpu::Format::R16G16B16_UINT
-            || format == OxGpu::Format::R32G32B32_UINT;
+    return format == OxGpu::Format::R8G8B8_UINT || format == OxGpu::Format::R16G16B16_UINT ||
+           format == OxGpu::Format::R32G32B32_UINT;
 }
 
 } // namespace
@@ -173,7 +206,8 @@ TEST_P(TriangleWalkAddressing, ReadsEachVertexAtItsStep)
     OxUtils::ByteArray bytes(c.offset + 4 * c.step, 0xEE);
     for (uint64_t i = 0; i < 4; ++i) {
         for (int k = 0; k < 3; ++k)
-            writeComponent(bytes, c.offset + i * c.step + k * c.componentSize, c.format, expectedPosition(i)[k]);
+            writeComponent(bytes, c.offset + i * c.step + k * c.componentSize, c.format,
+                           expectedPosition(i)[k]);
     }
 
     RecordingVisitor visitor(Topology::TriangleStrip);
@@ -186,17 +220,18 @@ TEST_P(TriangleWalkAddressing, ReadsEachVertexAtItsStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        TriangleVisitor, TriangleWalkAddressing,
-        ::testing::Values(AddressingCase{"Uint8Packed", OxGpu::Format::R8G8B8_UINT, 1, 0, 0, 3},
-                          AddressingCase{"Sint8Stride4Offset1", OxGpu::Format::R8G8B8_SINT, 1, 4, 1, 4},
-                          AddressingCase{"Uint16Stride8", OxGpu::Format::R16G16B16_UINT, 2, 8, 0, 8},
-                          AddressingCase{"Sint16StrideRoundedDown", OxGpu::Format::R16G16B16_SINT, 2, 9, 2, 8},
-                          AddressingCase{"Uint32Packed", OxGpu::Format::R32G32B32_UINT, 4, 0, 0, 12},
-                          AddressingCase{"Sint32Stride16Offset4", OxGpu::Format::R32G32B32_SINT, 4, 16, 4, 16},
-                          AddressingCase{"FloatStride0", OxGpu::Format::R32G32B32_SFLOAT, 4, 0, 0, 12},
-                          AddressingCase{"FloatStride32Offset12", OxGpu::Format::R32G32B32_SFLOAT, 4, 32, 12, 32},
-                          AddressingCase{"FloatStrideRoundedDown", OxGpu::Format::R32G32B32_SFLOAT, 4, 14, 0, 12}),
-        [](const auto& info) { return std::string(info.param.label); });
+    TriangleVisitor, TriangleWalkAddressing,
+    ::testing::Values(AddressingCase{"Uint8Packed", OxGpu::Format::R8G8B8_UINT, 1, 0, 0, 3},
+                      AddressingCase{"Sint8Stride4Offset1", OxGpu::Format::R8G8B8_SINT, 1, 4, 1, 4},
+                      AddressingCase{"Uint16Stride8", OxGpu::Format::R16G16B16_UINT, 2, 8, 0, 8},
+                      AddressingCase{"Sint16StrideRoundedDown", OxGpu::Format::R16G16B16_SINT, 2, 9, 2, 8},
+                      AddressingCase{"Uint32Packed", OxGpu::Format::R32G32B32_UINT, 4, 0, 0, 12},
+                      AddressingCase{"Sint32Stride16Offset4", OxGpu::Format::R32G32B32_SINT, 4, 16, 4, 16},
+                      AddressingCase{"FloatStride0", OxGpu::Format::R32G32B32_SFLOAT, 4, 0, 0, 12},
+                      AddressingCase{"FloatStride32Offset12", OxGpu::Format::R32G32B32_SFLOAT, 4, 32, 12, 32},
+                      AddressingCase{"FloatStrideRoundedDown", OxGpu::Format::R32G32B32_SFLOAT, 4, 14, 0,
+                                     12}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(TriangleVisitor, ANonIndexedWalkCountsSizeOverTheStep)
 {
@@ -227,8 +262,8 @@ TEST(TriangleVisitor, NeverReadsPastTheVertexData)
 TEST(TriangleVisitor, OtherPositionFormatsGiveNoTriangle)
 {
     const OxUtils::ByteArray bytes = toBytes(positions(6));
-    for (const OxGpu::Format format : {OxGpu::Format(103) /* two floats */, OxGpu::Format(109) /* four floats */,
-                                       OxGpu::Format::UNDEFINED}) {
+    for (const OxGpu::Format format : {OxGpu::Format(103) /* two floats */,
+                                       OxGpu::Format(109) /* four floats */, OxGpu::Format::UNDEFINED}) {
         RecordingVisitor visitor(Topology::TriangleList);
         visitor.visitTriangles(format, bytes, 12, 0, {});
         EXPECT_TRUE(visitor.triangles.empty()) << static_cast<uint32_t>(format);
