@@ -497,3 +497,24 @@ TEST_F(LinuxPlatformEventLoopTest, ThreadLoopComesFromTheApplicationsIntegration
     application.processEvents(0);
     EXPECT_EQ(delivered, (std::vector<std::string>{"worker", "main"}));
 }
+
+TEST_F(LinuxPlatformEventLoopTest, SlotMayDestroyItsTimer)
+{
+    auto* timer = new Timer;
+    int timeouts = 0;
+    timer->timeout.connect([&] {
+        ++timeouts;
+        delete timer;
+    });
+    timer->interval.set(1ms);
+    timer->running.set(true);
+    auto* platformTimer = dynamic_cast<LinuxPlatformTimer*>(timer->platformTimer());
+    ASSERT_NE(platformTimer, nullptr);
+    const int id = platformTimer->timerId();
+    ASSERT_GE(id, 0);
+
+    for (int turn = 0; turn < 200 && timeouts == 0; ++turn)
+        application.processEvents(100);
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_EQ(platform->timer(id), nullptr) << "the destroyed timer's descriptor is no longer polled";
+}

@@ -120,6 +120,15 @@ TEST_F(StandardDirTest, WithoutOrganizationOnlyTheApplicationNameIsUsed)
         << capture.text();
 }
 
+TEST_F(StandardDirTest, NamesAndBaseFolderEnterThePathUnchanged)
+{
+    environment.set("XDG_CONFIG_HOME", "/srv/r\xC3\xB6aming");
+    application.organizationName.set("Vistr\xC3\xA9l Studio");
+    application.applicationName.set("Pr\xC3\xA4senter \xE2\x80\x94 3D");
+    EXPECT_EQ(dir(StandardDir::RoamingAppDataDir),
+              "/srv/r\xC3\xB6aming/Vistr\xC3\xA9l Studio/Pr\xC3\xA4senter \xE2\x80\x94 3D");
+}
+
 TEST_F(StandardDirTest, WithoutApplicationNameThePathIsEmpty)
 {
     application.applicationName.set("");
