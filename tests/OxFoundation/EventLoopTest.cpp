@@ -310,7 +310,8 @@ TEST_F(EventLoopTest, DeferredDeletePostedToAChildDeletesItThroughTheLoop)
     OxFoundation::Object parent;
     auto* child = parent.createChild<Recorder>(log, "child");
     std::vector<OxFoundation::Object*> removed;
-    parent.childRemoved.connect([&](OxFoundation::Object*, OxFoundation::Object* gone) { removed.push_back(gone); });
+    parent.childRemoved.connect(
+        [&](OxFoundation::Object*, OxFoundation::Object* gone) { removed.push_back(gone); });
     application->postEvent(child, std::make_unique<CountedEvent>(live));
     application->postEvent(child, std::make_unique<Event>(Event::DeferredDelete));
     application->postEvent(child, std::make_unique<CountedEvent>(live));
