@@ -61,8 +61,7 @@ MeshRenderer::MeshRenderer()
     });
     renderStates.valueChanged().connect([this](const RenderStateSet& states) {
         // The property owns the set; its signal is connected to where the set lives.
-        auto& stored = const_cast<RenderStateSet&>(states);
-        m_renderStatesConnection = stored.changed().connect([this](RenderStateSet*) { markAndAnnounce(); });
+        m_renderStatesConnection = states.changed().connect([this](RenderStateSet*) { markAndAnnounce(); });
         markAndAnnounce();
     });
 }

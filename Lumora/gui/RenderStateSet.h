@@ -56,6 +56,8 @@ public:
     void applyDefaults(const RenderStateSet& defaults);
 
     OxBindings::Signal<RenderStateSet*>& changed() { return m_changed; }
+    // Connecting to a set held by a property, which hands it out const.
+    const OxBindings::Signal<RenderStateSet*>& changed() const { return m_changed; }
 
 private:
     void connectStates();
