@@ -336,8 +336,8 @@ TEST_F(StereoCameraTest, OrthographicEyesShiftTheirEdges)
     camera.convergenceDistance = 10.0f;
     camera.interocularDistance = 0.2f;
     // s0 = 0.1 * 1 / 10: the left eye's edges move right by s0, the right eye's left.
-    expectMat4Near(lens->leftEyeProjectionMatrix.get(), MathUtils::orthographic(-1.99f, 2.01f, -1, 1, 1, 11, true),
-                   1e-6f);
+    expectMat4Near(lens->leftEyeProjectionMatrix.get(),
+                   MathUtils::orthographic(-1.99f, 2.01f, -1, 1, 1, 11, true), 1e-6f);
     expectMat4Near(lens->rightEyeProjectionMatrix.get(),
                    MathUtils::orthographic(-2.01f, 1.99f, -1, 1, 1, 11, true), 1e-6f);
     EXPECT_EQ(lens->projectionMatrix.get(), MathUtils::orthographic(-2, 2, -1, 1, 1, 11, true));

@@ -330,7 +330,9 @@ INSTANTIATE_TEST_SUITE_P(Boxes, PoseWriteIntoBadBox,
                          testing::Values(BadBoxCase{"Infinite", glm::vec3(-inf), glm::vec3(inf)},
                                          BadBoxCase{"NaNCorner", glm::vec3(nan, 0, 0), glm::vec3(1)},
                                          BadBoxCase{"BeyondFloatRange", glm::vec3(-3e38f), glm::vec3(3e38f)}),
-                         [](const testing::TestParamInfo<BadBoxCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BadBoxCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SpacemouseTest, PoseWriteIntoBoundPositionFailsAndLowersTheFlags)
 {
@@ -553,8 +555,9 @@ TEST_P(BoolAnswers, ReadAsFixedBool)
 }
 
 INSTANTIATE_TEST_SUITE_P(Properties, BoolAnswers,
-                         testing::Values(BoolAnswer{"view.perspective", true}, BoolAnswer{"view.rotatable", true},
-                                         BoolAnswer{"pivot.user", false}, BoolAnswer{"pivot.visible", true},
+                         testing::Values(BoolAnswer{"view.perspective", true},
+                                         BoolAnswer{"view.rotatable", true}, BoolAnswer{"pivot.user", false},
+                                         BoolAnswer{"pivot.visible", true},
                                          BoolAnswer{"selection.empty", true}),
                          [](const testing::TestParamInfo<BoolAnswer>& info) {
                              std::string name = info.param.property;
