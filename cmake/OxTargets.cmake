@@ -46,6 +46,8 @@ function(ox_discover_gtests exe)
   endif()
   gtest_discover_tests(${exe} ${filter_args}
     DISCOVERY_MODE PRE_TEST
+    # Cases are named by index or by their name generator, never by the raw bytes of a parameter.
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${ARG_LABEL} ${env})
   if(ARG_LABEL STREQUAL "unit")
