@@ -13,6 +13,15 @@ namespace {
 using Triangle = TriangleBoundingVolume::Triangle;
 using Node = MathUtils::Octree::Node;
 
+// Triangles per run: long enough that a ray skips most of a leaf in few tests, short enough
+// that the run's sphere stays small on a mesh stored in a spatially coherent order.
+constexpr uint32_t RunLength = 16;
+
+float largestMagnitude(const glm::vec3& v)
+{
+    return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+}
+
 auto vertexNumbers(const Triangle& t)
 {
     return std::tie(t.index0, t.index1, t.index2);
@@ -36,6 +45,12 @@ MathUtils::AABB boxOf(const Triangle& t)
 Triangle reversed(const Triangle& t)
 {
     return {t.index2, t.index1, t.index0, t.p2, t.p1, t.p0};
+}
+
+bool isReversedCopy(const Triangle& previous, const Triangle& t)
+{
+    return t.index0 == previous.index2 && t.index1 == previous.index1 && t.index2 == previous.index0 &&
+           t.p0 == previous.p2 && t.p1 == previous.p1 && t.p2 == previous.p0;
 }
 
 template <typename LeafAction>
@@ -81,16 +96,16 @@ void testCachedTriangles(const TriangleBoundingVolume::TriangleOctree& octree,
         RayHit hit;
     };
     std::vector<Found> found;
-    for (const Node* leaf : octree.octree().intersectLine(context.localRay.toSegment())) {
-        for (const Triangle& t : octree.leafTriangles(leaf)) {
-            const size_t before = context.hits.size();
-            context.testTriangle(t.index0, t.p0, t.index1, t.p1, t.index2, t.p2);
-            if (context.hits.size() != before) {
-                found.push_back({t, context.hits.back()});
-                context.hits.pop_back();
-            }
+    const auto test = [&](const Triangle& t) {
+        const size_t before = context.hits.size();
+        context.testTriangle(t.index0, t.p0, t.index1, t.p1, t.index2, t.p2);
+        if (context.hits.size() != before) {
+            found.push_back({t, context.hits.back()});
+            context.hits.pop_back();
         }
-    }
+    };
+    for (const Node* leaf : octree.octree().intersectLine(context.localRay.toSegment()))
+        octree.forEachTriangleNear(leaf, context.localRay, test);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& a, const Found& b) { return byVertexNumbers(a.triangle, b.triangle); });
     const Found* previous = nullptr;
@@ -113,7 +128,30 @@ TriangleBoundingVolume::TriangleOctree::TriangleOctree(const MathUtils::AABB& bo
 void TriangleBoundingVolume::TriangleOctree::insert(const Triangle& triangle)
 {
     forEachLeafMeeting(m_octree.root, m_octree.maxDepth, boxOf(triangle),
-                       [&](const Node& leaf) { m_leaves[&leaf].push_back(triangle); });
+                       [&](const Node& leaf) { m_leaves[&leaf].add(triangle); });
+}
+
+void TriangleBoundingVolume::TriangleOctree::Leaf::add(const Triangle& triangle)
+{
+    const MathUtils::AABB box = boxOf(triangle);
+    const auto position = static_cast<uint32_t>(triangles.size());
+    // A triangle's reversed copy, filed right after it for two-sided picking, takes no room:
+    // the run's sphere covers it already. A triangle apart from the run (the mesh went on
+    // elsewhere and came back into the leaf) starts a new one rather than swell its sphere.
+    const bool reversedCopy = !triangles.empty() && isReversedCopy(triangles.back(), triangle);
+    if (runs.empty() ||
+        (!reversedCopy && (runs.back().end - runs.back().begin >= RunLength ||
+                           !MathUtils::AABB{runs.back().min, runs.back().max}.intersects(box))))
+        runs.push_back({box.min, box.max, {}, 0.0f, position, position});
+    triangles.push_back(triangle);
+    Run& run = runs.back();
+    run.min = glm::min(run.min, box.min);
+    run.max = glm::max(run.max, box.max);
+    run.end = position + 1;
+    run.center = 0.5f * (run.min + run.max);
+    // The relative and absolute widenings dwarf the rounding of both this sphere and the
+    // exact triangle test.
+    run.reach = 1.001f * glm::length(run.max - run.center) + 1e-5f * largestMagnitude(run.center);
 }
 
 std::vector<Triangle> TriangleBoundingVolume::TriangleOctree::triangles(const Node* node) const
@@ -140,7 +178,29 @@ const std::vector<Triangle>& TriangleBoundingVolume::TriangleOctree::leafTriangl
 {
     static const std::vector<Triangle> none;
     const auto it = m_leaves.find(leaf);
-    return it == m_leaves.end() ? none : it->second;
+    return it == m_leaves.end() ? none : it->second.triangles;
+}
+
+void TriangleBoundingVolume::TriangleOctree::forEachTriangleNear(
+    const Node* leaf, const MathUtils::Ray& segment, const std::function<void(const Triangle&)>& action) const
+{
+    const auto it = m_leaves.find(leaf);
+    if (it == m_leaves.end())
+        return;
+    const Leaf& entry = it->second;
+    const float slack = 1e-5f * (largestMagnitude(segment.origin) + segment.length);
+    for (const Run& run : entry.runs) {
+        // Distance from the run's centre to the nearest point of the segment; a NaN segment
+        // fails the comparison, as it fails every triangle test.
+        const glm::vec3 toCenter = run.center - segment.origin;
+        const float along = std::clamp(glm::dot(toCenter, segment.direction), 0.0f, segment.length);
+        const glm::vec3 offset = toCenter - along * segment.direction;
+        const float reach = run.reach + slack;
+        if (!(glm::dot(offset, offset) <= reach * reach))
+            continue;
+        for (uint32_t i = run.begin; i < run.end; ++i)
+            action(entry.triangles[i]);
+    }
 }
 
 // ---- HitTestContext

@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -53,12 +54,35 @@ public:
         std::vector<Triangle> triangles(const MathUtils::Octree::Node* node) const;
         // The leaf's own list, in insertion order; empty for a leaf holding nothing.
         const std::vector<Triangle>& leafTriangles(const MathUtils::Octree::Node* leaf) const;
+        // The leaf's triangles that the segment may meet, in leafTriangles order: only whole
+        // runs of consecutive triangles that the segment clearly passes by are left out.
+        void forEachTriangleNear(const MathUtils::Octree::Node* leaf, const MathUtils::Ray& segment,
+                                 const std::function<void(const Triangle&)>& action) const;
 
         const MathUtils::Octree& octree() const { return m_octree; }
 
     private:
+        // A few consecutive triangles of a leaf and a sphere holding all of them,
+        // widened by a margin for rounding, so that a ray skips the run with one test.
+        struct Run
+        {
+            glm::vec3 min{0.0f};
+            glm::vec3 max{0.0f};
+            glm::vec3 center{0.0f};
+            float reach = 0.0f;
+            uint32_t begin = 0;
+            uint32_t end = 0;
+        };
+        struct Leaf
+        {
+            void add(const Triangle& triangle);
+
+            std::vector<Triangle> triangles;
+            std::vector<Run> runs;
+        };
+
         MathUtils::Octree m_octree;
-        std::unordered_map<const MathUtils::Octree::Node*, std::vector<Triangle>> m_leaves;
+        std::unordered_map<const MathUtils::Octree::Node*, Leaf> m_leaves;
     };
 
     // The state of one hit test.

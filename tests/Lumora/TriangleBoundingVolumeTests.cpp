@@ -7,6 +7,7 @@
 
 #include "PositionRenderer.h"
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
@@ -419,6 +420,133 @@ TEST(TriangleOctree, TrianglesOfANodeAreSortedAndUnique)
         order.emplace_back(t.index0, t.index1, t.index2);
     EXPECT_EQ(order,
               (std::vector<std::tuple<uint64_t, uint64_t, uint64_t>>{{2, 3, 1}, {2, 9, 1}, {5, 6, 7}}));
+}
+
+namespace {
+
+// A latitude-longitude sphere of radius 2 about the origin, filed as a two-sided volume files
+// it: each triangle followed by its reversed copy. Dense enough that a leaf holds many runs.
+void fileTwoSidedSphere(TriangleBoundingVolume::TriangleOctree& octree)
+{
+    constexpr int Rings = 120, Slices = 160;
+    const auto point = [](int ring, int slice) {
+        const float theta = glm::pi<float>() * float(ring) / Rings;
+        const float phi = glm::two_pi<float>() * float(slice) / Slices;
+        return 2.0f *
+               glm::vec3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+    };
+    const auto number = [](int ring, int slice) { return uint64_t(ring) * (Slices + 1) + uint64_t(slice); };
+    const auto file = [&](int r0, int s0, int r1, int s1, int r2, int s2) {
+        const Triangle t{number(r0, s0), number(r1, s1), number(r2, s2),
+                         point(r0, s0),  point(r1, s1),  point(r2, s2)};
+        octree.insert(t);
+        octree.insert({t.index2, t.index1, t.index0, t.p2, t.p1, t.p0});
+    };
+    for (int ring = 0; ring < Rings; ++ring) {
+        for (int slice = 0; slice < Slices; ++slice) {
+            file(ring, slice, ring + 1, slice, ring + 1, slice + 1);
+            file(ring, slice, ring + 1, slice + 1, ring, slice + 1);
+        }
+    }
+}
+
+// The vertex numbers of the listed triangles the segment hits, in list order.
+std::vector<uint64_t> hitNumbers(const std::vector<Triangle>& triangles, const Ray& segment)
+{
+    std::vector<uint64_t> hit;
+    for (const Triangle& t : triangles) {
+        float fraction = 0.0f;
+        if (MathUtils::segmentTriangleIntersection(segment, t.p0, t.p1, t.p2, fraction))
+            hit.insert(hit.end(), {t.index0, t.index1, t.index2});
+    }
+    return hit;
+}
+
+Ray between(const glm::vec3& from, const glm::vec3& to)
+{
+    const float length = glm::length(to - from);
+    return {from, length > 0.0f ? (to - from) / length : glm::vec3(0.0f), length};
+}
+
+} // namespace
+
+TEST(TriangleOctree, TheTrianglesNearASegmentHoldEveryTriangleItHits)
+{
+    TriangleBoundingVolume::TriangleOctree octree({glm::vec3(-2.0f), glm::vec3(2.0f)});
+    fileTwoSidedSphere(octree);
+    const Triangle corner = octree.triangles(&octree.octree().root)[500];
+
+    std::vector<Ray> segments{
+        between({-5, 0.3f, 0.2f}, {5, -0.1f, 0.4f}),                          // through both sides
+        between({0.1f, 0.2f, -0.3f}, {0.4f, 5, 1}),                           // from inside: back faces
+        between({0.2f, -1, 0.1f}, {0.3f, -1.2f, 0.2f}),                       // wholly inside
+        between({-5, 2, 0}, {5, 2, 0}),                                       // grazing the pole
+        between({-3, 1.999f, 0.01f}, {3, 1.999f, 0.01f}),                     // just below the pole
+        between(corner.p0 - (corner.p1 - corner.p0), corner.p1 * 1.5f),       // along an edge
+        between(corner.p0 * 3.0f, corner.p0),                                 // ending on a vertex
+        between(corner.p0, corner.p0 * 0.5f),                                 // starting on a vertex
+        between(corner.p0, corner.p0),                                        // a point on a vertex
+        between(glm::vec3(0.0f), (corner.p0 + corner.p1 + corner.p2) / 3.0f), // ending on a face
+    };
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> coordinate(-4.0f, 4.0f);
+    for (int i = 0; i < 50; ++i) {
+        const glm::vec3 a(coordinate(random), coordinate(random), coordinate(random));
+        const glm::vec3 b(coordinate(random), coordinate(random), coordinate(random));
+        segments.push_back(between(a, b));
+        segments.push_back(between(a * 0.4f, b)); // often from inside
+    }
+
+    size_t filed = 0, near = 0, hits = 0;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const Ray& segment = segments[i];
+        for (const auto* leaf : octree.octree().intersectLine(segment.toSegment())) {
+            std::vector<Triangle> candidates;
+            octree.forEachTriangleNear(leaf, segment, [&](const Triangle& t) { candidates.push_back(t); });
+            const auto expected = hitNumbers(octree.leafTriangles(leaf), segment);
+            EXPECT_EQ(hitNumbers(candidates, segment), expected) << "segment " << i;
+            filed += octree.leafTriangles(leaf).size();
+            near += candidates.size();
+            hits += expected.size() / 3;
+        }
+    }
+    EXPECT_GT(hits, 100u);
+    EXPECT_LT(near, filed / 2); // whole runs were passed by, so the equality above means something
+}
+
+TEST(TriangleBoundingVolume, CachedHitsEqualUncachedHitsOnADenseMeshFromEverySide)
+{
+    Mesh mesh;
+    ASSERT_TRUE(MeshGenerators::createSphereMesh(&mesh, 60, 80, 2.0f, glm::mat4(1.0f)));
+    PositionRenderer scene({});
+    scene.renderer.mesh = &mesh;
+    TriangleBoundingVolume uncached, cached;
+    uncached.meshRenderer = &scene.renderer;
+    cached.meshRenderer = &scene.renderer;
+    cached.cacheTriangles = true;
+
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-4.0f, 4.0f);
+    size_t hitsSeen = 0;
+    for (const bool culling : {true, false}) {
+        uncached.backFaceCulling = culling;
+        cached.backFaceCulling = culling;
+        for (int i = 0; i < 100; ++i) {
+            const glm::vec3 a(coordinate(random), coordinate(random), coordinate(random));
+            const glm::vec3 b(coordinate(random), coordinate(random), coordinate(random));
+            // Alternately from outside and from inside the sphere, so both faces are met.
+            const Ray ray = between(i % 2 ? a * 0.3f : a, b);
+            const auto expected = sortedKeys(uncached.hitTest(ray));
+            const auto actual = sortedKeys(cached.hitTest(ray));
+            ASSERT_EQ(actual.size(), expected.size()) << "ray " << i << " culling " << culling;
+            for (size_t h = 0; h < expected.size(); ++h) {
+                EXPECT_EQ(actual[h].distance, expected[h].distance);
+                EXPECT_EQ(actual[h].position, expected[h].position);
+            }
+            hitsSeen += expected.size();
+        }
+    }
+    EXPECT_GT(hitsSeen, 100u);
 }
 
 // ---- Picking through the spatial aspect
