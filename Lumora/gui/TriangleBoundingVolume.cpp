@@ -3,6 +3,7 @@
 #include <Lumora/gui/MeshRenderer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -135,23 +136,30 @@ void TriangleBoundingVolume::TriangleOctree::Leaf::add(const Triangle& triangle)
 {
     const MathUtils::AABB box = boxOf(triangle);
     const auto position = static_cast<uint32_t>(triangles.size());
-    // A triangle's reversed copy, filed right after it for two-sided picking, takes no room:
-    // the run's sphere covers it already. A triangle apart from the run (the mesh went on
-    // elsewhere and came back into the leaf) starts a new one rather than swell its sphere.
+    // A triangle's reversed copy, filed right after it for two-sided picking, always joins
+    // its original's run: the run's sphere covers it already. A triangle apart from the run
+    // (the mesh went on elsewhere and came back into the leaf) starts a new one rather than
+    // swell its sphere.
     const bool reversedCopy = !triangles.empty() && isReversedCopy(triangles.back(), triangle);
-    if (runs.empty() ||
-        (!reversedCopy && (runs.back().end - runs.back().begin >= RunLength ||
-                           !MathUtils::AABB{runs.back().min, runs.back().max}.intersects(box))))
-        runs.push_back({box.min, box.max, {}, 0.0f, position, position});
+    if (runBegin.empty() ||
+        (!reversedCopy && (position - runBegin.back() >= RunLength || !lastRunBox.intersects(box)))) {
+        runBegin.push_back(position);
+        centerX.push_back(0.0f);
+        centerY.push_back(0.0f);
+        centerZ.push_back(0.0f);
+        reach.push_back(0.0f);
+        lastRunBox = box;
+    }
     triangles.push_back(triangle);
-    Run& run = runs.back();
-    run.min = glm::min(run.min, box.min);
-    run.max = glm::max(run.max, box.max);
-    run.end = position + 1;
-    run.center = 0.5f * (run.min + run.max);
+    lastRunBox.min = glm::min(lastRunBox.min, box.min);
+    lastRunBox.max = glm::max(lastRunBox.max, box.max);
+    const glm::vec3 center = 0.5f * (lastRunBox.min + lastRunBox.max);
+    centerX.back() = center.x;
+    centerY.back() = center.y;
+    centerZ.back() = center.z;
     // The relative and absolute widenings dwarf the rounding of both this sphere and the
     // exact triangle test.
-    run.reach = 1.001f * glm::length(run.max - run.center) + 1e-5f * largestMagnitude(run.center);
+    reach.back() = 1.001f * glm::length(lastRunBox.max - center) + 1e-5f * largestMagnitude(center);
 }
 
 std::vector<Triangle> TriangleBoundingVolume::TriangleOctree::triangles(const Node* node) const
@@ -188,18 +196,38 @@ void TriangleBoundingVolume::TriangleOctree::forEachTriangleNear(
     if (it == m_leaves.end())
         return;
     const Leaf& entry = it->second;
-    const float slack = 1e-5f * (largestMagnitude(segment.origin) + segment.length);
-    for (const Run& run : entry.runs) {
-        // Distance from the run's centre to the nearest point of the segment; a NaN segment
-        // fails the comparison, as it fails every triangle test.
-        const glm::vec3 toCenter = run.center - segment.origin;
-        const float along = std::clamp(glm::dot(toCenter, segment.direction), 0.0f, segment.length);
-        const glm::vec3 offset = toCenter - along * segment.direction;
-        const float reach = run.reach + slack;
-        if (!(glm::dot(offset, offset) <= reach * reach))
-            continue;
-        for (uint32_t i = run.begin; i < run.end; ++i)
-            action(entry.triangles[i]);
+    const glm::vec3 o = segment.origin;
+    const glm::vec3 d = segment.direction;
+    const float length = segment.length;
+    const float slack = 1e-5f * (largestMagnitude(o) + length);
+    const size_t runs = entry.runBegin.size();
+    // Runs are measured a block at a time without branching, so that the loop vectorises.
+    constexpr size_t Block = 64;
+    std::array<bool, Block> near{};
+    for (size_t first = 0; first < runs; first += Block) {
+        const size_t count = std::min(Block, runs - first);
+        for (size_t i = 0; i < count; ++i) {
+            // Distance from the run's centre to the nearest point of the segment; a NaN
+            // segment fails the comparison, as it fails every triangle test.
+            const size_t r = first + i;
+            const float x = entry.centerX[r] - o.x;
+            const float y = entry.centerY[r] - o.y;
+            const float z = entry.centerZ[r] - o.z;
+            const float along = std::min(std::max(x * d.x + y * d.y + z * d.z, 0.0f), length);
+            const float ox = x - along * d.x;
+            const float oy = y - along * d.y;
+            const float oz = z - along * d.z;
+            const float reach = entry.reach[r] + slack;
+            near[i] = ox * ox + oy * oy + oz * oz <= reach * reach;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (!near[i])
+                continue;
+            const size_t r = first + i;
+            const size_t end = r + 1 < runs ? entry.runBegin[r + 1] : entry.triangles.size();
+            for (size_t t = entry.runBegin[r]; t < end; ++t)
+                action(entry.triangles[t]);
+        }
     }
 }
 

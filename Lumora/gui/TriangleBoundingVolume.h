@@ -62,23 +62,18 @@ public:
         const MathUtils::Octree& octree() const { return m_octree; }
 
     private:
-        // A few consecutive triangles of a leaf and a sphere holding all of them,
-        // widened by a margin for rounding, so that a ray skips the run with one test.
-        struct Run
-        {
-            glm::vec3 min{0.0f};
-            glm::vec3 max{0.0f};
-            glm::vec3 center{0.0f};
-            float reach = 0.0f;
-            uint32_t begin = 0;
-            uint32_t end = 0;
-        };
+        // Besides its list, a leaf splits it into runs of a few consecutive triangles, each
+        // with a sphere holding all of them, widened by a margin for rounding, so that a ray
+        // skips a run with one test. Run data sits in separate arrays, tested several at once.
         struct Leaf
         {
             void add(const Triangle& triangle);
 
             std::vector<Triangle> triangles;
-            std::vector<Run> runs;
+            std::vector<uint32_t> runBegin;
+            std::vector<float> centerX, centerY, centerZ, reach;
+            // The box of the last run, the only one that still grows.
+            MathUtils::AABB lastRunBox;
         };
 
         MathUtils::Octree m_octree;
