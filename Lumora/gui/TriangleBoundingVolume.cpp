@@ -23,6 +23,31 @@ float largestMagnitude(const glm::vec3& v)
     return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
 }
 
+struct RunSphere
+{
+    glm::vec3 center;
+    float reach;
+};
+
+RunSphere sphereAround(const MathUtils::AABB& box)
+{
+    const glm::vec3 center = 0.5f * (box.min + box.max);
+    // The relative and absolute widenings dwarf the rounding of both this sphere and the
+    // exact triangle test.
+    return {center, 1.001f * glm::length(box.max - center) + 1e-5f * largestMagnitude(center)};
+}
+
+// Whether the segment comes within reach (plus slack) of the centre; a NaN segment fails the
+// comparison, as it fails every triangle test.
+inline bool passesWithin(const MathUtils::Ray& segment, float slack, const glm::vec3& center, float reach)
+{
+    const glm::vec3 toCenter = center - segment.origin;
+    const float along = std::min(std::max(glm::dot(toCenter, segment.direction), 0.0f), segment.length);
+    const glm::vec3 offset = toCenter - along * segment.direction;
+    const float widened = reach + slack;
+    return glm::dot(offset, offset) <= widened * widened;
+}
+
 auto vertexNumbers(const Triangle& t)
 {
     return std::tie(t.index0, t.index1, t.index2);
@@ -143,23 +168,19 @@ void TriangleBoundingVolume::TriangleOctree::Leaf::add(const Triangle& triangle)
     const bool reversedCopy = !triangles.empty() && isReversedCopy(triangles.back(), triangle);
     if (runBegin.empty() ||
         (!reversedCopy && (position - runBegin.back() >= RunLength || !lastRunBox.intersects(box)))) {
+        if (!runBegin.empty()) {
+            const RunSphere sphere = sphereAround(lastRunBox);
+            centerX.push_back(sphere.center.x);
+            centerY.push_back(sphere.center.y);
+            centerZ.push_back(sphere.center.z);
+            reach.push_back(sphere.reach);
+        }
         runBegin.push_back(position);
-        centerX.push_back(0.0f);
-        centerY.push_back(0.0f);
-        centerZ.push_back(0.0f);
-        reach.push_back(0.0f);
         lastRunBox = box;
     }
     triangles.push_back(triangle);
     lastRunBox.min = glm::min(lastRunBox.min, box.min);
     lastRunBox.max = glm::max(lastRunBox.max, box.max);
-    const glm::vec3 center = 0.5f * (lastRunBox.min + lastRunBox.max);
-    centerX.back() = center.x;
-    centerY.back() = center.y;
-    centerZ.back() = center.z;
-    // The relative and absolute widenings dwarf the rounding of both this sphere and the
-    // exact triangle test.
-    reach.back() = 1.001f * glm::length(lastRunBox.max - center) + 1e-5f * largestMagnitude(center);
 }
 
 std::vector<Triangle> TriangleBoundingVolume::TriangleOctree::triangles(const Node* node) const
@@ -196,38 +217,34 @@ void TriangleBoundingVolume::TriangleOctree::forEachTriangleNear(
     if (it == m_leaves.end())
         return;
     const Leaf& entry = it->second;
-    const glm::vec3 o = segment.origin;
-    const glm::vec3 d = segment.direction;
-    const float length = segment.length;
-    const float slack = 1e-5f * (largestMagnitude(o) + length);
+    const float slack = 1e-5f * (largestMagnitude(segment.origin) + segment.length);
     const size_t runs = entry.runBegin.size();
-    // Runs are measured a block at a time without branching, so that the loop vectorises.
+    const auto testRun = [&](size_t r) {
+        const size_t end = r + 1 < runs ? entry.runBegin[r + 1] : entry.triangles.size();
+        for (size_t t = entry.runBegin[r]; t < end; ++t)
+            action(entry.triangles[t]);
+    };
+    // The closed runs are measured a block at a time without branching, so that the loop
+    // vectorises.
+    const size_t closed = entry.reach.size();
     constexpr size_t Block = 64;
     std::array<bool, Block> near{};
-    for (size_t first = 0; first < runs; first += Block) {
-        const size_t count = std::min(Block, runs - first);
+    for (size_t first = 0; first < closed; first += Block) {
+        const size_t count = std::min(Block, closed - first);
         for (size_t i = 0; i < count; ++i) {
-            // Distance from the run's centre to the nearest point of the segment; a NaN
-            // segment fails the comparison, as it fails every triangle test.
             const size_t r = first + i;
-            const float x = entry.centerX[r] - o.x;
-            const float y = entry.centerY[r] - o.y;
-            const float z = entry.centerZ[r] - o.z;
-            const float along = std::min(std::max(x * d.x + y * d.y + z * d.z, 0.0f), length);
-            const float ox = x - along * d.x;
-            const float oy = y - along * d.y;
-            const float oz = z - along * d.z;
-            const float reach = entry.reach[r] + slack;
-            near[i] = ox * ox + oy * oy + oz * oz <= reach * reach;
+            near[i] = passesWithin(segment, slack, {entry.centerX[r], entry.centerY[r], entry.centerZ[r]},
+                                   entry.reach[r]);
         }
         for (size_t i = 0; i < count; ++i) {
-            if (!near[i])
-                continue;
-            const size_t r = first + i;
-            const size_t end = r + 1 < runs ? entry.runBegin[r + 1] : entry.triangles.size();
-            for (size_t t = entry.runBegin[r]; t < end; ++t)
-                action(entry.triangles[t]);
+            if (near[i])
+                testRun(first + i);
         }
+    }
+    if (closed < runs) {
+        const RunSphere last = sphereAround(entry.lastRunBox);
+        if (passesWithin(segment, slack, last.center, last.reach))
+            testRun(closed);
     }
 }
 

@@ -71,8 +71,8 @@ public:
 
             std::vector<Triangle> triangles;
             std::vector<uint32_t> runBegin;
+            // The spheres of every run but the last, which still grows: its box stands in.
             std::vector<float> centerX, centerY, centerZ, reach;
-            // The box of the last run, the only one that still grows.
             MathUtils::AABB lastRunBox;
         };
 
