@@ -39,7 +39,7 @@ RunSphere sphereAround(const MathUtils::AABB& box)
 
 // Whether the segment comes within reach (plus slack) of the centre; a NaN segment fails the
 // comparison, as it fails every triangle test.
-inline bool passesWithin(const MathUtils::Ray& segment, float slack, const glm::vec3& center, float reach)
+bool passesWithin(const MathUtils::Ray& segment, float slack, const glm::vec3& center, float reach)
 {
     const glm::vec3 toCenter = center - segment.origin;
     const float along = std::min(std::max(glm::dot(toCenter, segment.direction), 0.0f), segment.length);
