@@ -23,10 +23,12 @@ bool offers(const std::vector<Extension>& extensions, std::string_view name)
 }
 
 // Structures of extensions the adapter does not offer are left out of the query chains.
-template <typename T> void chain(void** tail, T& structure)
+// Appends `structure` to a pNext chain and moves `tail` to its own pNext.
+template <typename T> void chain(void**& tail, T& structure)
 {
     *tail = &structure;
     structure.pNext = nullptr;
+    tail = &structure.pNext;
 }
 
 } // namespace
@@ -60,38 +62,23 @@ AdapterFeatures VulkanAdapter::queryAdapterFeatures()
 
     void** tail = &features2.pNext;
     chain(tail, multiview);
-    tail = &multiview.pNext;
-    if (vulkan12 || offers(offered, VK_KHR_UNIFORM_BUFFER_STANDARD_LAYOUT_EXTENSION_NAME)) {
+    if (vulkan12 || offers(offered, VK_KHR_UNIFORM_BUFFER_STANDARD_LAYOUT_EXTENSION_NAME))
         chain(tail, standardLayout);
-        tail = &standardLayout.pNext;
-    }
-    if (vulkan12 || offers(offered, VK_EXT_DESCRIPTOR_INDEXING_EXTENSION_NAME)) {
+    if (vulkan12 || offers(offered, VK_EXT_DESCRIPTOR_INDEXING_EXTENSION_NAME))
         chain(tail, descriptorIndexing);
-        tail = &descriptorIndexing.pNext;
-    }
     // The individual buffer-device-address structure rather than the Vulkan 1.2 block: both
     // together are forbidden in a chain.
-    if (vulkan12 || offers(offered, VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME)) {
+    if (vulkan12 || offers(offered, VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME))
         chain(tail, deviceAddress);
-        tail = &deviceAddress.pNext;
-    }
-    if (offers(offered, VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME)) {
+    if (offers(offered, VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME))
         chain(tail, accelerationStructure);
-        tail = &accelerationStructure.pNext;
-    }
-    if (offers(offered, VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME)) {
+    if (offers(offered, VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME))
         chain(tail, rayTracing);
-        tail = &rayTracing.pNext;
-    }
     if (deviceProperties.apiVersion >= VK_API_VERSION_1_3 ||
-        offers(offered, VK_KHR_SYNCHRONIZATION_2_EXTENSION_NAME)) {
+        offers(offered, VK_KHR_SYNCHRONIZATION_2_EXTENSION_NAME))
         chain(tail, synchronization2);
-        tail = &synchronization2.pNext;
-    }
-    if (offers(offered, VK_EXT_MESH_SHADER_EXTENSION_NAME)) {
+    if (offers(offered, VK_EXT_MESH_SHADER_EXTENSION_NAME))
         chain(tail, meshShader);
-        tail = &meshShader.pNext;
-    }
     chain(tail, ycbcr);
     vkGetPhysicalDeviceFeatures2(physicalDevice, &features2);
 
@@ -243,23 +230,14 @@ AdapterProperties VulkanAdapter::queryAdapterProperties()
 
     void** tail = &properties2.pNext;
     chain(tail, multiview);
-    tail = &multiview.pNext;
-    if (vulkan12 || offers(offered, VK_KHR_DEPTH_STENCIL_RESOLVE_EXTENSION_NAME)) {
+    if (vulkan12 || offers(offered, VK_KHR_DEPTH_STENCIL_RESOLVE_EXTENSION_NAME))
         chain(tail, depthResolve);
-        tail = &depthResolve.pNext;
-    }
-    if (vulkan12 || offers(offered, VK_EXT_DESCRIPTOR_INDEXING_EXTENSION_NAME)) {
+    if (vulkan12 || offers(offered, VK_EXT_DESCRIPTOR_INDEXING_EXTENSION_NAME))
         chain(tail, descriptorIndexing);
-        tail = &descriptorIndexing.pNext;
-    }
-    if (offers(offered, VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME)) {
+    if (offers(offered, VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME))
         chain(tail, rayTracing);
-        tail = &rayTracing.pNext;
-    }
-    if (offers(offered, VK_EXT_MESH_SHADER_EXTENSION_NAME)) {
+    if (offers(offered, VK_EXT_MESH_SHADER_EXTENSION_NAME))
         chain(tail, meshShader);
-        tail = &meshShader.pNext;
-    }
     if (offers(offered, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME))
         chain(tail, pushDescriptor);
     vkGetPhysicalDeviceProperties2(physicalDevice, &properties2);
