@@ -17,8 +17,7 @@ namespace {
 const QStringList modifierNames = {"control", "shift", "alt", "meta"};
 
 // Names without the "Qt::" prefix, as "config.json" writes them; -1 when there is none.
-template <typename Enum>
-int qtEnumValue(const QString& name)
+template <typename Enum> int qtEnumValue(const QString& name)
 {
     const QByteArray qualified = "Qt::" + name.toLatin1();
     return QMetaEnum::fromType<Enum>().keyToValue(qualified.constData());
@@ -68,7 +67,8 @@ void parseKeyMappings(const QJsonArray& entries, AppConfig& config)
             continue;
         }
         const int modifiers = parseModifiers(entry.value("modifiers"));
-        qWarning() << "Registered key" << "Qt::" + keyName << "with modifiers" << Qt::KeyboardModifiers(modifiers)
+        qWarning() << "Registered key"
+                   << "Qt::" + keyName << "with modifiers" << Qt::KeyboardModifiers(modifiers)
                    << "against action" << action;
         config.keyMappings.push_back({key, modifiers, action});
     }
@@ -207,7 +207,8 @@ std::vector<CameraMapping> defaultCameraMappings()
 bool saveFileAtomically(const QString& path, const QByteArray& data, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(data) != data.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(data) != data.size() ||
+        !file.commit()) {
         *error = file.errorString();
         return false;
     }

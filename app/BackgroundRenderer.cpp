@@ -86,7 +86,8 @@ bool BackgroundRenderer::recreateSwapchain()
         options.minImageCount = std::min(options.minImageCount, properties.capabilities.maxImageCount);
     options.imageWidth = width;
     options.imageHeight = height;
-    options.transform = static_cast<OxGpu::SurfaceTransformFlagBits>(properties.capabilities.currentTransform);
+    options.transform =
+        static_cast<OxGpu::SurfaceTransformFlagBits>(properties.capabilities.currentTransform);
     options.presentMode = OxGpu::PresentMode::Fifo;
     options.oldSwapchain = m_swapchain.handle();
     OxGpu::Swapchain swapchain = m_device.createSwapchain(options);
@@ -114,7 +115,8 @@ void BackgroundRenderer::renderFrame()
     }
 
     uint32_t imageIndex = 0;
-    const OxGpu::PresentResult acquired = m_swapchain.getNextImageIndex(imageIndex, m_acquiredSemaphore.handle());
+    const OxGpu::PresentResult acquired =
+        m_swapchain.getNextImageIndex(imageIndex, m_acquiredSemaphore.handle());
     if (acquired == OxGpu::PresentResult::OutOfDate) {
         m_swapchain = OxGpu::Swapchain(); // made anew at the next frame
         return;
@@ -125,7 +127,8 @@ void BackgroundRenderer::renderFrame()
     OxGpu::CommandRecorder recorder = m_device.createCommandRecorder();
     OxGpu::ColorAttachment attachment;
     attachment.view = m_views.at(imageIndex).handle();
-    attachment.clearValue = {{m_backgroundColor.r, m_backgroundColor.g, m_backgroundColor.b, m_backgroundColor.a}};
+    attachment.clearValue = {
+        {m_backgroundColor.r, m_backgroundColor.g, m_backgroundColor.b, m_backgroundColor.a}};
     attachment.finalLayout = OxGpu::TextureLayout::PresentSrc;
     OxGpu::RenderPassCommandRecorderOptions passOptions;
     passOptions.colorAttachments = {attachment};

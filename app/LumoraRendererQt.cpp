@@ -53,7 +53,8 @@ QWindow* LumoraRendererQt::window() const
 
 void LumoraRendererQt::forwardMouseEvent(QMouseEvent* event)
 {
-    convertMouseEvent(event, window(), [this](OxFoundation::Event* engineEvent) { processInputEvent(engineEvent); });
+    convertMouseEvent(event, window(),
+                      [this](OxFoundation::Event* engineEvent) { processInputEvent(engineEvent); });
 }
 
 void LumoraRendererQt::convertMouseEvent(QMouseEvent* event, QWindow* window,

@@ -49,8 +49,8 @@ bool MainWindow::handleKeyPress(QKeyEvent* event)
 void MainWindow::updateRenderWindowCursor()
 {
     const bool onlyThreeDimensional =
-        m_sideMenu->cursorController() &&
-        m_sideMenu->cursorController()->displayMode() == CursorController::CursorDisplayMode::ThreeDimensionalOnly;
+        m_sideMenu->cursorController() && m_sideMenu->cursorController()->displayMode() ==
+                                              CursorController::CursorDisplayMode::ThreeDimensionalOnly;
     const bool model = m_sideMenu->sceneController() && m_sideMenu->sceneController()->isModel();
     setCursor(model && onlyThreeDimensional ? Qt::BlankCursor : Qt::ArrowCursor);
 }

@@ -34,8 +34,7 @@ namespace tvk::qt {
 // uses LumoraWindowQt and LumoraRendererQt). It owns the camera, the event watcher and the
 // renderer, reads "config.json", lets the user pick the media root folder, and ends the program
 // when the main window is closed: the renderer goes first, the window stays until the loop ends.
-template <typename Window, typename Renderer>
-class RendererInitializer
+template <typename Window, typename Renderer> class RendererInitializer
 {
 public:
     static constexpr const char* configPath = "config.json";
@@ -77,7 +76,8 @@ public:
             QObject::connect(renderWindow, &QWindow::heightChanged, [this] { updateAspectRatio(); });
         }
         if (m_scene)
-            QObject::connect(m_scene, &SceneController::OpenLoadModelDialog, [this] { openRootFolderDialog(); });
+            QObject::connect(m_scene, &SceneController::OpenLoadModelDialog,
+                             [this] { openRootFolderDialog(); });
 
         loadJSONConfig();
         setDefaultCameraMappings();

@@ -18,8 +18,7 @@ namespace tvk::qt {
 
 namespace {
 
-template <typename T>
-T* singleton(QQmlEngine* engine, const char* name)
+template <typename T> T* singleton(QQmlEngine* engine, const char* name)
 {
     return qobject_cast<T*>(engine->singletonInstance<QObject*>(qmlTypeId("Brakwell", 1, 0, name)));
 }

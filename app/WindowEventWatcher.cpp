@@ -59,7 +59,8 @@ bool WindowEventWatcher::eventFilter(QObject* object, QEvent* event)
         } else {
             m_mainWindow->setCursor(Qt::ArrowCursor);
         }
-        if (qobject_cast<QQuickWidget*>(object) && m_mainWindow->mousePressed() && m_mainWindow->lockMouseInPlace())
+        if (qobject_cast<QQuickWidget*>(object) && m_mainWindow->mousePressed() &&
+            m_mainWindow->lockMouseInPlace())
             QCursor::setPos(m_mainWindow->pressPosition());
         break;
     case QEvent::KeyPress:

@@ -24,7 +24,11 @@ using tvk::qt::parseAppConfig;
 class WarningCapture
 {
 public:
-    WarningCapture() { s_current = this; m_previous = qInstallMessageHandler(&WarningCapture::handle); }
+    WarningCapture()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&WarningCapture::handle);
+    }
     ~WarningCapture()
     {
         qInstallMessageHandler(m_previous);
@@ -144,21 +148,32 @@ const int shift = Qt::ShiftModifier;
 INSTANTIATE_TEST_SUITE_P(
     AppConfig, KeyMappings,
     testing::Values(
-        KeyCase{"QtKeyName", R"({"key": "Key_N", "action": "next_item"})", {{Qt::Key_N, 0, "next_item"}},
+        KeyCase{"QtKeyName",
+                R"({"key": "Key_N", "action": "next_item"})",
+                {{Qt::Key_N, 0, "next_item"}},
                 "Registered key"},
         KeyCase{"BareLetterRefused", R"({"key": "N", "action": "next_item"})", {}, "No such key"},
-        KeyCase{"ModifiersInAnyCase", R"({"key": "Key_F5", "action": "switch_eyes", "modifiers": ["Control", "SHIFT"]})",
-                {{Qt::Key_F5, control | shift, "switch_eyes"}}, nullptr},
-        KeyCase{"ActionsAreCaseSensitive", R"({"key": "Key_N", "action": "Next_Item"})", {}, "No such action"},
-        KeyCase{"UnknownModifierIsDropped", R"({"key": "Key_1", "action": "item_1", "modifiers": ["hyper", "alt"]})",
-                {{Qt::Key_1, int(Qt::AltModifier), "item_1"}}, "No such modifier"},
+        KeyCase{"ModifiersInAnyCase",
+                R"({"key": "Key_F5", "action": "switch_eyes", "modifiers": ["Control", "SHIFT"]})",
+                {{Qt::Key_F5, control | shift, "switch_eyes"}},
+                nullptr},
+        KeyCase{
+            "ActionsAreCaseSensitive", R"({"key": "Key_N", "action": "Next_Item"})", {}, "No such action"},
+        KeyCase{"UnknownModifierIsDropped",
+                R"({"key": "Key_1", "action": "item_1", "modifiers": ["hyper", "alt"]})",
+                {{Qt::Key_1, int(Qt::AltModifier), "item_1"}},
+                "No such modifier"},
         KeyCase{"MissingKey", R"({"action": "next_item"})", {}, "Invalid Key Mapping entry"},
         KeyCase{"MissingAction", R"({"key": "Key_N"})", {}, "Invalid Key Mapping entry"},
-        KeyCase{"NumberedActions", R"({"key": "Key_0", "action": "folder_0"}, {"key": "Key_9", "action": "item_10"},
+        KeyCase{"NumberedActions",
+                R"({"key": "Key_0", "action": "folder_0"}, {"key": "Key_9", "action": "item_10"},
                                        {"key": "Key_8", "action": "item_0"})",
-                {{Qt::Key_0, 0, "folder_0"}, {Qt::Key_9, 0, "item_10"}}, "No such action"},
-        KeyCase{"InvalidEntriesKeepTheValidOnes", R"({"key": "Key_A", "action": "nope"}, {"key": "Key_B", "action": "prev_folder"})",
-                {{Qt::Key_B, 0, "prev_folder"}}, "No such action"}),
+                {{Qt::Key_0, 0, "folder_0"}, {Qt::Key_9, 0, "item_10"}},
+                "No such action"},
+        KeyCase{"InvalidEntriesKeepTheValidOnes",
+                R"({"key": "Key_A", "action": "nope"}, {"key": "Key_B", "action": "prev_folder"})",
+                {{Qt::Key_B, 0, "prev_folder"}},
+                "No such action"}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 struct CameraCase
@@ -177,7 +192,8 @@ TEST_P(CameraMappings, AreParsed)
 {
     const CameraCase& c = GetParam();
     WarningCapture warnings;
-    const AppConfig config = parse((std::string(R"({"camera_controls_mapping": [)") + c.entries + "]}").c_str());
+    const AppConfig config =
+        parse((std::string(R"({"camera_controls_mapping": [)") + c.entries + "]}").c_str());
     EXPECT_EQ(config.cameraMappings, c.expected);
     if (c.warning) {
         EXPECT_TRUE(warnings.contains(c.warning)) << c.warning;
@@ -187,20 +203,36 @@ TEST_P(CameraMappings, AreParsed)
 INSTANTIATE_TEST_SUITE_P(
     AppConfig, CameraMappings,
     testing::Values(
-        CameraCase{"SingleButton", R"({"button": "MiddleButton", "action": "translation", "modifiers": ["shift"]})",
-                   {{{Qt::MiddleButton}, shift, CameraAction::translation}}, "Registered buttons"},
-        CameraCase{"ButtonsWinOverButton",
-                   R"({"button": "MiddleButton", "buttons": ["LeftButton", "RightButton"], "action": "rotateAroundCenter"})",
-                   {{{Qt::LeftButton, Qt::RightButton}, 0, CameraAction::rotateAroundCenter}}, nullptr},
-        CameraCase{"UnknownButtonsAreDroppedFromAList", R"({"buttons": ["LeftButton", "Thumb"], "action": "rotateAroundCursor"})",
-                   {{{Qt::LeftButton}, 0, CameraAction::rotateAroundCursor}}, "No such button"},
-        CameraCase{"NoValidButton", R"({"buttons": ["Thumb"], "action": "translation"})", {},
+        CameraCase{"SingleButton",
+                   R"({"button": "MiddleButton", "action": "translation", "modifiers": ["shift"]})",
+                   {{{Qt::MiddleButton}, shift, CameraAction::translation}},
+                   "Registered buttons"},
+        CameraCase{
+            "ButtonsWinOverButton",
+            R"({"button": "MiddleButton", "buttons": ["LeftButton", "RightButton"], "action": "rotateAroundCenter"})",
+            {{{Qt::LeftButton, Qt::RightButton}, 0, CameraAction::rotateAroundCenter}},
+            nullptr},
+        CameraCase{"UnknownButtonsAreDroppedFromAList",
+                   R"({"buttons": ["LeftButton", "Thumb"], "action": "rotateAroundCursor"})",
+                   {{{Qt::LeftButton}, 0, CameraAction::rotateAroundCursor}},
+                   "No such button"},
+        CameraCase{"NoValidButton",
+                   R"({"buttons": ["Thumb"], "action": "translation"})",
+                   {},
                    "Invalid Camera Mapping entry - no valid buttons"},
-        CameraCase{"UnknownSingleButton", R"({"button": "Thumb", "action": "translation"})", {}, "No such button"},
-        CameraCase{"MissingButton", R"({"action": "translation"})", {},
+        CameraCase{
+            "UnknownSingleButton", R"({"button": "Thumb", "action": "translation"})", {}, "No such button"},
+        CameraCase{"MissingButton",
+                   R"({"action": "translation"})",
+                   {},
                    "Invalid Camera Mapping entry - missing button or buttons"},
-        CameraCase{"MissingAction", R"({"button": "LeftButton"})", {}, "Invalid Camera Mapping entry - missing action"},
-        CameraCase{"ActionsAreCaseSensitive", R"({"button": "LeftButton", "action": "Translation"})", {},
+        CameraCase{"MissingAction",
+                   R"({"button": "LeftButton"})",
+                   {},
+                   "Invalid Camera Mapping entry - missing action"},
+        CameraCase{"ActionsAreCaseSensitive",
+                   R"({"button": "LeftButton", "action": "Translation"})",
+                   {},
                    "No such action"}),
     [](const testing::TestParamInfo<CameraCase>& info) { return std::string(info.param.name); });
 

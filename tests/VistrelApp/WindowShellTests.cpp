@@ -118,7 +118,8 @@ protected:
     void show()
     {
         m_mainWindow->show();
-        ASSERT_TRUE(processUntil([this] { return m_mainWindow->windowHandle() && m_mainWindow->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(processUntil(
+            [this] { return m_mainWindow->windowHandle() && m_mainWindow->windowHandle()->isExposed(); }));
     }
 
     bool sendKey(QObject* receiver, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -138,10 +139,10 @@ TEST_F(WindowShell, SideMenuHoldsTheEightSingletons)
 {
     tvk::qt::SideMenu* menu = m_mainWindow->sideMenu();
     ASSERT_NE(menu, nullptr);
-    const QSet<QObject*> controllers = {menu->sceneController(),  menu->cameraController(),
-                                        menu->cursorController(), menu->miscController(),
+    const QSet<QObject*> controllers = {menu->sceneController(),      menu->cameraController(),
+                                        menu->cursorController(),     menu->miscController(),
                                         menu->spaceMouseController(), menu->videoController(),
-                                        menu->menuPaneController(), menu->appStyle()};
+                                        menu->menuPaneController(),   menu->appStyle()};
     EXPECT_EQ(controllers.size(), 8);
     EXPECT_FALSE(controllers.contains(nullptr));
     EXPECT_EQ(m_mainWindow->dockWidget()->windowTitle(), "Menu");
@@ -192,8 +193,8 @@ TEST_F(WindowShell, KeysOfTheMainWindowAndTheMenuReachTheHandlerOthersDoNot)
     tvk::qt::WindowEventWatcher watcher(m_mainWindow.get());
     qApp->installEventFilter(&watcher);
     int presses = 0;
-    m_mainWindow->setKeyMappings({{Qt::Key_N, 0, [&] { ++presses; }},
-                                  {Qt::Key_N, int(Qt::ControlModifier), [&] { presses += 100; }}});
+    m_mainWindow->setKeyMappings(
+        {{Qt::Key_N, 0, [&] { ++presses; }}, {Qt::Key_N, int(Qt::ControlModifier), [&] { presses += 100; }}});
 
     EXPECT_TRUE(sendKey(m_mainWindow.get(), Qt::Key_N));
     EXPECT_EQ(presses, 1);
