@@ -148,3 +148,28 @@ TEST(WindowPresenterSmoke, StartsShowsItsFirstFrameAndQuitsCleanly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WindowPresenterSmoke, WithoutAVulkanDriverItSaysSoAndEndsWithAnError)
+{
+    if (!shelltest::hasDisplay())
+        GTEST_SKIP() << "no X display to open a window on";
+    QTemporaryDir work;
+    QProcess presenter;
+    presenter.setWorkingDirectory(work.path());
+    presenter.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VK_ICD_FILENAMES", "/nonexistent/icd.json");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_CONFIG_HOME", work.filePath("settings"));
+    presenter.setProcessEnvironment(environment);
+    presenter.start(OX_RUNTIME_DIR "/Vistrel_Presenter", {});
+    ASSERT_TRUE(presenter.waitForFinished(20000));
+    const std::string output = presenter.readAll().toStdString();
+    EXPECT_EQ(presenter.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(presenter.exitCode(), 1) << output;
+    EXPECT_NE(output.find("Failed to create QVulkanInstance"), std::string::npos) << output;
+}
+
+} // namespace

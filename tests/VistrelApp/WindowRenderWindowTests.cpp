@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -74,6 +75,22 @@ TEST_F(WindowLumoraWindowQt, SizeFollowsAResize)
     EXPECT_EQ(m_lumoraWindow->height(), 150u);
     EXPECT_EQ(m_lumoraWindow->viewport().width, 320.0f);
     EXPECT_EQ(m_lumoraWindow->viewport().height, 150.0f);
+}
+
+TEST(WindowLumoraWindowQtStart, WithoutAVulkanDriverTheConstructorThrows)
+{
+    if (!shelltest::hasDisplay())
+        GTEST_SKIP() << "no X display to open a window on";
+    shelltest::application();
+    // The loader finds no driver: Qt cannot make its instance.
+    qputenv("VK_ICD_FILENAMES", "/nonexistent/icd.json");
+    try {
+        LumoraWindowQt window;
+        ADD_FAILURE() << "the constructor returned";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Failed to create QVulkanInstance");
+    }
+    qunsetenv("VK_ICD_FILENAMES");
 }
 
 // What reached the engine from one Qt mouse event.
