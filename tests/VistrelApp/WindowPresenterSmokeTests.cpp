@@ -65,7 +65,8 @@ bool requestClose()
                 message.data.data32[1] = XCB_CURRENT_TIME;
                 xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT,
                                reinterpret_cast<const char*>(&message));
-                xcb_flush(connection);
+                // A round trip: the server has handled the request before we disconnect.
+                free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
                 sent = true;
             }
             free(name);
