@@ -5,8 +5,7 @@
 namespace Lumora {
 
 // Multisample counts, valued as the counts themselves (which are also Vulkan's sample-count bits).
-enum class SamplesCount : uint32_t
-{
+enum class SamplesCount : uint32_t {
     Samples1 = 1,
     Samples2 = 2,
     Samples4 = 4,
