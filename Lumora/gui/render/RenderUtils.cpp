@@ -27,11 +27,10 @@ using OxGpu::TextureLayout;
 
 constexpr uint32_t colorAspect = uint32_t(OxGpu::TextureAspectFlagBits::ColorBit);
 
+// Made when needed: the warning is rare, and a logger of that name registered later is used.
 std::shared_ptr<spdlog::logger> textureLogger()
 {
-    static const std::shared_ptr<spdlog::logger> logger =
-        OxUtils::createLogger("texture", spdlog::level::debug);
-    return logger;
+    return OxUtils::createLogger("texture", spdlog::level::debug);
 }
 
 // Bytes per block and the block's size in texels; 1 x 1 for uncompressed formats.
