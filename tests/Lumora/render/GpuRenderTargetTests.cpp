@@ -101,15 +101,6 @@ TEST_F(GpuOffscreenTargets, ZeroWidthKeepsTheExtentButMakesAOnePixelTexture)
     EXPECT_EQ(extentOf(target->texture(0)), (OxGpu::Extent3D{1, 16, 1}));
 }
 
-TEST_F(GpuOffscreenTargets, DepthFormatOfTheDeviceIsFoundAmongTheCandidates)
-{
-    OxGpu::Adapter* gpu = adapter();
-    const OxGpu::Format depth = SwapchainRenderTarget::chooseDepthFormat(
-        [gpu](OxGpu::Format format) { return gpu->formatProperties(format); });
-    EXPECT_TRUE(depth == OxGpu::Format::D32_SFLOAT || depth == OxGpu::Format::D32_SFLOAT_S8_UINT ||
-                depth == OxGpu::Format::D24_UNORM_S8_UINT);
-}
-
 // A surface that no queue can present to (here: one that does not exist) is refused before
 // anything is created.
 TEST_F(GpuOffscreenTargets, SwapchainWithoutAPresentQueueIsRefused)

@@ -258,6 +258,21 @@ TEST(SwapchainDepthFormat, FirstCandidateWithDepthStencilAttachmentsElseAnError)
     EXPECT_EQ(queries, 3);
 }
 
+TEST(OffscreenDepthFormat, TwentyFourBitDepthWhereTheDeviceHasItElseTheSwapchainChoice)
+{
+    std::map<Format, OxGpu::Flags> features{{Format::D32_SFLOAT, 0x200}, {Format::D24_UNORM_S8_UINT, 0x200}};
+    const auto properties = [&](Format format) {
+        OxGpu::FormatProperties p;
+        p.optimalTilingFeatures = features[format];
+        return p;
+    };
+    EXPECT_EQ(OffscreenRenderTarget::chooseDepthFormat(properties), Format::D24_UNORM_S8_UINT);
+    features[Format::D24_UNORM_S8_UINT] = 0;
+    EXPECT_EQ(OffscreenRenderTarget::chooseDepthFormat(properties), Format::D32_SFLOAT);
+    features = {};
+    EXPECT_THROW(OffscreenRenderTarget::chooseDepthFormat(properties), std::runtime_error);
+}
+
 class FixedWatcher : public WindowExtentWatcher
 {
 public:
