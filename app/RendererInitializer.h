@@ -81,7 +81,7 @@ public:
 
         loadJSONConfig();
         setDefaultCameraMappings();
-        m_renderer->createAspects(m_navParameters, m_backgroundColor);
+        m_renderer->createAspects(m_navParameters, m_config.backgroundColor);
         updateAspectRatio();
     }
 
@@ -99,8 +99,8 @@ public:
     // The three default mouse mappings, when the configuration gave none.
     void setDefaultCameraMappings()
     {
-        if (m_cameraMappings.empty())
-            m_cameraMappings = defaultCameraMappings();
+        if (m_config.cameraMappings.empty())
+            m_config.cameraMappings = defaultCameraMappings();
     }
 
     // Window-modal, without a nested loop: the engine keeps rendering while it is open.
@@ -151,12 +151,9 @@ public:
     Renderer* renderer() const { return m_renderer.get(); }
     WindowEventWatcher* eventWatcher() const { return m_eventWatcher.get(); }
     QFileDialog* rootFolderDialog() const { return m_dialog; }
-    const glm::vec4& backgroundColor() const { return m_backgroundColor; }
-    const std::vector<CameraMapping>& cameraMappings() const { return m_cameraMappings; }
-    // As named in "config.json"; their actions belong to the keyboard handling.
-    const std::vector<ConfigKeyMapping>& configKeyMappings() const { return m_configKeyMappings; }
-    double slowSeekOffset() const { return m_slowSeekOffset; }
-    double fastSeekOffset() const { return m_fastSeekOffset; }
+    // What "config.json" set. Its key mappings only name their actions: the keyboard handling
+    // turns them into the main window's key mappings.
+    const AppConfig& config() const { return m_config; }
 
 private:
     void loadJSONConfig()
@@ -165,22 +162,9 @@ private:
         QFile file(QString::fromLatin1(configPath));
         if (file.open(QIODevice::ReadOnly | QIODevice::Text))
             content = file.readAll();
-        AppConfig config = parseAppConfig(content);
-        if (!config.read)
-            return;
-        m_backgroundColor = config.backgroundColor;
-        if (m_scene && config.rootFolder)
-            m_scene->setRootFolder(QUrl::fromLocalFile(*config.rootFolder));
-        m_sideBySideSuffixes = config.sideBySideSuffixes;
-        m_topBottomSuffixes = config.topBottomSuffixes;
-        m_stretchSuffixes = config.stretchSuffixes;
-        m_sideBySideThreshold = config.sideBySideThreshold;
-        m_topBottomThreshold = config.topBottomThreshold;
-        m_slowSeekOffset = config.slowSeekOffset;
-        m_fastSeekOffset = config.fastSeekOffset;
-        m_autoplay = config.autoplay;
-        m_configKeyMappings = std::move(config.keyMappings);
-        m_cameraMappings = std::move(config.cameraMappings);
+        m_config = parseAppConfig(content);
+        if (m_scene && m_config.rootFolder)
+            m_scene->setRootFolder(QUrl::fromLocalFile(*m_config.rootFolder));
     }
 
     // A window of no width or height has no aspect ratio: the camera keeps its last one.
@@ -199,17 +183,7 @@ private:
     std::shared_ptr<tvk::ModelNavParameters> m_navParameters;
     SceneController* m_scene = nullptr;
     AppStyle* m_style = nullptr;
-    std::vector<CameraMapping> m_cameraMappings;
-    std::vector<ConfigKeyMapping> m_configKeyMappings;
-    glm::vec4 m_backgroundColor{0.3f, 0.3f, 0.3f, 1.0f};
-    QStringList m_sideBySideSuffixes;
-    QStringList m_topBottomSuffixes;
-    QStringList m_stretchSuffixes;
-    float m_sideBySideThreshold = 3.0f;
-    float m_topBottomThreshold = 0.5f;
-    double m_slowSeekOffset = 1.0;
-    double m_fastSeekOffset = 10.0;
-    bool m_autoplay = false;
+    AppConfig m_config;
     QPointer<QFileDialog> m_dialog;
 };
 

@@ -77,6 +77,20 @@ bool requestClose()
     return sent;
 }
 
+// Starts the program in `work` with a settings folder of its own and the X11 platform.
+void startPresenter(QProcess& presenter, const QTemporaryDir& work, const QStringList& extraEnvironment)
+{
+    presenter.setWorkingDirectory(work.path());
+    presenter.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_CONFIG_HOME", work.filePath("settings"));
+    for (const QString& entry : extraEnvironment)
+        environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    presenter.setProcessEnvironment(environment);
+    presenter.start(OX_RUNTIME_DIR "/Vistrel_Presenter", {});
+}
+
 bool near(const QColor& actual, int r, int g, int b)
 {
     return std::abs(actual.red() - r) <= 3 && std::abs(actual.green() - g) <= 3 &&
@@ -110,14 +124,7 @@ TEST(WindowPresenterSmoke, StartsShowsItsFirstFrameAndQuitsCleanly)
     config.close();
 
     QProcess presenter;
-    presenter.setWorkingDirectory(work.path());
-    presenter.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation");
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("XDG_CONFIG_HOME", work.filePath("settings"));
-    presenter.setProcessEnvironment(environment);
-    presenter.start(OX_RUNTIME_DIR "/Vistrel_Presenter", {});
+    startPresenter(presenter, work, {"VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation"});
     ASSERT_TRUE(presenter.waitForStarted(10000));
 
     // The render window fills the main window's left part, which starts at the screen's origin.
@@ -148,24 +155,13 @@ TEST(WindowPresenterSmoke, StartsShowsItsFirstFrameAndQuitsCleanly)
     EXPECT_NE(output.find("First frame presented"), std::string::npos) << output;
 }
 
-} // namespace
-
-namespace {
-
 TEST(WindowPresenterSmoke, WithoutAVulkanDriverItSaysSoAndEndsWithAnError)
 {
     if (!shelltest::hasDisplay())
         GTEST_SKIP() << "no X display to open a window on";
     QTemporaryDir work;
     QProcess presenter;
-    presenter.setWorkingDirectory(work.path());
-    presenter.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VK_ICD_FILENAMES", "/nonexistent/icd.json");
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("XDG_CONFIG_HOME", work.filePath("settings"));
-    presenter.setProcessEnvironment(environment);
-    presenter.start(OX_RUNTIME_DIR "/Vistrel_Presenter", {});
+    startPresenter(presenter, work, {"VK_ICD_FILENAMES=/nonexistent/icd.json"});
     ASSERT_TRUE(presenter.waitForFinished(20000));
     const std::string output = presenter.readAll().toStdString();
     EXPECT_EQ(presenter.exitStatus(), QProcess::NormalExit) << output;

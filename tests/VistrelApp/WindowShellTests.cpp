@@ -244,8 +244,8 @@ TEST_F(WindowShell, InitializerWithoutConfigKeepsTheProgramDefaults)
     m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
     EXPECT_TRUE(rendererLog.aspectsCreated);
     EXPECT_EQ(rendererLog.backgroundColor, glm::vec4(0.3f, 0.3f, 0.3f, 1.0f));
-    EXPECT_EQ(m_initializer->slowSeekOffset(), 1.0);
-    EXPECT_EQ(m_initializer->cameraMappings(), tvk::qt::defaultCameraMappings());
+    EXPECT_EQ(m_initializer->config().slowSeekOffset, 1.0);
+    EXPECT_EQ(m_initializer->config().cameraMappings, tvk::qt::defaultCameraMappings());
 }
 
 TEST_F(WindowShell, InitializerReadsTheConfigFile)
@@ -258,9 +258,9 @@ TEST_F(WindowShell, InitializerReadsTheConfigFile)
     EXPECT_EQ(m_mainWindow->sideMenu()->sceneController()->rootFolder(), QUrl::fromLocalFile("/srv/media"));
     const std::vector<tvk::qt::CameraMapping> onlyConfigured = {
         {{Qt::RightButton}, 0, tvk::qt::CameraAction::translation}};
-    EXPECT_EQ(m_initializer->cameraMappings(), onlyConfigured);
-    ASSERT_EQ(m_initializer->configKeyMappings().size(), 1u);
-    EXPECT_EQ(m_initializer->configKeyMappings()[0].key, Qt::Key_F9);
+    EXPECT_EQ(m_initializer->config().cameraMappings, onlyConfigured);
+    ASSERT_EQ(m_initializer->config().keyMappings.size(), 1u);
+    EXPECT_EQ(m_initializer->config().keyMappings[0].key, Qt::Key_F9);
 }
 
 TEST_F(WindowShell, AspectRatioFollowsTheRenderWindowButIgnoresZeroSizes)
