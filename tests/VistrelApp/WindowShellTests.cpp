@@ -19,6 +19,7 @@
 #include <OxFoundation/Event.h>
 #include <OxFoundation/Object.h>
 
+#include <QCursor>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -26,10 +27,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -217,6 +220,68 @@ TEST_F(WindowShell, KeysOfTheMainWindowAndTheMenuReachTheHandlerOthersDoNot)
     ASSERT_TRUE(processUntil([&] { return m_mainWindow->dockWidget()->windowHandle() != nullptr; }));
     EXPECT_TRUE(sendKey(m_mainWindow->sideMenu(), Qt::Key_N));
     EXPECT_EQ(presses, 102);
+    qApp->removeEventFilter(&watcher);
+}
+
+TEST_F(WindowShell, RenderWindowMouseGoesOutMenuPressesAreRememberedAndTheCursorFollows)
+{
+    show();
+    tvk::qt::WindowEventWatcher watcher(m_mainWindow.get());
+    qApp->installEventFilter(&watcher);
+    int mouseEvents = 0;
+    int scrollEvents = 0;
+    QObject::connect(&watcher, &tvk::qt::WindowEventWatcher::mouseEvent,
+                     [&](QMouseEvent*) { ++mouseEvents; });
+    QObject::connect(&watcher, &tvk::qt::WindowEventWatcher::scrollEvent,
+                     [&](QWheelEvent*) { ++scrollEvents; });
+    SceneController* scene = m_mainWindow->sideMenu()->sceneController();
+    CursorController* cursor = m_mainWindow->sideMenu()->cursorController();
+    QQuickWidget* menuView = m_mainWindow->sideMenu()->quickWidget();
+    const auto mouse = [](QEvent::Type type, QPointF global, Qt::MouseButtons buttons = Qt::NoButton) {
+        return QMouseEvent(type, QPointF(1, 1), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    };
+
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, {123.7, 45.2}, Qt::LeftButton);
+    QCoreApplication::sendEvent(m_renderWindow, &press);
+    QMouseEvent move = mouse(QEvent::MouseMove, {130, 50}, Qt::LeftButton);
+    QCoreApplication::sendEvent(m_renderWindow, &move);
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease, {130, 50});
+    QCoreApplication::sendEvent(m_renderWindow, &release);
+    QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_renderWindow, &wheel);
+    EXPECT_EQ(mouseEvents, 3);
+    EXPECT_EQ(scrollEvents, 1);
+
+    // Over a model with only the 3D cursor shown, the system cursor goes over the render view.
+    cursor->setDisplayMode(CursorController::CursorDisplayMode::ThreeDimensionalOnly);
+    scene->setIsModel(true);
+    QCoreApplication::sendEvent(m_renderWindow, &move);
+    EXPECT_EQ(m_mainWindow->cursor().shape(), Qt::BlankCursor);
+    QMouseEvent menuMove = mouse(QEvent::MouseMove, {700, 50});
+    QCoreApplication::sendEvent(menuView, &menuMove);
+    EXPECT_EQ(m_mainWindow->cursor().shape(), Qt::ArrowCursor);
+    scene->setIsModel(false);
+    QCoreApplication::sendEvent(m_renderWindow, &move);
+    EXPECT_EQ(m_mainWindow->cursor().shape(), Qt::ArrowCursor) << "a picture keeps the system cursor";
+
+    // A press on the menu is remembered for the sliders' fine adjustment.
+    QMouseEvent menuPress = mouse(QEvent::MouseButtonPress, {712, 40}, Qt::LeftButton);
+    QCoreApplication::sendEvent(menuView, &menuPress);
+    EXPECT_TRUE(m_mainWindow->mousePressed());
+    EXPECT_EQ(m_mainWindow->pressPosition(), QPoint(712, 40));
+    EXPECT_EQ(scene->mousePressedX(), 712.0f);
+    // While a menu drag locks the pointer, it is put back where the drag started.
+    scene->setLockMouseInPlace(true);
+    QCursor::setPos(900, 300);
+    QMouseEvent menuDrag = mouse(QEvent::MouseMove, {900, 300}, Qt::LeftButton);
+    QCoreApplication::sendEvent(menuView, &menuDrag);
+    EXPECT_TRUE(processUntil([] { return QCursor::pos() == QPoint(712, 40); }));
+    scene->setLockMouseInPlace(false);
+    QMouseEvent menuRelease = mouse(QEvent::MouseButtonRelease, {712, 40});
+    QCoreApplication::sendEvent(menuView, &menuRelease);
+    EXPECT_FALSE(m_mainWindow->mousePressed());
+    EXPECT_EQ(mouseEvents, 5) << "the menu's mouse does not go to the render view";
     qApp->removeEventFilter(&watcher);
 }
 
