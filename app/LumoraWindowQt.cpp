@@ -80,14 +80,13 @@ tvk::lumora::Viewport LumoraWindowQt::viewport()
     return {0.0f, 0.0f, float(extent.width), float(extent.height)};
 }
 
+// mapFromGlobal already gives the window-local position; taking the frame's origin off it again
+// would shift the cursor by the window's place (the dock's width when the dock is on the left).
 glm::vec2 LumoraWindowQt::cursorPosition()
 {
     const QPoint p = m_window->mapFromGlobal(QCursor::pos());
-    const QRect frame = m_window->frameGeometry();
     const float ratio = devicePixelRatio();
-    if (ratio != 1.0f)
-        return {float(p.x()) * ratio, float(p.y()) * ratio};
-    return {float(p.x() - frame.x()), float(p.y() - frame.y())};
+    return {float(p.x()) * ratio, float(p.y()) * ratio};
 }
 
 float LumoraWindowQt::devicePixelRatio()

@@ -8,6 +8,7 @@
 #include <OxGui/MousePressEvent.h>
 #include <OxGui/MouseReleaseEvent.h>
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -75,6 +76,18 @@ TEST_F(WindowLumoraWindowQt, SizeFollowsAResize)
     EXPECT_EQ(m_lumoraWindow->height(), 150u);
     EXPECT_EQ(m_lumoraWindow->viewport().width, 320.0f);
     EXPECT_EQ(m_lumoraWindow->viewport().height, 150.0f);
+}
+
+TEST_F(WindowLumoraWindowQt, CursorPositionIsWindowLocalWhereverTheWindowIs)
+{
+    QWindow* window = m_lumoraWindow->window();
+    for (const QPoint place : {QPoint(40, 30), QPoint(400, 200)}) {
+        window->setPosition(place);
+        ASSERT_TRUE(processUntil([&] { return window->mapToGlobal(QPoint(0, 0)) == place; }));
+        QCursor::setPos(place + QPoint(10, 20));
+        ASSERT_TRUE(processUntil([&] { return QCursor::pos() == place + QPoint(10, 20); }));
+        EXPECT_EQ(m_lumoraWindow->cursorPosition(), glm::vec2(10.0f, 20.0f));
+    }
 }
 
 TEST(WindowLumoraWindowQtStart, WithoutAVulkanDriverTheConstructorThrows)
