@@ -475,6 +475,7 @@ void VideoDecoder::carryOutSeek()
     avcodec_flush_buffers(m_codecContext.get());
     m_decodeGeneration = m_seekGeneration;
     m_frameQueue->clear(m_decodeGeneration);
+    m_lastPts = AV_NOPTS_VALUE;
     m_waitingForFirstFrame = true;
     m_seekRequested = false;
 }
@@ -522,13 +523,6 @@ int VideoDecoder::decodePacket(AVPacket* packet)
 
 void VideoDecoder::queuePicture(AVFrame* source)
 {
-    FrameQueue::Entry entry;
-    const ptrdiff_t lineSizes[4] = {source->linesize[0], source->linesize[1], source->linesize[2],
-                                    source->linesize[3]};
-    if (av_image_fill_plane_sizes(entry.planeSizes.data(), static_cast<AVPixelFormat>(source->format),
-                                  source->height, lineSizes) < 0)
-        entry.planeSizes = {};
-
     FfmpegPointer<AVFrame> copy(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
     if (!copy) {
         m_logger->warn("Failed to allocate the picture copy");
@@ -554,10 +548,19 @@ void VideoDecoder::queuePicture(AVFrame* source)
         m_logger->warn("Failed to copy frame props");
         return;
     }
-    // Streams without timestamps of their own (raw elementary streams) still get one here.
-    copy->pts = source->best_effort_timestamp != AV_NOPTS_VALUE ? source->best_effort_timestamp : source->pts;
 
     const AVStream* stream = m_formatContext->streams[m_videoStreamIndex];
+    copy->pts = pictureTimestamp(*source, *stream);
+    m_lastPts = copy->pts;
+
+    FrameQueue::Entry entry;
+    // The sizes describe the copy the consumer reads, whose rows may be padded differently
+    // from the decoder's.
+    const ptrdiff_t lineSizes[4] = {copy->linesize[0], copy->linesize[1], copy->linesize[2],
+                                    copy->linesize[3]};
+    if (av_image_fill_plane_sizes(entry.planeSizes.data(), static_cast<AVPixelFormat>(copy->format),
+                                  copy->height, lineSizes) < 0)
+        entry.planeSizes = {};
     entry.timestamp = av_q2d(stream->time_base) * static_cast<double>(copy->pts);
     entry.generation = m_decodeGeneration;
     entry.frame = copy.release();
@@ -565,6 +568,23 @@ void VideoDecoder::queuePicture(AVFrame* source)
         std::lock_guard lock(m_stateMutex);
         m_currentTime = entry.timestamp;
     }
+}
+
+int64_t VideoDecoder::pictureTimestamp(const AVFrame& picture, const AVStream& stream) const
+{
+    if (picture.best_effort_timestamp != AV_NOPTS_VALUE)
+        return picture.best_effort_timestamp;
+    if (picture.pts != AV_NOPTS_VALUE)
+        return picture.pts;
+    // Elementary streams carry no timestamps: count on from the previous picture.
+    if (m_lastPts == AV_NOPTS_VALUE)
+        return stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    if (picture.pkt_duration > 0)
+        return m_lastPts + picture.pkt_duration;
+    AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = m_codecContext->framerate.num > 0 ? m_codecContext->framerate : AVRational{25, 1};
+    return m_lastPts + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream.time_base));
 }
 
 void VideoDecoder::seek(double seconds)

@@ -23,6 +23,7 @@ struct AVCodecContext;
 struct AVCodecParameters;
 struct AVFormatContext;
 struct AVPacket;
+struct AVStream;
 
 namespace spdlog {
 class logger;
@@ -92,6 +93,7 @@ private:
     void decodeFrames();
     int decodePacket(AVPacket* packet);
     void queuePicture(AVFrame* source);
+    int64_t pictureTimestamp(const AVFrame& picture, const AVStream& stream) const;
     void carryOutSeek();
     void waitAtPauseGate();
     void setPauseGate(bool closed);
@@ -133,6 +135,8 @@ private:
     std::atomic<bool> m_waitingForFirstFrame{false};
     // The seek generation the decoding thread stamps its pictures with; decoding thread only.
     std::uint64_t m_decodeGeneration = 0;
+    // Timestamp of the picture queued last, in stream units; decoding thread only.
+    std::int64_t m_lastPts = AV_NOPTS_VALUE;
 };
 
 } // namespace tvk::lumora

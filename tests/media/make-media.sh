@@ -33,24 +33,24 @@ default_media=(
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 # 25 pictures a second with a key picture every 12, B-pictures on: pictures leave the decoder
 # out of order and late, which is what the queue and the end-of-file drain must cope with.
-x264() { ff "$@" -c:v libx264 -preset ultrafast -bf 2 -g 12 -keyint_min 12 -sc_threshold 0; }
+h264=(-c:v libx264 -preset ultrafast -bf 2 -g 12 -keyint_min 12 -sc_threshold 0)
 
-make_plain_mp4() { x264 -f lavfi -i testsrc2=size=128x72:rate=25:duration=2 -pix_fmt yuv420p -f mp4 "$tmp"; }
+make_plain_mp4() { ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=2 "${h264[@]}" -pix_fmt yuv420p -f mp4 "$tmp"; }
 
 make_sbs_mp4() {
-    x264 -f lavfi -i testsrc2=size=64x72:rate=25:duration=1 -f lavfi -i smptebars=size=64x72:rate=25:duration=1 \
-        -filter_complex hstack -pix_fmt yuv420p -f mp4 "$tmp"
+    ff -f lavfi -i testsrc2=size=64x72:rate=25:duration=1 -f lavfi -i smptebars=size=64x72:rate=25:duration=1 \
+        -filter_complex hstack "${h264[@]}" -pix_fmt yuv420p -f mp4 "$tmp"
 }
 
 make_tb_mp4() {
-    x264 -f lavfi -i testsrc2=size=128x36:rate=25:duration=1 -f lavfi -i smptebars=size=128x36:rate=25:duration=1 \
-        -filter_complex vstack -pix_fmt yuv420p -f mp4 "$tmp"
+    ff -f lavfi -i testsrc2=size=128x36:rate=25:duration=1 -f lavfi -i smptebars=size=128x36:rate=25:duration=1 \
+        -filter_complex vstack "${h264[@]}" -pix_fmt yuv420p -f mp4 "$tmp"
 }
 
 # Full-range BT.709, so a colour conversion that ignores the frame's range or matrix shows.
 make_red_mp4() {
-    x264 -f lavfi -i color=c=red:size=64x64:rate=25:duration=0.4 \
-        -vf scale=out_range=full:out_color_matrix=bt709 -color_range pc -colorspace bt709 \
+    ff -f lavfi -i color=c=red:size=64x64:rate=25:duration=0.4 \
+        "${h264[@]}" -vf scale=out_range=full:out_color_matrix=bt709 -color_range pc -colorspace bt709 \
         -pix_fmt yuvj420p -f mp4 "$tmp"
 }
 
@@ -58,26 +58,26 @@ make_audio_only_mp4() { ff -f lavfi -i sine=frequency=440:duration=1 -c:a aac -f
 
 # The first video stream is 96x48, the second 64x32, with audio between them.
 make_two_video_streams_mp4() {
-    x264 -f lavfi -i testsrc2=size=96x48:rate=25:duration=1 -f lavfi -i sine=duration=1 \
+    ff -f lavfi -i testsrc2=size=96x48:rate=25:duration=1 -f lavfi -i sine=duration=1 \
         -f lavfi -i testsrc=size=64x32:rate=25:duration=1 -map 1:a -map 0:v -map 2:v -c:a aac \
-        -pix_fmt yuv420p -f mp4 "$tmp"
+        "${h264[@]}" -pix_fmt yuv420p -f mp4 "$tmp"
 }
 
 # An Annex B elementary stream: no container, so no duration and no timestamps of its own.
-make_raw_h264() { x264 -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 -pix_fmt yuv420p -f h264 "$tmp"; }
+make_raw_h264() { ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 "${h264[@]}" -pix_fmt yuv420p -f h264 "$tmp"; }
 
 make_mpeg4_mp4() {
     ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 -c:v mpeg4 -bf 2 -g 12 -pix_fmt yuv420p -f mp4 "$tmp"
 }
 
-make_yuv444_mp4() { x264 -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 -pix_fmt yuv444p -f mp4 "$tmp"; }
+make_yuv444_mp4() { ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 "${h264[@]}" -pix_fmt yuv444p -f mp4 "$tmp"; }
 
-make_10bit_mp4() { x264 -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 -pix_fmt yuv420p10le -f mp4 "$tmp"; }
+make_10bit_mp4() { ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 "${h264[@]}" -pix_fmt yuv420p10le -f mp4 "$tmp"; }
 
 # The index up front, then cut in the middle of the picture data: the file opens and its
 # packets run out (or come short) half way.
 make_truncated_mp4() {
-    x264 -f lavfi -i testsrc2=size=128x72:rate=25:duration=2 -pix_fmt yuv420p -movflags +faststart \
+    ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=2 "${h264[@]}" -pix_fmt yuv420p -movflags +faststart \
         -f mp4 "$tmp.full"
     head -c $(($(stat -c %s "$tmp.full") / 2)) "$tmp.full" >"$tmp"
     rm -f "$tmp.full"
