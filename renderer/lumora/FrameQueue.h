@@ -22,7 +22,7 @@ public:
 
     struct Entry
     {
-        // Owned by the queue: a copy in system memory, never a hardware surface.
+        // Owned by the queue: a reference to a picture in system memory, never a hardware surface.
         AVFrame* frame = nullptr;
         // Byte size of each plane for the picture's format, height and line sizes; 0 past the last.
         std::array<std::size_t, 4> planeSizes{};

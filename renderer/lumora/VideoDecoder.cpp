@@ -4,6 +4,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -86,6 +88,7 @@ VideoDecoder::~VideoDecoder()
 {
     stop();
     close();
+    sws_freeContext(m_scaler);
 }
 
 bool VideoDecoder::open()
@@ -523,51 +526,78 @@ int VideoDecoder::decodePacket(AVPacket* packet)
 
 void VideoDecoder::queuePicture(AVFrame* source)
 {
-    FfmpegPointer<AVFrame> copy(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
-    if (!copy) {
-        m_logger->warn("Failed to allocate the picture copy");
+    // A new reference rather than a copy of the pixels: decoded pictures are reference counted,
+    // so the codec takes fresh buffers while the queue holds these, and the copy would cost
+    // about a tenth of the decoding time of a 3840x1080 picture.
+    FfmpegPointer<AVFrame> picture(av_frame_clone(source), [](AVFrame* frame) { av_frame_free(&frame); });
+    if (!picture) {
+        m_logger->warn("Failed to reference the decoded picture");
         return;
     }
-    copy->format = source->format;
-    copy->width = source->width;
-    copy->height = source->height;
-    copy->nb_samples = source->nb_samples;
-    if (av_channel_layout_copy(&copy->ch_layout, &source->ch_layout) < 0) {
-        m_logger->warn("Failed to copy channel layout");
-        return;
+    if (m_outputFormat != AV_PIX_FMT_NONE && picture->format != m_outputFormat) {
+        picture.reset(convertPicture(*picture));
+        if (!picture)
+            return;
     }
-    if (av_frame_get_buffer(copy.get(), 0) < 0) {
-        m_logger->warn("Failed to allocate the buffers of the picture copy");
-        return;
-    }
-    if (av_frame_copy(copy.get(), source) < 0) {
-        m_logger->warn("Failed to copy frame data");
-        return;
-    }
-    if (av_frame_copy_props(copy.get(), source) < 0) {
-        m_logger->warn("Failed to copy frame props");
-        return;
-    }
-
     const AVStream* stream = m_formatContext->streams[m_videoStreamIndex];
-    copy->pts = pictureTimestamp(*source, *stream);
-    m_lastPts = copy->pts;
+    picture->pts = pictureTimestamp(*source, *stream);
+    m_lastPts = picture->pts;
 
     FrameQueue::Entry entry;
-    // The sizes describe the copy the consumer reads, whose rows may be padded differently
-    // from the decoder's.
-    const ptrdiff_t lineSizes[4] = {copy->linesize[0], copy->linesize[1], copy->linesize[2],
-                                    copy->linesize[3]};
-    if (av_image_fill_plane_sizes(entry.planeSizes.data(), static_cast<AVPixelFormat>(copy->format),
-                                  copy->height, lineSizes) < 0)
+    const ptrdiff_t lineSizes[4] = {picture->linesize[0], picture->linesize[1], picture->linesize[2],
+                                    picture->linesize[3]};
+    if (av_image_fill_plane_sizes(entry.planeSizes.data(), static_cast<AVPixelFormat>(picture->format),
+                                  picture->height, lineSizes) < 0)
         entry.planeSizes = {};
-    entry.timestamp = av_q2d(stream->time_base) * static_cast<double>(copy->pts);
+    entry.timestamp = av_q2d(stream->time_base) * static_cast<double>(picture->pts);
     entry.generation = m_decodeGeneration;
-    entry.frame = copy.release();
+    entry.frame = picture.release();
     if (m_frameQueue->push(entry)) {
         std::lock_guard lock(m_stateMutex);
         m_currentTime = entry.timestamp;
     }
+}
+
+AVFrame* VideoDecoder::convertPicture(const AVFrame& picture)
+{
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    m_scaler = sws_getCachedContext(m_scaler, picture.width, picture.height, format, picture.width, picture.height,
+                                    m_outputFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_scaler) {
+        m_logger->warn("Cannot convert pictures from {} to {}", av_get_pix_fmt_name(format),
+                       av_get_pix_fmt_name(m_outputFormat));
+        return nullptr;
+    }
+    // The YUVJ formats are full range whatever the picture says; an unstated matrix is taken as
+    // BT.709 for HD pictures and BT.601 below, as players do.
+    const bool fullRange = picture.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+                           format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+    int matrix = picture.colorspace;
+    if (picture.colorspace == AVCOL_SPC_UNSPECIFIED)
+        matrix = picture.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    const int* coefficients = sws_getCoefficients(matrix);
+    const bool rgbOutput = av_pix_fmt_desc_get(m_outputFormat)->flags & AV_PIX_FMT_FLAG_RGB;
+    sws_setColorspaceDetails(m_scaler, coefficients, fullRange, coefficients, rgbOutput || fullRange, 0, 1 << 16,
+                             1 << 16);
+
+    FfmpegPointer<AVFrame> converted(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
+    if (!converted) {
+        m_logger->warn("Failed to allocate the converted picture");
+        return nullptr;
+    }
+    converted->format = m_outputFormat;
+    converted->width = picture.width;
+    converted->height = picture.height;
+    if (av_frame_get_buffer(converted.get(), 0) < 0 || av_frame_copy_props(converted.get(), &picture) < 0) {
+        m_logger->warn("Failed to allocate the converted picture");
+        return nullptr;
+    }
+    if (sws_scale_frame(m_scaler, converted.get(), &picture) < 0) {
+        m_logger->warn("Failed to convert the picture");
+        return nullptr;
+    }
+    converted->color_range = rgbOutput || fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    return converted.release();
 }
 
 int64_t VideoDecoder::pictureTimestamp(const AVFrame& picture, const AVStream& stream) const

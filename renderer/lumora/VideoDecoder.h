@@ -24,6 +24,7 @@ struct AVCodecParameters;
 struct AVFormatContext;
 struct AVPacket;
 struct AVStream;
+struct SwsContext;
 
 namespace spdlog {
 class logger;
@@ -64,6 +65,11 @@ public:
     bool selectCodecs();
     bool canDecode();
 
+    // AV_PIX_FMT_NONE (the default) queues pictures as the codec makes them. Another format has
+    // the decoding thread convert every picture to it (libswscale, honouring the picture's colour
+    // range and matrix), for a consumer that cannot sample the decoded planes. Set before `start`.
+    void setOutputFormat(AVPixelFormat format) { m_outputFormat = format; }
+
     void start();
     void stop();
 
@@ -93,6 +99,7 @@ private:
     void decodeFrames();
     int decodePacket(AVPacket* packet);
     void queuePicture(AVFrame* source);
+    AVFrame* convertPicture(const AVFrame& picture);
     int64_t pictureTimestamp(const AVFrame& picture, const AVStream& stream) const;
     void carryOutSeek();
     void waitAtPauseGate();
@@ -135,6 +142,8 @@ private:
     std::atomic<bool> m_waitingForFirstFrame{false};
     // The seek generation the decoding thread stamps its pictures with; decoding thread only.
     std::uint64_t m_decodeGeneration = 0;
+    AVPixelFormat m_outputFormat = AV_PIX_FMT_NONE;
+    SwsContext* m_scaler = nullptr; // decoding thread only
     // Timestamp of the picture queued last, in stream units; decoding thread only.
     std::int64_t m_lastPts = AV_NOPTS_VALUE;
 };

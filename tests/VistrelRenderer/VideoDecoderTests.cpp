@@ -508,3 +508,43 @@ TEST_F(VideoDecoderTest, HardwareFailureWhileDecodingSwitchesToSoftwareAndKeepsE
           std::string("Hardware decoding failed during runtime - falling back to software decoding")})
         EXPECT_TRUE(m_sink->has(line)) << line;
 }
+
+TEST_F(VideoDecoderTest, PicturesConvertedOnTheDecodingThreadKeepTheirColours)
+{
+    // A full-range BT.709 clip: a wrong range or matrix moves red by 10 and more.
+    ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("red.mp4")), 3);
+    m_decoder->setOutputFormat(AV_PIX_FMT_RGBA);
+    m_decoder->start();
+    int pictures = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const bool running = m_decoder->isRunning();
+        FrameQueue& queue = *m_decoder->frameQueue();
+        std::lock_guard lock(queue.mutex());
+        while (auto entry = queue.pop()) {
+            const AVFrame* frame = entry->frame;
+            EXPECT_EQ(frame->format, AV_PIX_FMT_RGBA);
+            EXPECT_EQ(entry->planeSizes[0], static_cast<std::size_t>(frame->linesize[0] * frame->height));
+            const std::uint8_t* centre = frame->data[0] + 32 * frame->linesize[0] + 32 * 4;
+            EXPECT_NEAR(centre[0], 255, 3);
+            EXPECT_NEAR(centre[1], 0, 3);
+            EXPECT_NEAR(centre[2], 0, 3);
+            EXPECT_EQ(centre[3], 255);
+            ++pictures;
+        }
+        return !running && queue.size(false) == 0;
+    }));
+    EXPECT_EQ(pictures, 10);
+}
+
+TEST_F(VideoDecoderTest, TenBitPicturesConvertToEightBitPlanes)
+{
+    ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("10bit.mp4")), 3);
+    m_decoder->setOutputFormat(AV_PIX_FMT_YUV420P);
+    m_decoder->start();
+    const auto pictures = decodeToEnd();
+    ASSERT_EQ(pictures.size(), 25u);
+    for (const Picture& picture : pictures) {
+        EXPECT_EQ(picture.format, AV_PIX_FMT_YUV420P);
+        EXPECT_TRUE(picture.planeSizesMatch);
+    }
+}
