@@ -561,8 +561,8 @@ void VideoDecoder::queuePicture(AVFrame* source)
 AVFrame* VideoDecoder::convertPicture(const AVFrame& picture)
 {
     const auto format = static_cast<AVPixelFormat>(picture.format);
-    m_scaler = sws_getCachedContext(m_scaler, picture.width, picture.height, format, picture.width, picture.height,
-                                    m_outputFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_scaler = sws_getCachedContext(m_scaler, picture.width, picture.height, format, picture.width,
+                                    picture.height, m_outputFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_scaler) {
         m_logger->warn("Cannot convert pictures from {} to {}", av_get_pix_fmt_name(format),
                        av_get_pix_fmt_name(m_outputFormat));
@@ -577,8 +577,8 @@ AVFrame* VideoDecoder::convertPicture(const AVFrame& picture)
         matrix = picture.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     const int* coefficients = sws_getCoefficients(matrix);
     const bool rgbOutput = av_pix_fmt_desc_get(m_outputFormat)->flags & AV_PIX_FMT_FLAG_RGB;
-    sws_setColorspaceDetails(m_scaler, coefficients, fullRange, coefficients, rgbOutput || fullRange, 0, 1 << 16,
-                             1 << 16);
+    sws_setColorspaceDetails(m_scaler, coefficients, fullRange, coefficients, rgbOutput || fullRange, 0,
+                             1 << 16, 1 << 16);
 
     FfmpegPointer<AVFrame> converted(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
     if (!converted) {

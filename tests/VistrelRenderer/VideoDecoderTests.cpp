@@ -16,6 +16,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -288,6 +289,7 @@ TEST_F(VideoDecoderTest, SeekTargetsAreClampedToTheMedia)
     };
     for (const Case& c : {Case{"plain.mp4", -5.0, ">>>>>>>>>>>>>>> SEEKING At 0 "},
                           Case{"plain.mp4", 100.0, ">>>>>>>>>>>>>>> SEEKING At 2 "},
+                          Case{"plain.mp4", std::nan(""), ">>>>>>>>>>>>>>> SEEKING At 0 "},
                           // A stream that states no duration: every seek goes to 0.
                           Case{"raw.h264", 0.5, ">>>>>>>>>>>>>>> SEEKING At 0 "}}) {
         SCOPED_TRACE(std::string(c.media) + " " + std::to_string(c.target));
@@ -353,6 +355,36 @@ TEST_F(VideoDecoderTest, SeekWhilePausedShowsTheTargetAndStaysPaused)
 
     m_decoder->paused.set(false);
     EXPECT_TRUE(waitUntil([&] { return m_decoder->frameQueue()->size(true) > 0; }));
+}
+
+TEST_F(VideoDecoderTest, PauseRightAfterASeekStillLetsTheSeekFinish)
+{
+    openAndStart("plain.mp4");
+    // The thread waits in push, so the pause comes before it has carried out the seek.
+    ASSERT_TRUE(waitUntil([&] { return m_decoder->frameQueue()->size(true) == FrameQueue::capacity; }));
+    m_decoder->seek(1.0);
+    m_decoder->paused.set(true);
+    auto waited = std::async(std::launch::async, [&] { return firstPictureAfterSeek(); });
+    const bool returned = waited.wait_for(patience) == std::future_status::ready;
+    if (!returned)
+        m_decoder->stop(); // ends the thread, and with it the wait
+    ASSERT_TRUE(returned) << "waitForSeek waits on a held thread";
+    EXPECT_NEAR(waited.get(), 1.44, 0.001);
+}
+
+TEST_F(VideoDecoderTest, ReopeningChoosesTheStreamOfTheNewFile)
+{
+    ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4")), 3);
+    // Stream 0 of the next file is audio; the decoder must not keep the closed file's choice.
+    const std::string next = VistrelTestMedia::path("two-video-streams.mp4");
+    m_decoder->path.set(next.c_str());
+    ASSERT_TRUE(m_decoder->open());
+    ASSERT_TRUE(m_decoder->selectCodecs());
+    ASSERT_TRUE(m_decoder->canDecode());
+    m_decoder->start();
+    const auto pictures = decodeToEnd();
+    ASSERT_EQ(pictures.size(), 25u);
+    EXPECT_EQ(pictures.front().width, 96);
 }
 
 TEST_F(VideoDecoderTest, SeekAfterTheEndOfTheFileIsIgnored)
