@@ -315,14 +315,19 @@ TEST_F(VideoDecoderTest, SeekForwardLandsOnTheNextKeyPictureAndBackwardOnThePrev
     m_decoder->seek(1.3);
     EXPECT_NEAR(firstPictureAfterSeek(), 1.44, 0.001) << "forward: the key picture at or after the target";
 
-    // Decode on to beyond 1.7, then go back 0.4 from there.
+    // Decode on past 1.0 (the queue keeps the thread well before the end of the file), hold the
+    // thread so that the position stands still, and go back 0.3 from there.
     ASSERT_TRUE(waitUntil([&] {
         popQueued(*m_decoder->frameQueue());
-        return m_decoder->currentTimestamp() > 1.7;
+        return m_decoder->currentTimestamp() > 1.0;
     }));
-    const double from = m_decoder->currentTimestamp();
-    m_decoder->seekRelative(1.3 - from);
-    EXPECT_NEAR(firstPictureAfterSeek(), 0.96, 0.001) << "backward: the key picture at or before the target";
+    m_decoder->paused.set(true);
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(m_decoder->isRunning());
+    const double target = m_decoder->currentTimestamp() - 0.3;
+    const double keyBefore = std::floor(target / 0.48 + 1e-9) * 0.48;
+    m_decoder->seekRelative(-0.3);
+    EXPECT_NEAR(firstPictureAfterSeek(), keyBefore, 0.001) << "backward: the key picture at or before " << target;
 }
 
 TEST_F(VideoDecoderTest, PauseHoldsTheThreadBeforeItsNextRead)
