@@ -57,6 +57,12 @@ public:
                            [&](const std::string& line) { return line.starts_with(prefix); });
     }
 
+    void expectAll(std::initializer_list<std::string> expected)
+    {
+        for (const std::string& line : expected)
+            EXPECT_TRUE(has(line)) << "not logged: " << line;
+    }
+
     // Index of the first line equal to text, or -1.
     long indexOf(const std::string& text)
     {
@@ -327,7 +333,8 @@ TEST_F(VideoDecoderTest, SeekForwardLandsOnTheNextKeyPictureAndBackwardOnThePrev
     const double target = m_decoder->currentTimestamp() - 0.3;
     const double keyBefore = std::floor(target / 0.48 + 1e-9) * 0.48;
     m_decoder->seekRelative(-0.3);
-    EXPECT_NEAR(firstPictureAfterSeek(), keyBefore, 0.001) << "backward: the key picture at or before " << target;
+    EXPECT_NEAR(firstPictureAfterSeek(), keyBefore, 0.001)
+        << "backward: the key picture at or before " << target;
 }
 
 TEST_F(VideoDecoderTest, PauseHoldsTheThreadBeforeItsNextRead)
@@ -469,11 +476,10 @@ TEST_F(VideoDecoderTest, NoHardwareDeviceStartsSoSoftwareDecodes)
     hardware.createDevice = failedDevice;
     ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4"), hardware), 3);
     EXPECT_FALSE(m_decoder->isHardwareDecoding());
-    for (const char* line :
-         {"dxva2 Video Decoder is not available", "vaapi listed but failed to initialize",
-          "No suitable hardware decoding found", "No hardware decoding available - using software decoding",
-          "Decoder HW support: false", "Using software decoding"})
-        EXPECT_TRUE(m_sink->has(line)) << line;
+    m_sink->expectAll({"dxva2 Video Decoder is not available", "vaapi listed but failed to initialize",
+                       "No suitable hardware decoding found",
+                       "No hardware decoding available - using software decoding",
+                       "Decoder HW support: false", "Using software decoding"});
 }
 
 TEST_F(VideoDecoderTest, DeviceWithoutAConfigurationOfTheCodecLeavesSoftware)
@@ -485,9 +491,8 @@ TEST_F(VideoDecoderTest, DeviceWithoutAConfigurationOfTheCodecLeavesSoftware)
     hardware.createDevice = fakeDevice;
     ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4"), hardware), 3);
     EXPECT_FALSE(m_decoder->isHardwareDecoding());
-    for (const char* line : {"qsv Video Decoder available", "Decoder h264 does not support device type qsv.",
-                             "Decoder HW support: false", "Using software decoding"})
-        EXPECT_TRUE(m_sink->has(line)) << line;
+    m_sink->expectAll({"qsv Video Decoder available", "Decoder h264 does not support device type qsv.",
+                       "Decoder HW support: false", "Using software decoding"});
     EXPECT_FALSE(m_sink->has("vaapi Video Decoder available"))
         << "only the first device that starts is tried";
 }
@@ -504,13 +509,10 @@ TEST_F(VideoDecoderTest, DeviceThatFailsAtSetUpFallsBackToSoftwareBeforeDecoding
     };
     openAndStart("plain.mp4", hardware);
     EXPECT_FALSE(m_decoder->isHardwareDecoding());
-    for (const std::string& line :
-         {fmt::format("HW Pixel Format {} for device type vaapi", int(AV_PIX_FMT_VAAPI)),
-          std::string("Decoder HW support: true"), std::string("Failed to create specified HW device."),
-          std::string("Hardware decoding initialization failed - falling back to software "
-                      "decoding"),
-          std::string("Using software decoding")})
-        EXPECT_TRUE(m_sink->has(line)) << line;
+    m_sink->expectAll({fmt::format("HW Pixel Format {} for device type vaapi", int(AV_PIX_FMT_VAAPI)),
+                       "Decoder HW support: true", "Failed to create specified HW device.",
+                       "Hardware decoding initialization failed - falling back to software decoding",
+                       "Using software decoding"});
     EXPECT_EQ(decodeToEnd().size(), 50u);
 }
 
@@ -538,12 +540,11 @@ TEST_F(VideoDecoderTest, HardwareFailureWhileDecodingSwitchesToSoftwareAndKeepsE
     const long switched = m_sink->indexOf("Successfully switched to software decoding");
     ASSERT_GE(failed, 0);
     EXPECT_GT(switched, failed);
-    for (const std::string& line :
-         {fmt::format("Hardware decoding failed (error {}), attempting fallback to software decoding",
-                      AVERROR_EXTERNAL),
-          std::string("Retrying packet decode after fallback to software"),
-          std::string("Hardware decoding failed during runtime - falling back to software decoding")})
-        EXPECT_TRUE(m_sink->has(line)) << line;
+    m_sink->expectAll(
+        {fmt::format("Hardware decoding failed (error {}), attempting fallback to software decoding",
+                     AVERROR_EXTERNAL),
+         "Retrying packet decode after fallback to software",
+         "Hardware decoding failed during runtime - falling back to software decoding"});
 }
 
 TEST_F(VideoDecoderTest, PicturesConvertedOnTheDecodingThreadKeepTheirColours)
