@@ -57,6 +57,12 @@ public:
                            [&](const std::string& line) { return line.starts_with(prefix); });
     }
 
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        m_lines.clear();
+    }
+
     void expectAll(std::initializer_list<std::string> expected)
     {
         for (const std::string& line : expected)
@@ -299,9 +305,7 @@ TEST_F(VideoDecoderTest, SeekTargetsAreClampedToTheMedia)
                           // A stream that states no duration: every seek goes to 0.
                           Case{"raw.h264", 0.5, ">>>>>>>>>>>>>>> SEEKING At 0 "}}) {
         SCOPED_TRACE(std::string(c.media) + " " + std::to_string(c.target));
-        m_sink = std::make_shared<CaptureSink>();
-        TearDown();
-        SetUp();
+        m_sink->clear();
         openAndStart(c.media);
         m_decoder->seek(c.target);
         m_decoder->waitForSeek();
@@ -466,35 +470,43 @@ int failedDevice(AVBufferRef**, AVHWDeviceType)
 
 } // namespace
 
-TEST_F(VideoDecoderTest, NoHardwareDeviceStartsSoSoftwareDecodes)
+TEST_F(VideoDecoderTest, HardwareThatCannotDecodeLeavesSoftwareDecoding)
 {
-    // DXVA2 belongs to Windows: not listed in a Linux build.
-    if (isListed(AV_HWDEVICE_TYPE_DXVA2) || !isListed(AV_HWDEVICE_TYPE_VAAPI))
-        GTEST_SKIP() << "this FFmpeg lists other device types";
-    VideoDecoderHardware hardware;
-    hardware.candidates = {AV_HWDEVICE_TYPE_DXVA2, AV_HWDEVICE_TYPE_VAAPI};
-    hardware.createDevice = failedDevice;
-    ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4"), hardware), 3);
-    EXPECT_FALSE(m_decoder->isHardwareDecoding());
-    m_sink->expectAll({"dxva2 Video Decoder is not available", "vaapi listed but failed to initialize",
-                       "No suitable hardware decoding found",
-                       "No hardware decoding available - using software decoding",
-                       "Decoder HW support: false", "Using software decoding"});
-}
-
-TEST_F(VideoDecoderTest, DeviceWithoutAConfigurationOfTheCodecLeavesSoftware)
-{
-    if (!isListed(AV_HWDEVICE_TYPE_QSV) || h264HasDeviceConfig(AV_HWDEVICE_TYPE_QSV))
-        GTEST_SKIP() << "this FFmpeg's H.264 decoder has a QSV device configuration";
-    VideoDecoderHardware hardware;
-    hardware.candidates = {AV_HWDEVICE_TYPE_QSV, AV_HWDEVICE_TYPE_VAAPI};
-    hardware.createDevice = fakeDevice;
-    ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4"), hardware), 3);
-    EXPECT_FALSE(m_decoder->isHardwareDecoding());
-    m_sink->expectAll({"qsv Video Decoder available", "Decoder h264 does not support device type qsv.",
-                       "Decoder HW support: false", "Using software decoding"});
-    EXPECT_FALSE(m_sink->has("vaapi Video Decoder available"))
-        << "only the first device that starts is tried";
+    // DXVA2 belongs to Windows; the H.264 decoder takes QSV devices only through its own wrapper.
+    if (isListed(AV_HWDEVICE_TYPE_DXVA2) || !isListed(AV_HWDEVICE_TYPE_VAAPI) ||
+        !isListed(AV_HWDEVICE_TYPE_QSV) || h264HasDeviceConfig(AV_HWDEVICE_TYPE_QSV))
+        GTEST_SKIP() << "this FFmpeg lists other device types or configurations";
+    struct Case
+    {
+        const char* what;
+        std::vector<AVHWDeviceType> candidates;
+        int (*createDevice)(AVBufferRef**, AVHWDeviceType);
+        std::initializer_list<std::string> logged;
+    };
+    for (const Case& c :
+         {Case{"no device starts",
+               {AV_HWDEVICE_TYPE_DXVA2, AV_HWDEVICE_TYPE_VAAPI},
+               failedDevice,
+               {"dxva2 Video Decoder is not available", "vaapi listed but failed to initialize",
+                "No suitable hardware decoding found",
+                "No hardware decoding available - using software decoding", "Decoder HW support: false",
+                "Using software decoding"}},
+          // Only the first device that starts is tried, even though VAAPI would fit.
+          Case{"the device has no configuration for the codec",
+               {AV_HWDEVICE_TYPE_QSV, AV_HWDEVICE_TYPE_VAAPI},
+               fakeDevice,
+               {"qsv Video Decoder available", "Decoder h264 does not support device type qsv.",
+                "Decoder HW support: false", "Using software decoding"}}}) {
+        SCOPED_TRACE(c.what);
+        m_sink->clear();
+        VideoDecoderHardware hardware;
+        hardware.candidates = c.candidates;
+        hardware.createDevice = c.createDevice;
+        ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4"), hardware), 3);
+        EXPECT_FALSE(m_decoder->isHardwareDecoding());
+        m_sink->expectAll(c.logged);
+        EXPECT_FALSE(m_sink->has("vaapi Video Decoder available"));
+    }
 }
 
 TEST_F(VideoDecoderTest, DeviceThatFailsAtSetUpFallsBackToSoftwareBeforeDecoding)
