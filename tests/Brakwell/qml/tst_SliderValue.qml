@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Controls
 import Brakwell
 
 Item {
@@ -127,6 +128,22 @@ Item {
             typeInto(control, "0.8");
             tryCompare(field, "text", "0.50", 1500);
             compare(movedSpy.signalArguments[movedSpy.count - 1][0], 0.8);
+        }
+
+        function test_toolTipWhileHovered() {
+            const control = make(controlledComponent);
+            mouseMove(control, 3, control.height / 2);
+            verify(control.hovered);
+            // No text, no tip.
+            wait(Application.styleHints.mousePressAndHoldInterval + 100);
+            verify(!control.ToolTip.visible);
+            control.ToolTip.text = "Tip";
+            tryVerify(() => control.ToolTip.visible, 3000);
+            compare(control.ToolTip.toolTip.text, "Tip");
+            mouseMove(top, top.width - 1, top.height - 1);
+            verify(!control.hovered);
+            // Closing runs the style's exit transition.
+            tryVerify(() => !control.ToolTip.visible, 1000);
         }
 
         function test_hiddenField() {
