@@ -20,3 +20,14 @@ function box(checkBoxX) {
     }
     return null;
 }
+
+// Types `text` into a slider control's value field as the user would, key by key.
+function typeInto(testCase, control, text) {
+    const field = testCase.findChild(control, "valueField");
+    field.forceActiveFocus();
+    field.selectAll();
+    testCase.keyClick(Qt.Key_Delete);
+    for (const ch of text)
+        testCase.keyClick(ch);
+    return field;
+}

@@ -22,6 +22,7 @@ Item {
 
     TestCase {
         name: "CameraMenu"
+        id: testCase
         when: windowShown
 
         function init() {
@@ -52,13 +53,7 @@ Item {
         }
 
         function typeInto(title, text) {
-            const field = findChild(control(title), "valueField");
-            field.forceActiveFocus();
-            field.selectAll();
-            keyClick(Qt.Key_Delete);
-            for (const ch of text)
-                keyClick(ch);
-            return field;
+            return Pages.typeInto(testCase, control(title), text);
         }
 
         function test_separationWorksInHundredths_data() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Brakwell
+import "pages.js" as Pages
 
 Item {
     id: top
@@ -27,6 +28,7 @@ Item {
 
     TestCase {
         name: "NonLinearSliderValue"
+        id: testCase
         when: windowShown
 
         property var control
@@ -105,15 +107,16 @@ Item {
         }
 
         function test_typedEntryIsClampedInValues(data) {
-            const field = findChild(control, "valueField");
-            field.forceActiveFocus();
-            field.selectAll();
-            keyClick(Qt.Key_Delete);
-            for (const ch of data.text)
-                keyClick(ch);
+            const field = Pages.typeInto(testCase, control, data.text);
             movedSpy.wait(1500);
             fuzzyCompare(movedSpy.signalArguments[0][0], data.expected, 1e-9);
             compare(field.text, data.expected.toFixed(2));
+        }
+
+        function test_textThatIsNoNumberShowsTheValueAgain() {
+            const field = Pages.typeInto(testCase, control, "x");
+            tryCompare(field, "text", "6.00", 1500);
+            compare(movedSpy.count, 0);
         }
     }
 }

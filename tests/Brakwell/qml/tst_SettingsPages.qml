@@ -31,6 +31,7 @@ Item {
 
     TestCase {
         name: "SettingsPages"
+        id: testCase
         when: windowShown
 
         function init() {
@@ -46,16 +47,6 @@ Item {
             waitForRendering(top);
         }
 
-        function typeInto(control, text) {
-            const field = findChild(control, "valueField");
-            field.forceActiveFocus();
-            field.selectAll();
-            keyClick(Qt.Key_Delete);
-            for (const ch of text)
-                keyClick(ch);
-            return field;
-        }
-
         function test_imageLightSliders_data() {
             return [
                 {tag: "gain", title: "Gain:", property: "evGain", typed: "-1.5ev", value: -1.5, reset: 0, shown: "0.0ev"},
@@ -67,7 +58,7 @@ Item {
         function test_imageLightSliders(data) {
             const control = Pages.find(imageLight, data.title);
             compare(findChild(control, "valueField").text, data.shown);
-            typeInto(control, data.typed);
+            Pages.typeInto(testCase, control, data.typed);
             tryVerify(() => Math.abs(Misc[data.property] - data.value) < 1e-6, 1500);
             mouseDoubleClickSequence(control, control.width / 2, control.height / 2);
             compare(Misc[data.property], data.reset);
@@ -112,7 +103,7 @@ Item {
         function test_spaceMouseSensitivity() {
             const control = Pages.find(spaceMouse, "Sensitivity:");
             compare(findChild(control, "valueField").text, "5");
-            typeInto(control, "12");
+            Pages.typeInto(testCase, control, "12");
             tryCompare(SpaceMouse, "sensitivity", 10, 1500);
             mouseDoubleClickSequence(control, control.width / 2, control.height / 2);
             compare(SpaceMouse.sensitivity, SpaceMouse.defaultSensitivity);

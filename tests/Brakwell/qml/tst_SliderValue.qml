@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import QtQuick.Controls
 import Brakwell
+import "pages.js" as Pages
 
 Item {
     id: top
@@ -37,6 +38,7 @@ Item {
 
     TestCase {
         name: "SliderValue"
+        id: testCase
         when: windowShown
 
         function make(component) {
@@ -44,16 +46,6 @@ Item {
             movedSpy.clear();
             movedSpy.target = control;
             return control;
-        }
-
-        function typeInto(control, text) {
-            const field = findChild(control, "valueField");
-            field.forceActiveFocus();
-            field.selectAll();
-            keyClick(Qt.Key_Delete);
-            for (const ch of text)
-                keyClick(ch);
-            return field;
         }
 
         function test_fieldFormatsTheValue() {
@@ -78,7 +70,7 @@ Item {
 
         function test_typedEntry(data) {
             const control = make(controlledComponent);
-            const field = typeInto(control, data.text);
+            const field = Pages.typeInto(testCase, control, data.text);
             // Nothing before the typing has paused for 700 ms.
             wait(350);
             compare(movedSpy.count, 0);
@@ -90,7 +82,7 @@ Item {
 
         function test_typingRestartsTheDelay() {
             const control = make(controlledComponent);
-            typeInto(control, "3");
+            Pages.typeInto(testCase, control, "3");
             wait(450);
             keyClick("3");
             wait(450);
@@ -106,7 +98,7 @@ Item {
 
         function test_textThatIsNoNumberShowsTheValueAgain(data) {
             const control = make(controlledComponent);
-            const field = typeInto(control, data.text + " ");
+            const field = Pages.typeInto(testCase, control, data.text + " ");
             tryCompare(field, "text", "20.0m", 1500);
             compare(movedSpy.count, 0);
             compare(control.value, 20);
@@ -125,7 +117,7 @@ Item {
             compare(slider.x, handleX);
             compare(field.text, "0.50");
             // A typed entry is proposed, and the field shows the unchanged value again.
-            typeInto(control, "0.8");
+            Pages.typeInto(testCase, control, "0.8");
             tryCompare(field, "text", "0.50", 1500);
             compare(movedSpy.signalArguments[movedSpy.count - 1][0], 0.8);
         }
