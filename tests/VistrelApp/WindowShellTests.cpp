@@ -106,6 +106,7 @@ protected:
 
     void TearDown() override
     {
+        m_watcher.reset();
         m_initializer.reset();
         m_mainWindow.reset();
         QDir::setCurrent(m_previousDir);
@@ -125,6 +126,14 @@ protected:
             [this] { return m_mainWindow->windowHandle() && m_mainWindow->windowHandle()->isExposed(); }));
     }
 
+    // The application-wide filter, as the initializer installs it; a destroyed filter is dropped.
+    tvk::qt::WindowEventWatcher& watch()
+    {
+        m_watcher = std::make_unique<tvk::qt::WindowEventWatcher>(m_mainWindow.get());
+        qApp->installEventFilter(m_watcher.get());
+        return *m_watcher;
+    }
+
     bool sendKey(QObject* receiver, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
@@ -136,6 +145,7 @@ protected:
     std::unique_ptr<MainWindow> m_mainWindow;
     QWindow* m_renderWindow = nullptr; // owned by the main window's container
     std::unique_ptr<Initializer> m_initializer;
+    std::unique_ptr<tvk::qt::WindowEventWatcher> m_watcher;
 };
 
 TEST_F(WindowShell, SideMenuHoldsTheEightSingletons)
@@ -173,8 +183,7 @@ TEST_F(WindowShell, ClearColourIsAppliedAgainWhenTheDockMoves)
 TEST_F(WindowShell, CloseIsSwallowedOnceThenTheFilterIsGone)
 {
     show();
-    tvk::qt::WindowEventWatcher watcher(m_mainWindow.get());
-    qApp->installEventFilter(&watcher);
+    tvk::qt::WindowEventWatcher& watcher = watch();
     int closes = 0;
     QObject::connect(&watcher, &tvk::qt::WindowEventWatcher::close, [&] {
         ++closes;
@@ -187,14 +196,12 @@ TEST_F(WindowShell, CloseIsSwallowedOnceThenTheFilterIsGone)
 
     EXPECT_TRUE(m_mainWindow->close()) << "a second close is not seen by the watcher";
     EXPECT_EQ(closes, 1);
-    qApp->removeEventFilter(&watcher);
 }
 
 TEST_F(WindowShell, KeysOfTheMainWindowAndTheMenuReachTheHandlerOthersDoNot)
 {
     show();
-    tvk::qt::WindowEventWatcher watcher(m_mainWindow.get());
-    qApp->installEventFilter(&watcher);
+    watch();
     int presses = 0;
     m_mainWindow->setKeyMappings(
         {{Qt::Key_N, 0, [&] { ++presses; }}, {Qt::Key_N, int(Qt::ControlModifier), [&] { presses += 100; }}});
@@ -220,14 +227,12 @@ TEST_F(WindowShell, KeysOfTheMainWindowAndTheMenuReachTheHandlerOthersDoNot)
     ASSERT_TRUE(processUntil([&] { return m_mainWindow->dockWidget()->windowHandle() != nullptr; }));
     EXPECT_TRUE(sendKey(m_mainWindow->sideMenu(), Qt::Key_N));
     EXPECT_EQ(presses, 102);
-    qApp->removeEventFilter(&watcher);
 }
 
 TEST_F(WindowShell, RenderWindowMouseGoesOutMenuPressesAreRememberedAndTheCursorFollows)
 {
     show();
-    tvk::qt::WindowEventWatcher watcher(m_mainWindow.get());
-    qApp->installEventFilter(&watcher);
+    tvk::qt::WindowEventWatcher& watcher = watch();
     int mouseEvents = 0;
     int scrollEvents = 0;
     QObject::connect(&watcher, &tvk::qt::WindowEventWatcher::mouseEvent,
@@ -282,7 +287,6 @@ TEST_F(WindowShell, RenderWindowMouseGoesOutMenuPressesAreRememberedAndTheCursor
     QCoreApplication::sendEvent(menuView, &menuRelease);
     EXPECT_FALSE(m_mainWindow->mousePressed());
     EXPECT_EQ(mouseEvents, 5) << "the menu's mouse does not go to the render view";
-    qApp->removeEventFilter(&watcher);
 }
 
 TEST_F(WindowShell, UpdateEventsPumpTheFoundationLoop)
