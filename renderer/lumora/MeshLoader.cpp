@@ -94,7 +94,8 @@ std::string indexPackingProblem(const aiMesh* mesh)
             return fmt::format("face {} has {} indices", f, face.mNumIndices);
         for (unsigned int i = 0; i < face.mNumIndices; ++i) {
             if (face.mIndices[i] >= mesh->mNumVertices)
-                return fmt::format("face {} refers to vertex {} of {}", f, face.mIndices[i], mesh->mNumVertices);
+                return fmt::format("face {} refers to vertex {} of {}", f, face.mIndices[i],
+                                   mesh->mNumVertices);
         }
     }
     return {};
@@ -107,7 +108,8 @@ void write(uint8_t* destination, const void* source, size_t size)
 
 } // namespace
 
-std::unique_ptr<Lumora::Entity> MeshLoader::load(std::filesystem::path path, Lumora::LayerManager* layerManager,
+std::unique_ptr<Lumora::Entity> MeshLoader::load(std::filesystem::path path,
+                                                 Lumora::LayerManager* layerManager,
                                                  const OxBindings::Property<float>* evGain,
                                                  const OxBindings::Property<float>* contrast,
                                                  uint64_t& vertexCount)
@@ -119,11 +121,8 @@ std::unique_ptr<Lumora::Entity> MeshLoader::load(std::filesystem::path path, Lum
 MeshLoader::MeshLoader(const std::filesystem::path& path, Lumora::LayerManager* layerManager,
                        const OxBindings::Property<float>* evGain, const OxBindings::Property<float>* contrast,
                        uint64_t& vertexCount)
-    : m_modelPath(path)
-    , m_layerManager(layerManager)
-    , m_evGain(evGain)
-    , m_contrast(contrast)
-    , m_vertexCount(vertexCount)
+    : m_modelPath(path), m_layerManager(layerManager), m_evGain(evGain), m_contrast(contrast),
+      m_vertexCount(vertexCount)
 {
     Assimp::Importer importer;
     m_stopwatch.start();
@@ -233,7 +232,8 @@ Lumora::Material* MeshLoader::MakeMaterial(const aiMaterial* material, const std
     auto* phong = m_modelRoot->createChild<PhongMaterial>(evGain, contrast, data);
 
     aiString texturePath;
-    if (textureCount > 0 && material->GetTexture(aiTextureType_DIFFUSE, 0, &texturePath) == aiReturn_SUCCESS) {
+    if (textureCount > 0 &&
+        material->GetTexture(aiTextureType_DIFFUSE, 0, &texturePath) == aiReturn_SUCCESS) {
         const std::string key = texturePath.C_Str();
         Lumora::Texture2D*& texture = m_textures[key];
         if (!texture) {

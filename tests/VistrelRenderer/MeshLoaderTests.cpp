@@ -191,8 +191,9 @@ TEST_P(MeshLoaderLayout, InterleavesThePresentAttributesInOrder)
     ASSERT_EQ(format.attributes.size(), c.attributes.size());
     for (size_t i = 0; i < c.attributes.size(); ++i) {
         EXPECT_EQ(format.attributes[i],
-                  (OxGpu::VertexAttribute{c.attributes[i].location, 0, c.attributes[i].format, c.attributes[i].offset}))
-                << "attribute " << i;
+                  (OxGpu::VertexAttribute{c.attributes[i].location, 0, c.attributes[i].format,
+                                          c.attributes[i].offset}))
+            << "attribute " << i;
     }
     ASSERT_EQ(mesh.vertexBuffers.get().size(), 1u);
     EXPECT_EQ(mesh.vertexBuffers.get()[0]->data.get().size(), uint64_t(c.stride) * vertexCount);
@@ -201,25 +202,28 @@ TEST_P(MeshLoaderLayout, InterleavesThePresentAttributesInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Obj, MeshLoaderLayout,
-        ::testing::Values(
-                // Assimp generates no normals for lines: the only way to get positions alone.
-                LayoutCase{"PositionsOnly", "v 0 0 0\nv 1 0 0\nl 1 2\n", 12, {{0, Vec3, 0}}},
-                LayoutCase{"GeneratedNormals", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 24,
-                           {{0, Vec3, 0}, {1, Vec3, 12}}},
-                LayoutCase{"NormalsAndTexCoords",
-                           "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n", 36,
-                           {{0, Vec3, 0}, {1, Vec3, 12}, {2, Vec3, 24}}},
-                LayoutCase{"AllFour",
-                           "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n"
-                           "f 1/1/1 2/2/1 3/3/1\n",
-                           52, {{0, Vec3, 0}, {1, Vec3, 12}, {2, Vec3, 24}, {3, Vec4, 36}}}),
-        [](const auto& info) { return std::string(info.param.name); });
+    Obj, MeshLoaderLayout,
+    ::testing::Values(
+        // Assimp generates no normals for lines: the only way to get positions alone.
+        LayoutCase{"PositionsOnly", "v 0 0 0\nv 1 0 0\nl 1 2\n", 12, {{0, Vec3, 0}}},
+        LayoutCase{
+            "GeneratedNormals", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 24, {{0, Vec3, 0}, {1, Vec3, 12}}},
+        LayoutCase{"NormalsAndTexCoords",
+                   "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n",
+                   36,
+                   {{0, Vec3, 0}, {1, Vec3, 12}, {2, Vec3, 24}}},
+        LayoutCase{"AllFour",
+                   "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n"
+                   "f 1/1/1 2/2/1 3/3/1\n",
+                   52,
+                   {{0, Vec3, 0}, {1, Vec3, 12}, {2, Vec3, 24}, {3, Vec4, 36}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeshLoaderTest, InterleavedValuesAreStoredAsReadWithFlippedTexCoords)
 {
-    const auto root = load(write("model.obj", "v 0 0 0 1 0.5 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\n"
-                                              "vt 0.25 0.125\nvt 1 0\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n"));
+    const auto root =
+        load(write("model.obj", "v 0 0 0 1 0.5 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\n"
+                                "vt 0.25 0.125\nvt 1 0\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n"));
     const Lumora::Mesh& mesh = *renderersOf(*root).at(0)->mesh.get();
     const std::vector<float> first = valuesOf<float>(mesh.vertexBuffers.get()[0]->data.get());
     // position, normal, (u, 1 - v, w), colour.
@@ -290,7 +294,8 @@ TEST_P(MeshLoaderFormats, CubeBecomesOneTransparentPhongMeshOf24Vertices)
 }
 
 INSTANTIATE_TEST_SUITE_P(Exported, MeshLoaderFormats,
-                         ::testing::Values(FormatCase{"Obj", nullptr, "obj"}, FormatCase{"Glb", "glb2", "glb"},
+                         ::testing::Values(FormatCase{"Obj", nullptr, "obj"},
+                                           FormatCase{"Glb", "glb2", "glb"},
                                            FormatCase{"Gltf", "gltf2", "gltf"},
                                            FormatCase{"FbxAscii", "fbxa", "fbx"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -315,10 +320,11 @@ TEST_F(MeshLoaderTest, WorldTransformsAreBakedAndEveryMeshNodeHangsFromTheRoot)
     const auto root = load(file);
     ASSERT_EQ(root->childEntities().size(), 1u);
     const Lumora::Mesh& baked = *renderersOf(*root).at(0)->mesh.get();
-    EXPECT_THAT(positionsOf(baked), ::testing::ElementsAre(glm::vec3(10, 0, 0), glm::vec3(12, 0, 0),
-                                                           glm::vec3(10, 1, 0)));
+    EXPECT_THAT(positionsOf(baked),
+                ::testing::ElementsAre(glm::vec3(10, 0, 0), glm::vec3(12, 0, 0), glm::vec3(10, 1, 0)));
     // The normal matrix is the inverse transpose: a stretch along x shortens x normals.
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(glm::scale(glm::mat4(1), {2, 1, 1}))));
+    const glm::mat3 normalMatrix =
+        glm::transpose(glm::inverse(glm::mat3(glm::scale(glm::mat4(1), {2, 1, 1}))));
     EXPECT_EQ(positionsOf(baked, 1).at(0), normalMatrix * glm::vec3(0, 0, 1));
     // Texture coordinates keep w and are not transformed; v is flipped on import.
     EXPECT_EQ(positionsOf(baked, 2).at(1), glm::vec3(1, 1, 0.5f));
@@ -352,7 +358,12 @@ TEST_F(MeshLoaderTest, NodesSharingAMeshCountEveryUseAndKeepTheirOwnPlace)
 
 namespace {
 
-enum class MaterialKind { Phong, Glossy, Skybox };
+enum class MaterialKind
+{
+    Phong,
+    Glossy,
+    Skybox
+};
 
 struct LayerCase
 {
@@ -375,7 +386,7 @@ TEST_P(MeshLoaderLayers, MaterialNameAndOpacityPickMaterialAndLayer)
     write("model.mtl", c.mtl);
     const auto root = load(write("model.obj", std::string("mtllib model.mtl\nv 10 0 0\nv 0 10 0\nv 0 0 10\n"
                                                           "v 10 10 0\nv 0 10 10\nv 10 0 10\n") +
-                                                      c.objObject));
+                                                  c.objObject));
     ASSERT_EQ(root->childEntities().size(), 1u);
     const Lumora::Entity& node = *root->childEntities()[0];
     EXPECT_EQ(node.layerMask.get(), mask(c.layer));
@@ -411,27 +422,28 @@ TEST_P(MeshLoaderLayers, MaterialNameAndOpacityPickMaterialAndLayer)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        ObjMtl, MeshLoaderLayers,
-        ::testing::Values(
-                LayerCase{"LowerCaseChromeIsPhong", "usemtl chrome\nf 1 2 3\n", "newmtl chrome\n", MaterialKind::Phong,
-                          "Opaque"},
-                LayerCase{"ChromeIsThePreset", "usemtl Chrome\nf 1 2 3\n", "newmtl Chrome\n", MaterialKind::Glossy,
-                          "Opaque"},
-                LayerCase{"SkyboxInTheNameIsASkyboxWithPhong", "usemtl x_SKYBOX\nf 1 2 3\n", "newmtl x_SKYBOX\n",
-                          MaterialKind::Phong, "Skybox"},
-                LayerCase{"SkyboxIsThePreset", "usemtl Skybox\nf 1 2 3\n", "newmtl Skybox\n", MaterialKind::Skybox,
-                          "Skybox"},
-                LayerCase{"AlmostOpaqueIsAlpha", "usemtl glass\nf 1 2 3\n", "newmtl glass\nd 0.999\n",
-                          MaterialKind::Phong, "Alpha"},
-                LayerCase{"OpaqueIsOpaque", "usemtl solid\nf 1 2 3\n", "newmtl solid\nd 1.0\n", MaterialKind::Phong,
-                          "Opaque"},
-                LayerCase{"AboveOneIsOpaque", "usemtl odd\nf 1 2 3\n", "newmtl odd\nd 1.5\n", MaterialKind::Phong,
-                          "Opaque"},
-                LayerCase{"TransparentLastMakesTheNodeAlpha", "usemtl solid\nf 1 2 3\nusemtl glass\nf 4 5 6\n",
-                          "newmtl solid\nnewmtl glass\nd 0.5\n", MaterialKind::Phong, "Alpha"},
-                LayerCase{"OpaqueLastMakesTheNodeOpaque", "usemtl glass\nf 1 2 3\nusemtl solid\nf 4 5 6\n",
-                          "newmtl solid\nnewmtl glass\nd 0.5\n", MaterialKind::Phong, "Opaque"}),
-        [](const auto& info) { return std::string(info.param.name); });
+    ObjMtl, MeshLoaderLayers,
+    ::testing::Values(LayerCase{"LowerCaseChromeIsPhong", "usemtl chrome\nf 1 2 3\n", "newmtl chrome\n",
+                                MaterialKind::Phong, "Opaque"},
+                      LayerCase{"ChromeIsThePreset", "usemtl Chrome\nf 1 2 3\n", "newmtl Chrome\n",
+                                MaterialKind::Glossy, "Opaque"},
+                      LayerCase{"SkyboxInTheNameIsASkyboxWithPhong", "usemtl x_SKYBOX\nf 1 2 3\n",
+                                "newmtl x_SKYBOX\n", MaterialKind::Phong, "Skybox"},
+                      LayerCase{"SkyboxIsThePreset", "usemtl Skybox\nf 1 2 3\n", "newmtl Skybox\n",
+                                MaterialKind::Skybox, "Skybox"},
+                      LayerCase{"AlmostOpaqueIsAlpha", "usemtl glass\nf 1 2 3\n", "newmtl glass\nd 0.999\n",
+                                MaterialKind::Phong, "Alpha"},
+                      LayerCase{"OpaqueIsOpaque", "usemtl solid\nf 1 2 3\n", "newmtl solid\nd 1.0\n",
+                                MaterialKind::Phong, "Opaque"},
+                      LayerCase{"AboveOneIsOpaque", "usemtl odd\nf 1 2 3\n", "newmtl odd\nd 1.5\n",
+                                MaterialKind::Phong, "Opaque"},
+                      LayerCase{"TransparentLastMakesTheNodeAlpha",
+                                "usemtl solid\nf 1 2 3\nusemtl glass\nf 4 5 6\n",
+                                "newmtl solid\nnewmtl glass\nd 0.5\n", MaterialKind::Phong, "Alpha"},
+                      LayerCase{"OpaqueLastMakesTheNodeOpaque",
+                                "usemtl glass\nf 1 2 3\nusemtl solid\nf 4 5 6\n",
+                                "newmtl solid\nnewmtl glass\nd 0.5\n", MaterialKind::Phong, "Opaque"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeshLoaderTest, NoOpacityKeyIsOpaque)
 {
@@ -492,7 +504,8 @@ TEST_F(MeshLoaderTest, MissingColoursTakeTheDefaultsWithAFaintAmbient)
     ModelFiles::convert(obj, gltf, "gltf2");
 
     const auto root = load(gltf);
-    const PhongData data = phongDataOf(*dynamic_cast<PhongMaterial*>(renderersOf(*root).at(0)->material.get()));
+    const PhongData data =
+        phongDataOf(*dynamic_cast<PhongMaterial*>(renderersOf(*root).at(0)->material.get()));
     const float faint = 0.05f * 0.05f;
     EXPECT_EQ(data.ambient, glm::vec4(faint, faint, faint, 1.0f));
     EXPECT_EQ(data.diffuse, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
@@ -542,7 +555,8 @@ TEST_F(MeshLoaderTest, QuotedDiffuseMapLoadsFromTheModelsFolderOncePerPath)
     EXPECT_EQ(bound.texture->path.get(), folder.string() + "/my tex.png");
     EXPECT_EQ(bound.texture->status.get(), Lumora::Texture::Status::Loaded);
     EXPECT_EQ(b->textures.get().at(0).texture, bound.texture);
-    EXPECT_EQ(a->shaderProgram.get()->fragmentShader.get(), "lumora/shaders/multiview.phong.texture.frag.spv");
+    EXPECT_EQ(a->shaderProgram.get()->fragmentShader.get(),
+              "lumora/shaders/multiview.phong.texture.frag.spv");
     EXPECT_EQ(b->shaderProgram.get(), a->shaderProgram.get());
     EXPECT_EQ(phongDataOf(*a).hasTexture, 1u);
 
@@ -572,8 +586,9 @@ TEST_F(MeshLoaderTest, EmbeddedGlbTextureStaysUntextured)
 {
     copyTexture(folder / "tex.png");
     write("model.mtl", "newmtl a\nmap_Kd tex.png\n");
-    const auto obj = write("model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
-                                        "usemtl a\nf 1/1 2/2 3/3\n");
+    const auto obj =
+        write("model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                           "usemtl a\nf 1/1 2/2 3/3\n");
     ModelFiles::convert(obj, folder / "model.glb", "glb2");
     // The exporter embeds the picture and refers to it as "*0".
     std::filesystem::remove(folder / "tex.png");
@@ -617,27 +632,27 @@ TEST_P(MeshLoaderFailures, ThrowAndBuildNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Files, MeshLoaderFailures,
-        ::testing::Values(
-                FailureCase{"Missing", [](const auto& folder) { return folder / "missing.obj"; }, "missing.obj"},
-                FailureCase{"Unreadable",
-                            [](const auto& folder) {
-                                std::ofstream(folder / "junk.glb") << "not a model";
-                                return folder / "junk.glb";
-                            },
-                            "No suitable reader"},
-                FailureCase{"Incomplete",
-                            [](const auto& folder) {
-                                ModelFiles::SceneSpec scene;
-                                scene.materials = {{"m", {}}};
-                                scene.meshes = {ModelFiles::triangle()};
-                                scene.root.meshes = {0};
-                                scene.flags = AI_SCENE_FLAGS_INCOMPLETE;
-                                ModelFiles::exportScene(scene, folder / "part.assbin", "assbin");
-                                return folder / "part.assbin";
-                            },
-                            ""}),
-        [](const auto& info) { return std::string(info.param.name); });
+    Files, MeshLoaderFailures,
+    ::testing::Values(FailureCase{"Missing", [](const auto& folder) { return folder / "missing.obj"; },
+                                  "missing.obj"},
+                      FailureCase{"Unreadable",
+                                  [](const auto& folder) {
+                                      std::ofstream(folder / "junk.glb") << "not a model";
+                                      return folder / "junk.glb";
+                                  },
+                                  "No suitable reader"},
+                      FailureCase{"Incomplete",
+                                  [](const auto& folder) {
+                                      ModelFiles::SceneSpec scene;
+                                      scene.materials = {{"m", {}}};
+                                      scene.meshes = {ModelFiles::triangle()};
+                                      scene.root.meshes = {0};
+                                      scene.flags = AI_SCENE_FLAGS_INCOMPLETE;
+                                      ModelFiles::exportScene(scene, folder / "part.assbin", "assbin");
+                                      return folder / "part.assbin";
+                                  },
+                                  ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeshLoaderTest, MeshWhoseIndicesDoNotFitIsSkippedAndTheRestKept)
 {
@@ -663,7 +678,8 @@ TEST_F(MeshLoaderTest, MeshWhoseIndicesDoNotFitIsSkippedAndTheRestKept)
     const auto renderers = renderersOf(*root);
     ASSERT_EQ(renderers.size(), 1u);
     EXPECT_THAT(indicesOf(*renderers[0]->mesh.get()), ::testing::ElementsAre(0, 1, 2));
-    EXPECT_THAT(log.text(), ::testing::HasSubstr("skipped: its indices do not fit (face 1 refers to vertex 3 of 3)"));
+    EXPECT_THAT(log.text(),
+                ::testing::HasSubstr("skipped: its indices do not fit (face 1 refers to vertex 3 of 3)"));
     EXPECT_THAT(log.text(), ::testing::HasSubstr("skipped: its indices do not fit (face 0 has 4 indices)"));
 }
 

@@ -95,7 +95,8 @@ void exportScene(const SceneSpec& spec, const std::filesystem::path& file, const
     scene.mRootNode = makeNode(spec.root, nullptr, "root");
 
     Assimp::Exporter exporter;
-    ASSERT_EQ(exporter.Export(&scene, formatId, file.string()), aiReturn_SUCCESS) << exporter.GetErrorString();
+    ASSERT_EQ(exporter.Export(&scene, formatId, file.string()), aiReturn_SUCCESS)
+        << exporter.GetErrorString();
 }
 
 void convert(const std::filesystem::path& source, const std::filesystem::path& file, const char* formatId)

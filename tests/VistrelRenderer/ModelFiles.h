@@ -22,7 +22,7 @@ struct MaterialSpec
 struct MeshSpec
 {
     std::vector<glm::vec3> positions;
-    std::vector<glm::vec3> normals; // empty: none
+    std::vector<glm::vec3> normals;   // empty: none
     std::vector<glm::vec3> texCoords; // empty: none
     std::vector<std::vector<unsigned>> faces;
     unsigned material = 0;

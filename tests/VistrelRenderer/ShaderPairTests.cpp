@@ -29,7 +29,8 @@ protected:
     WorkingDirectory m_runtimeDirectory{OX_RUNTIME_DIR};
 };
 
-const Lumora::ResourceBinding* findBinding(const Lumora::ResourceFormat& format, uint32_t set, uint32_t binding)
+const Lumora::ResourceBinding* findBinding(const Lumora::ResourceFormat& format, uint32_t set,
+                                           uint32_t binding)
 {
     for (const auto& s : format.resourceSets) {
         if (s.set != set)
@@ -86,19 +87,17 @@ TEST_P(ShaderPairs, InterfaceMatchesTheMaterialsAndTheVertexLayout)
     EXPECT_EQ(textures, c.textureBindings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Application, ShaderPairs,
-                         ::testing::Values(ShaderPairCase{"multiview.phong", {{0, 106}, {1, 106}}, 64, {}},
-                                           ShaderPairCase{"multiview.phong.texture",
-                                                          {{0, 106}, {1, 106}, {2, 106}},
-                                                          64,
-                                                          {0}},
-                                           ShaderPairCase{"glossy", {{0, 106}, {1, 106}, {2, 106}}, 96, {0, 1, 2}},
-                                           ShaderPairCase{"skybox", {{0, 106}}, 96, {0}}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Application, ShaderPairs,
+    ::testing::Values(ShaderPairCase{"multiview.phong", {{0, 106}, {1, 106}}, 64, {}},
+                      ShaderPairCase{"multiview.phong.texture", {{0, 106}, {1, 106}, {2, 106}}, 64, {0}},
+                      ShaderPairCase{"glossy", {{0, 106}, {1, 106}, {2, 106}}, 96, {0, 1, 2}},
+                      ShaderPairCase{"skybox", {{0, 106}}, 96, {0}}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
 
 TEST(ShaderPair, LightsAndEntityBlocksHaveTheEnginesSizes)
 {

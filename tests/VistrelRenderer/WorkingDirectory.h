@@ -7,7 +7,8 @@
 class WorkingDirectory
 {
 public:
-    explicit WorkingDirectory(const std::filesystem::path& directory) : m_previous(std::filesystem::current_path())
+    explicit WorkingDirectory(const std::filesystem::path& directory)
+        : m_previous(std::filesystem::current_path())
     {
         std::filesystem::current_path(directory);
     }
