@@ -141,9 +141,6 @@ MeshLoader::MeshLoader(const std::filesystem::path& path, Lumora::LayerManager* 
 void MeshLoader::processNode(const aiNode* node, Lumora::Entity* parent, const glm::mat4& parentWorld)
 {
     const glm::mat4 world = parentWorld * toGlm(node->mTransformation);
-    const uint32_t opaqueMask = m_layerManager->layerMask({"Opaque"});
-    const uint32_t alphaMask = m_layerManager->layerMask({"Alpha"});
-    const uint32_t skyboxMask = m_layerManager->layerMask({"Skybox"});
 
     Lumora::Entity* nodeEntity = nullptr;
     for (unsigned int i = 0; i < node->mNumMeshes; ++i) {
@@ -167,7 +164,7 @@ void MeshLoader::processNode(const aiNode* node, Lumora::Entity* parent, const g
 
         if (skybox) {
             // The environment cannot be picked.
-            nodeEntity->layerMask = skyboxMask;
+            nodeEntity->layerMask = m_layerManager->layerMask({"Skybox"});
             continue;
         }
         auto* volume = nodeEntity->createComponent<Lumora::TriangleBoundingVolume>();
@@ -178,7 +175,7 @@ void MeshLoader::processNode(const aiNode* node, Lumora::Entity* parent, const g
         volume->meshRenderer = renderer;
         const float opacity = floatOr(sourceMaterial, "$mat.opacity", 1.0f);
         // A node with several meshes takes the layer of its last one.
-        nodeEntity->layerMask = opacity < 1.0f ? alphaMask : opaqueMask;
+        nodeEntity->layerMask = m_layerManager->layerMask({opacity < 1.0f ? "Alpha" : "Opaque"});
     }
 
     // Every transform is baked into the vertices, so all mesh-bearing nodes hang from the root.
