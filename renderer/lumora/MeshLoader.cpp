@@ -300,15 +300,22 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
             m_stopwatch.elapsedMilliseconds());
     m_stopwatch.restart();
 
-    // Three slots per face; a point or line face leaves its unused slots 0 at the end.
+    // Three slots per face. A point or line face repeats its last index: a triangle without area
+    // draws nothing and keeps the faces after it on their own slots.
     const size_t indexCount = size_t(3) * mesh->mNumFaces;
     OxUtils::ByteArray indexBytes(indexCount * sizeof(uint32_t));
     uint8_t* next = indexBytes.data();
     for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
         const aiFace& face = mesh->mFaces[f];
-        const size_t size = face.mNumIndices * sizeof(uint32_t);
-        write(next, face.mIndices, size);
-        next += size;
+        uint32_t slots[3] = {0, 0, 0};
+        for (unsigned int i = 0; i < 3; ++i) {
+            if (i < face.mNumIndices)
+                slots[i] = face.mIndices[i];
+            else if (i > 0)
+                slots[i] = slots[i - 1];
+        }
+        write(next, slots, sizeof(slots));
+        next += sizeof(slots);
     }
     OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Filling index data took {} ms",
             m_stopwatch.elapsedMilliseconds());

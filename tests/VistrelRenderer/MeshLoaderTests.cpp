@@ -231,11 +231,13 @@ TEST_F(MeshLoaderTest, InterleavedValuesAreStoredAsReadWithFlippedTexCoords)
                 ::testing::ElementsAre(0, 0, 0, 0, 0, 1, 0.25f, 0.875f, 0, 1, 0.5f, 0, 1));
 }
 
-TEST_F(MeshLoaderTest, PointAndLineFacesLeaveTheirUnusedSlotsAtTheEnd)
+TEST_F(MeshLoaderTest, ShortFacesBecomeTrianglesWithoutAreaAndKeepTheOthersInPlace)
 {
-    // The OBJ reader gives every face corner a vertex of its own.
-    const auto root = load(write("model.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nl 1 2\nl 2 3\n"));
-    EXPECT_THAT(indicesOf(*renderersOf(*root).at(0)->mesh.get()), ::testing::ElementsAre(0, 1, 2, 3, 0, 0));
+    // One mesh of a line and a triangle; the OBJ reader gives every face corner a vertex.
+    const auto root = load(write("model.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nv 0 0 1\nl 1 2\nf 3 4 5\n"));
+    const auto renderers = renderersOf(*root);
+    ASSERT_EQ(renderers.size(), 1u);
+    EXPECT_THAT(indicesOf(*renderers[0]->mesh.get()), ::testing::ElementsAre(0, 1, 1, 2, 3, 4));
 }
 
 namespace {
