@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
 #include <algorithm>
@@ -101,11 +102,6 @@ std::string indexPackingProblem(const aiMesh* mesh)
     return {};
 }
 
-void write(uint8_t* destination, const void* source, size_t size)
-{
-    std::memcpy(destination, source, size);
-}
-
 } // namespace
 
 std::unique_ptr<Lumora::Entity> MeshLoader::load(std::filesystem::path path,
@@ -147,9 +143,8 @@ void MeshLoader::processNode(const aiNode* node, Lumora::Entity* parent, const g
         const aiMesh* sourceMesh = m_scene->mMeshes[node->mMeshes[i]];
         const aiMaterial* sourceMaterial = m_scene->mMaterials[sourceMesh->mMaterialIndex];
         const bool skybox = isSkyboxMaterial(sourceMaterial);
-        const glm::mat4 transform = skybox ? glm::mat4(glm::vec4(0.1f, 0, 0, 0), glm::vec4(0, 0.1f, 0, 0),
-                                                       glm::vec4(0, 0, 0.1f, 0), glm::vec4(0, 0, 0, 1))
-                                           : world;
+        // The environment ignores where its node stands.
+        const glm::mat4 transform = skybox ? glm::scale(glm::mat4(1.0f), glm::vec3(0.1f)) : world;
 
         Lumora::Mesh* mesh = meshFor(sourceMesh, transform);
         if (!mesh)
@@ -212,9 +207,8 @@ Lumora::Material* MeshLoader::MakeMaterial(const aiMaterial* material, const std
 {
     const auto& presets = customMaterialFactory();
     const auto preset = presets.find(material->GetName().C_Str());
-    if (preset != presets.end()) {
+    if (preset != presets.end())
         return m_modelRoot->adoptObject(preset->second());
-    }
 
     PhongData data;
     // Ambient light is kept faint whether the model sets it or not.
@@ -279,20 +273,20 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
     for (unsigned int v = 0; v < mesh->mNumVertices; ++v) {
         const aiVector3D& p = mesh->mVertices[v];
         const glm::vec3 position(transform * glm::vec4(p.x, p.y, p.z, 1.0f));
-        write(out, &position, PositionSize);
+        std::memcpy(out, &position, PositionSize);
         out += PositionSize;
         if (hasNormals) {
             const aiVector3D& n = mesh->mNormals[v];
             const glm::vec3 normal = normalMatrix * glm::vec3(n.x, n.y, n.z);
-            write(out, &normal, NormalSize);
+            std::memcpy(out, &normal, NormalSize);
             out += NormalSize;
         }
         if (hasTexCoords) {
-            write(out, &mesh->mTextureCoords[0][v], TexCoordSize);
+            std::memcpy(out, &mesh->mTextureCoords[0][v], TexCoordSize);
             out += TexCoordSize;
         }
         if (hasColors) {
-            write(out, &mesh->mColors[0][v], ColorSize);
+            std::memcpy(out, &mesh->mColors[0][v], ColorSize);
             out += ColorSize;
         }
     }
@@ -314,7 +308,7 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
             else if (i > 0)
                 slots[i] = slots[i - 1];
         }
-        write(next, slots, sizeof(slots));
+        std::memcpy(next, slots, sizeof(slots));
         next += sizeof(slots);
     }
     OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Filling index data took {} ms",

@@ -234,7 +234,8 @@ TEST_F(MeshLoaderTest, InterleavedValuesAreStoredAsReadWithFlippedTexCoords)
 TEST_F(MeshLoaderTest, ShortFacesBecomeTrianglesWithoutAreaAndKeepTheOthersInPlace)
 {
     // One mesh of a line and a triangle; the OBJ reader gives every face corner a vertex.
-    const auto root = load(write("model.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nv 0 0 1\nl 1 2\nf 3 4 5\n"));
+    const auto root =
+        load(write("model.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nv 0 0 1\nl 1 2\nf 3 4 5\n"));
     const auto renderers = renderersOf(*root);
     ASSERT_EQ(renderers.size(), 1u);
     EXPECT_THAT(indicesOf(*renderers[0]->mesh.get()), ::testing::ElementsAre(0, 1, 1, 2, 3, 4));
