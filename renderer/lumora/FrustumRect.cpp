@@ -1,0 +1,77 @@
+#include "FrustumRect.h"
+
+#include "ApplicationResources.h"
+
+#include <Lumora/gui/Material.h>
+#include <Lumora/gui/Mesh.h>
+#include <Lumora/gui/MeshRenderer.h>
+#include <Lumora/gui/PresetBuffer.h>
+#include <Lumora/gui/SpirVShaderProgram.h>
+
+#include <glm/vec3.hpp>
+
+#include <vector>
+
+namespace tvk::lumora {
+
+namespace {
+
+// Blends the quad over what the scene drew: source alpha against one minus source alpha.
+Lumora::RenderStateSet blendedStates()
+{
+    OxGpu::RenderTargetOptions target;
+    target.format = OxGpu::Format::UNDEFINED;
+    target.writeMask = 0xF;
+    target.blending.blendingEnabled = true;
+    target.blending.color = {OxGpu::BlendOperation::Add, OxGpu::BlendFactor::SrcAlpha,
+                             OxGpu::BlendFactor::OneMinusSrcAlpha};
+    target.blending.alpha = target.blending.color;
+    Lumora::RenderStateSet states;
+    states.setColorBlendState(Lumora::ColorBlendState({{target}}));
+    return states;
+}
+
+} // namespace
+
+FrustumRect::FrustumRect()
+{
+    m_parameterBlock = createChild<Lumora::UniformPresetBuffer>();
+    m_parameterBlock->size = 48;
+    m_vertexBuffer = createChild<Lumora::VertexPresetBuffer>();
+    m_vertexBuffer->size = 72;
+    m_vertexBuffer->data = toBytes(std::vector<glm::vec3>{
+            {-1.0f, 1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f},
+            {1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}});
+
+    m_mesh = std::make_unique<Lumora::Mesh>();
+    m_mesh->objectName = "FrustumRect";
+    m_mesh->vertexBuffers = std::vector<Lumora::Buffer*>{m_vertexBuffer};
+    m_mesh->vertexFormat = positionVertexFormat();
+    auto* material = createChild<Lumora::Material>();
+    material->shaderProgram = createApplicationProgram(*this, "frustum_rect");
+    material->setUBO(3, 0, m_parameterBlock, 0);
+    m_renderer = createComponent<Lumora::MeshRenderer>();
+    m_renderer->renderStates = blendedStates();
+    m_renderer->mesh = m_mesh.get();
+    m_renderer->material = material;
+    m_renderer->triangleParsingEnabled = false;
+
+    visible.valueChanged().connect([this](const bool& shown) { m_renderer->mesh = shown ? m_mesh.get() : nullptr; });
+    fillColor.valueChanged().connect([this](const glm::vec4&) { uploadParameters(); });
+    borderColor.valueChanged().connect([this](const glm::vec4&) { uploadParameters(); });
+    borderWidth.valueChanged().connect([this](const float&) { uploadParameters(); });
+    uploadParameters();
+}
+
+FrustumRect::~FrustumRect()
+{
+    // The renderer outlives the mesh (components go with the entity base).
+    m_renderer->mesh = nullptr;
+}
+
+void FrustumRect::uploadParameters()
+{
+    m_parameterBlock->data = toBytes(Parameters{fillColor.get(), borderColor.get(), borderWidth.get(), {}});
+}
+
+} // namespace tvk::lumora
