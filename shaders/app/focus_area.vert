@@ -1,0 +1,28 @@
+#version 450
+#extension GL_EXT_multiview : require
+
+// The focus area's outline and handles, given in world space on the focus plane.
+layout(location = 0) in vec3 vertexPosition;
+layout(location = 1) in vec3 vertexColor;
+
+// Both eyes' cameras of the multiview pass, view 0 left, view 1 right.
+struct EyeCamera {
+    mat4 viewMatrix;
+    mat4 inverseViewMatrix;
+    mat4 projectionMatrix;
+    mat4 inverseProjectionMatrix;
+    mat4 viewProjectionMatrix;
+    mat4 inverseViewProjectionMatrix;
+    mat4 viewportMatrix;
+};
+layout(set = 1, binding = 0) uniform LumoraCamera {
+    EyeCamera eye[2];
+} camera;
+
+layout(location = 0) out vec3 color;
+
+void main()
+{
+    gl_Position = camera.eye[gl_ViewIndex].viewProjectionMatrix * vec4(vertexPosition, 1.0);
+    color = vertexColor;
+}
