@@ -50,7 +50,8 @@ float crosshair(float x, float y)
     return std::min(bar(x, y), bar(y, x));
 }
 
-bool write(const std::filesystem::path& folder, const char* name, const std::function<float(float, float)>& shape)
+bool write(const std::filesystem::path& folder, const char* name,
+           const std::function<float(float, float)>& shape)
 {
     std::vector<uint8_t> pixels(Size * Size * 4);
     for (int row = 0; row < Size; ++row) {
@@ -80,9 +81,9 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path folder = argv[1];
     const bool written =
-            write(folder, "cursor_billboard.png",
-                  [](float x, float y) { return std::min(ring(x, y, 24.0f, 2.0f), disc(x, y, 3.0f)); }) &&
-            write(folder, "cursor_billboard_crosshair.png", crosshair) &&
-            write(folder, "cursor_billboard_dot.png", [](float x, float y) { return disc(x, y, 10.0f); });
+        write(folder, "cursor_billboard.png",
+              [](float x, float y) { return std::min(ring(x, y, 24.0f, 2.0f), disc(x, y, 3.0f)); }) &&
+        write(folder, "cursor_billboard_crosshair.png", crosshair) &&
+        write(folder, "cursor_billboard_dot.png", [](float x, float y) { return disc(x, y, 10.0f); });
     return written ? 0 : 1;
 }

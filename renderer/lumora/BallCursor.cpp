@@ -1,7 +1,8 @@
-#include "BallCursor.h"
+#include <renderer/lumora/BallCursor.h>
 
-#include "ApplicationResources.h"
-#include "PhongMaterial.h"
+#include <renderer/lumora/MarkerGeometry.h>
+#include <renderer/lumora/PhongMaterial.h>
+#include <renderer/lumora/ShaderPair.h>
 
 #include <Lumora/gui/Buffer.h>
 #include <Lumora/gui/Material.h>
@@ -13,7 +14,7 @@ namespace tvk::lumora {
 
 void BallCursor::createMesh(const Lumora::LayerManager& layerManager)
 {
-    auto* program = createApplicationProgram(*this, "multiview.phong");
+    auto* program = createShaderPair(*this, "multiview.phong");
     m_mesh->objectName = "Cursor Mesh";
     Lumora::MeshGenerators::createSphereMesh(m_mesh.get(), 24, 24, 1.0f, glm::mat4(1.0f));
     auto* material = createChild<Lumora::Material>();

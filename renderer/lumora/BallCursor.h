@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CursorBase.h"
+#include <renderer/lumora/CursorBase.h>
 
 namespace tvk::lumora {
 

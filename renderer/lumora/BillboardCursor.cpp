@@ -1,6 +1,7 @@
-#include "BillboardCursor.h"
+#include <renderer/lumora/BillboardCursor.h>
 
-#include "ApplicationResources.h"
+#include <renderer/lumora/MarkerGeometry.h>
+#include <renderer/lumora/ShaderPair.h>
 
 #include <Lumora/gui/Material.h>
 #include <Lumora/gui/Mesh.h>
@@ -43,7 +44,7 @@ BillboardCursor::~BillboardCursor()
 
 void BillboardCursor::createMesh(const Lumora::LayerManager& layerManager)
 {
-    auto* program = createApplicationProgram(*this, "billboard");
+    auto* program = createShaderPair(*this, "billboard");
     m_mesh->objectName = "Billboard Mesh";
     // Stands the x-z grid up into the x-y plane (-90 degrees about x).
     const glm::mat4 upright(glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, -1, 0), glm::vec4(0, 1, 0, 0),

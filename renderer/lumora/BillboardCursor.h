@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CursorBase.h"
+#include <renderer/lumora/CursorBase.h>
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +16,12 @@ namespace tvk::lumora {
 class BillboardCursor : public CursorBase
 {
 public:
-    enum CursorTexture : uint32_t { Default = 0, CrossHair = 1, Dot = 2 };
+    enum CursorTexture : uint32_t
+    {
+        Default = 0,
+        CrossHair = 1,
+        Dot = 2
+    };
 
     explicit BillboardCursor(const Lumora::LayerManager& layerManager);
     ~BillboardCursor() override;

@@ -1,6 +1,7 @@
-#include "CrossCursor.h"
+#include <renderer/lumora/CrossCursor.h>
 
-#include "ApplicationResources.h"
+#include <renderer/lumora/MarkerGeometry.h>
+#include <renderer/lumora/ShaderPair.h>
 
 #include <Lumora/gui/Material.h>
 #include <Lumora/gui/Mesh.h>
@@ -17,14 +18,8 @@ namespace tvk::lumora {
 namespace {
 
 // Corner signs of a box in x, y, z, and its twelve triangles in corner numbers.
-constexpr std::array<glm::vec3, 8> Corners{{{-1, -1, -1},
-                                            {1, -1, -1},
-                                            {1, 1, -1},
-                                            {-1, 1, -1},
-                                            {-1, -1, 1},
-                                            {1, -1, 1},
-                                            {1, 1, 1},
-                                            {-1, 1, 1}}};
+constexpr std::array<glm::vec3, 8> Corners{
+    {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}}};
 constexpr std::array<uint32_t, 36> BoxTriangles{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 0, 4, 7, 7, 3, 0,
                                                 1, 5, 6, 6, 2, 1, 0, 1, 5, 5, 4, 0, 2, 3, 7, 7, 6, 2};
 // Half-extents of the bars along x, z and y, in that order.
@@ -34,7 +29,7 @@ constexpr std::array<glm::vec3, 3> Bars{{{3.0f, 0.1f, 0.1f}, {0.1f, 0.1f, 3.0f},
 
 void CrossCursor::createMesh(const Lumora::LayerManager& layerManager)
 {
-    auto* program = createApplicationProgram(*this, "color");
+    auto* program = createShaderPair(*this, "color");
     m_mesh->objectName = "Cursor Cross Mesh";
     std::vector<glm::vec3> positions;
     std::vector<uint32_t> indices;

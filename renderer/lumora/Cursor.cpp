@@ -1,9 +1,9 @@
-#include "Cursor.h"
+#include <renderer/lumora/Cursor.h>
 
-#include "BallCursor.h"
-#include "BillboardCursor.h"
-#include "CrossCursor.h"
-#include "LumoraWindow.h"
+#include <renderer/lumora/BallCursor.h>
+#include <renderer/lumora/BillboardCursor.h>
+#include <renderer/lumora/CrossCursor.h>
+#include <renderer/lumora/LumoraWindow.h>
 
 #include <Lumora/gui/SrtTransform.h>
 #include <Lumora/gui/StereoCamera.h>
@@ -33,7 +33,8 @@ Cursor::Cursor(const Lumora::LayerManager* layerManager, LumoraWindow* window) :
     m_ball = addChild(std::move(ball));
     m_billboard = addChild(std::make_unique<BillboardCursor>(*layerManager));
 
-    camera.valueChanged().connect([this](Lumora::StereoCamera* const& stereoCamera) { connectCamera(stereoCamera); });
+    camera.valueChanged().connect(
+        [this](Lumora::StereoCamera* const& stereoCamera) { connectCamera(stereoCamera); });
     type.valueChanged().connect([this](const CursorType& value) { setType(value); });
     color.valueChanged().connect([this](const ColorData& value) { applyColor(value); });
     scaleFactor.valueChanged().connect([this](const float&) { updateScale(); });
@@ -102,9 +103,10 @@ void Cursor::connectCamera(Lumora::StereoCamera* stereoCamera)
     m_projectionConnection = OxBindings::ConnectionHandle();
     if (!stereoCamera)
         return;
-    m_viewConnection = stereoCamera->centerViewMatrix.valueChanged().connect([this](const glm::mat4&) { updateScale(); });
+    m_viewConnection =
+        stereoCamera->centerViewMatrix.valueChanged().connect([this](const glm::mat4&) { updateScale(); });
     m_projectionConnection = stereoCamera->lens()->centerProjectionMatrix.valueChanged().connect(
-            [this](const glm::mat4&) { updateScale(); });
+        [this](const glm::mat4&) { updateScale(); });
 }
 
 void Cursor::updateScale()
@@ -117,7 +119,7 @@ void Cursor::updateScale()
     const float fieldOfView = stereoCamera->lens()->verticalFieldOfView.get();
     // The angle that 20 pixels of screen take.
     const float angle =
-            fieldOfView * 0.017453292f / static_cast<float>(m_window->height()) * ScreenHeightInPixels;
+        fieldOfView * 0.017453292f / static_cast<float>(m_window->height()) * ScreenHeightInPixels;
     const auto halfHeight = static_cast<float>(std::tan(static_cast<double>(angle) * 0.5) * distance);
     const float scale = halfHeight * scaleFactor.get();
     m_transform->scale = glm::vec3(scale);

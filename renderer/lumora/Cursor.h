@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ColorData.h"
-#include "CursorType.h"
+#include <renderer/lumora/ColorData.h>
+#include <renderer/lumora/CursorType.h>
 
 #include <Lumora/gui/Entity.h>
 #include <bindings/Property.h>

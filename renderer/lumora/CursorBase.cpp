@@ -1,6 +1,6 @@
-#include "CursorBase.h"
+#include <renderer/lumora/CursorBase.h>
 
-#include "ApplicationResources.h"
+#include <renderer/lumora/MarkerGeometry.h>
 
 #include <Lumora/gui/LayerManager.h>
 #include <Lumora/gui/Material.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColorData.h"
+#include <renderer/lumora/ColorData.h>
 
 #include <Lumora/gui/Entity.h>
 #include <bindings/Property.h>
@@ -37,7 +37,8 @@ public:
 
 protected:
     // Draws the mesh with the material on the named layer.
-    void attach(Lumora::Material* material, const Lumora::LayerManager& layerManager, const std::string& layer);
+    void attach(Lumora::Material* material, const Lumora::LayerManager& layerManager,
+                const std::string& layer);
 
     std::unique_ptr<Lumora::Mesh> m_mesh;
     Lumora::Buffer* m_colorBuffer = nullptr;

@@ -1,7 +1,8 @@
-#include "FocusArea.h"
+#include <renderer/lumora/FocusArea.h>
 
-#include "ApplicationResources.h"
-#include "LumoraWindow.h"
+#include <renderer/lumora/LumoraWindow.h>
+#include <renderer/lumora/MarkerGeometry.h>
+#include <renderer/lumora/ShaderPair.h>
 
 #include <Lumora/gui/Material.h>
 #include <Lumora/gui/MathUtils.h>
@@ -38,7 +39,8 @@ OxGpu::VertexOptions positionAndColorFormat()
 {
     OxGpu::VertexOptions format;
     format.buffers = {{0, 24, OxGpu::VertexRate::Vertex}};
-    format.attributes = {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}, {1, 0, OxGpu::Format::R32G32B32_SFLOAT, 12}};
+    format.attributes = {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
+                         {1, 0, OxGpu::Format::R32G32B32_SFLOAT, 12}};
     return format;
 }
 
@@ -52,7 +54,7 @@ FocusArea::FocusArea()
     m_mesh->objectName = "FocusArea";
     m_mesh->vertexBuffers = std::vector<Lumora::Buffer*>{m_vertexBuffer};
     m_mesh->vertexFormat = positionAndColorFormat();
-    auto* program = createApplicationProgram(*this, "focus_area");
+    auto* program = createShaderPair(*this, "focus_area");
     auto* material = createChild<Lumora::Material>();
     material->shaderProgram = program;
     Lumora::RenderStateSetOptions options;
@@ -73,7 +75,8 @@ FocusArea::FocusArea()
             m_dragZone = None;
         }
     });
-    camera.valueChanged().connect([this](Lumora::StereoCamera* const& stereoCamera) { connectCamera(stereoCamera); });
+    camera.valueChanged().connect(
+        [this](Lumora::StereoCamera* const& stereoCamera) { connectCamera(stereoCamera); });
     center.valueChanged().connect([this](const glm::vec3&) {
         m_centerChanging = true;
         updateGeometry();
@@ -158,8 +161,8 @@ void FocusArea::drag(const glm::vec3& point)
     if (pressDistance == 0.0f)
         return;
     const float ratio = glm::length(center.get() - point) / pressDistance;
-    size = glm::vec3(std::max(MinimumSide, ratio * m_pressSize.x), std::max(MinimumSide, ratio * m_pressSize.y),
-                     0.0f);
+    size = glm::vec3(std::max(MinimumSide, ratio * m_pressSize.x),
+                     std::max(MinimumSide, ratio * m_pressSize.y), 0.0f);
 }
 
 void FocusArea::connectCamera(Lumora::StereoCamera* stereoCamera)
@@ -170,11 +173,11 @@ void FocusArea::connectCamera(Lumora::StereoCamera* stereoCamera)
     if (!stereoCamera)
         return;
     m_projectionConnection = stereoCamera->lens()->centerProjectionMatrix.valueChanged().connect(
-            [this](const glm::mat4&) { updateGeometry(); });
+        [this](const glm::mat4&) { updateGeometry(); });
     m_viewConnection =
-            stereoCamera->centerViewMatrix.valueChanged().connect([this](const glm::mat4&) { updateGeometry(); });
+        stereoCamera->centerViewMatrix.valueChanged().connect([this](const glm::mat4&) { updateGeometry(); });
     m_convergenceConnection =
-            stereoCamera->convergenceDistance.valueChanged().connect([this](const float&) { updateGeometry(); });
+        stereoCamera->convergenceDistance.valueChanged().connect([this](const float&) { updateGeometry(); });
 }
 
 void FocusArea::updateGeometry()
@@ -218,20 +221,20 @@ void FocusArea::updateGeometry()
     const glm::vec3 crossColor = m_hoveredZone == Move ? Red : White;
     const glm::vec3 strokeColor = m_hoveredZone == Resize ? Red : White;
     const std::vector<Vertex> vertices{
-            vertex(left, bottom, White),
-            vertex(left, top, White),
-            vertex(left, top, White),
-            vertex(right, top, White),
-            vertex(right, top, White),
-            vertex(right, bottom, White),
-            vertex(right, bottom, White),
-            vertex(left, bottom, White),
-            vertex(c.x, c.y + HandleReach, crossColor),
-            vertex(c.x, c.y - HandleReach, crossColor),
-            vertex(c.x - HandleReach, c.y, crossColor),
-            vertex(c.x + HandleReach, c.y, crossColor),
-            vertex(c.x + 0.5f * s.x, c.y + 0.3f * s.y, strokeColor),
-            vertex(c.x + 0.3f * s.x, c.y + 0.5f * s.y, strokeColor),
+        vertex(left, bottom, White),
+        vertex(left, top, White),
+        vertex(left, top, White),
+        vertex(right, top, White),
+        vertex(right, top, White),
+        vertex(right, bottom, White),
+        vertex(right, bottom, White),
+        vertex(left, bottom, White),
+        vertex(c.x, c.y + HandleReach, crossColor),
+        vertex(c.x, c.y - HandleReach, crossColor),
+        vertex(c.x - HandleReach, c.y, crossColor),
+        vertex(c.x + HandleReach, c.y, crossColor),
+        vertex(c.x + 0.5f * s.x, c.y + 0.3f * s.y, strokeColor),
+        vertex(c.x + 0.3f * s.x, c.y + 0.5f * s.y, strokeColor),
     };
     m_vertexBuffer->data = toBytes(vertices);
 }

@@ -32,7 +32,12 @@ class LumoraWindow;
 class FocusArea : public Lumora::Entity
 {
 public:
-    enum Zone : uint32_t { Move = 0, Resize = 1, None = 2 };
+    enum Zone : uint32_t
+    {
+        Move = 0,
+        Resize = 1,
+        None = 2
+    };
 
     // One vertex of the drawing: world position, then colour.
     struct Vertex

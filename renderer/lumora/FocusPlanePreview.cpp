@@ -1,6 +1,7 @@
-#include "FocusPlanePreview.h"
+#include <renderer/lumora/FocusPlanePreview.h>
 
-#include "ApplicationResources.h"
+#include <renderer/lumora/MarkerGeometry.h>
+#include <renderer/lumora/ShaderPair.h>
 
 #include <Lumora/gui/Material.h>
 #include <Lumora/gui/Mesh.h>
@@ -23,7 +24,7 @@ FocusPlanePreview::FocusPlanePreview()
     m_mesh->objectName = "FocusPlanePreviewMesh";
     m_mesh->vertexBuffers = std::vector<Lumora::Buffer*>{m_vertexBuffer};
     m_mesh->vertexFormat = positionVertexFormat();
-    auto* program = createApplicationProgram(*this, "focus_plane");
+    auto* program = createShaderPair(*this, "focus_plane");
     auto* material = createChild<Lumora::Material>();
     material->shaderProgram = program;
     m_renderer = createComponent<Lumora::MeshRenderer>();
@@ -36,7 +37,8 @@ FocusPlanePreview::FocusPlanePreview()
         if (shown)
             updateGeometry();
     });
-    camera.valueChanged().connect([this](Lumora::StereoCamera* const& stereoCamera) { connectCamera(stereoCamera); });
+    camera.valueChanged().connect(
+        [this](Lumora::StereoCamera* const& stereoCamera) { connectCamera(stereoCamera); });
 }
 
 FocusPlanePreview::~FocusPlanePreview()
@@ -53,11 +55,11 @@ void FocusPlanePreview::connectCamera(Lumora::StereoCamera* stereoCamera)
     if (!stereoCamera)
         return;
     m_projectionConnection = stereoCamera->lens()->centerProjectionMatrix.valueChanged().connect(
-            [this](const glm::mat4&) { updateGeometry(); });
+        [this](const glm::mat4&) { updateGeometry(); });
     m_viewConnection =
-            stereoCamera->centerViewMatrix.valueChanged().connect([this](const glm::mat4&) { updateGeometry(); });
+        stereoCamera->centerViewMatrix.valueChanged().connect([this](const glm::mat4&) { updateGeometry(); });
     m_convergenceConnection =
-            stereoCamera->convergenceDistance.valueChanged().connect([this](const float&) { updateGeometry(); });
+        stereoCamera->convergenceDistance.valueChanged().connect([this](const float&) { updateGeometry(); });
 }
 
 void FocusPlanePreview::updateGeometry()
@@ -68,7 +70,7 @@ void FocusPlanePreview::updateGeometry()
     const glm::vec3 focus = stereoCamera->position.get() +
                             stereoCamera->viewDirection.get() * stereoCamera->convergenceDistance.get();
     const glm::mat4 viewProjection =
-            stereoCamera->lens()->centerProjectionMatrix.get() * stereoCamera->centerViewMatrix.get();
+        stereoCamera->lens()->centerProjectionMatrix.get() * stereoCamera->centerViewMatrix.get();
     const glm::vec4 clip = viewProjection * glm::vec4(focus, 1.0f);
     const float depth = clip.z / clip.w;
     const glm::mat4 inverseViewProjection = glm::inverse(viewProjection);

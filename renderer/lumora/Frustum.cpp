@@ -1,6 +1,7 @@
-#include "Frustum.h"
+#include <renderer/lumora/Frustum.h>
 
-#include "ApplicationResources.h"
+#include <renderer/lumora/MarkerGeometry.h>
+#include <renderer/lumora/ShaderPair.h>
 
 #include <Lumora/gui/Camera.h>
 #include <Lumora/gui/Material.h>
@@ -39,7 +40,7 @@ Frustum::Frustum()
     m_linesMesh->vertexBuffers = std::vector<Lumora::Buffer*>{m_linesBuffer};
     m_linesMesh->vertexFormat = positionVertexFormat();
     auto* linesMaterial = createChild<Lumora::Material>();
-    linesMaterial->shaderProgram = createApplicationProgram(*this, "frustum_lines");
+    linesMaterial->shaderProgram = createShaderPair(*this, "frustum_lines");
     linesMaterial->setUBO(4, 0, m_viewProjectionBlock, 0);
     m_linesRenderer = createComponent<Lumora::MeshRenderer>();
     m_linesRenderer->renderStates = lineStates();
@@ -54,7 +55,7 @@ Frustum::Frustum()
     m_trianglesMesh->vertexBuffers = std::vector<Lumora::Buffer*>{m_trianglesBuffer};
     m_trianglesMesh->vertexFormat = positionVertexFormat();
     auto* trianglesMaterial = createChild<Lumora::Material>();
-    trianglesMaterial->shaderProgram = createApplicationProgram(*this, "frustum_tris");
+    trianglesMaterial->shaderProgram = createShaderPair(*this, "frustum_tris");
     m_colorBlock = createChild<Lumora::UniformPresetBuffer>();
     m_colorBlock->size = 16;
     trianglesMaterial->setUBO(3, 0, m_colorBlock, 0);
@@ -68,7 +69,8 @@ Frustum::Frustum()
         m_linesRenderer->mesh = shown ? m_linesMesh.get() : nullptr;
         m_trianglesRenderer->mesh = shown ? m_trianglesMesh.get() : nullptr;
     });
-    camera.valueChanged().connect([this](Lumora::Camera* const& topViewCamera) { connectCamera(topViewCamera); });
+    camera.valueChanged().connect(
+        [this](Lumora::Camera* const& topViewCamera) { connectCamera(topViewCamera); });
     viewMatrix.valueChanged().connect([this](const glm::mat4&) { updateGeometry(); });
     projectionMatrix.valueChanged().connect([this](const glm::mat4&) { updateGeometry(); });
     convergenceDistance.valueChanged().connect([this](const float&) { updateGeometry(); });
@@ -88,10 +90,10 @@ void Frustum::connectCamera(Lumora::Camera* topViewCamera)
     m_cameraProjectionConnection = OxBindings::ConnectionHandle();
     if (!topViewCamera)
         return;
-    m_cameraViewConnection =
-            topViewCamera->viewMatrix.valueChanged().connect([this](const glm::mat4&) { refreshViewProjection(); });
+    m_cameraViewConnection = topViewCamera->viewMatrix.valueChanged().connect(
+        [this](const glm::mat4&) { refreshViewProjection(); });
     m_cameraProjectionConnection = topViewCamera->lens()->projectionMatrix.valueChanged().connect(
-            [this](const glm::mat4&) { refreshViewProjection(); });
+        [this](const glm::mat4&) { refreshViewProjection(); });
 }
 
 void Frustum::updateGeometry()
@@ -113,8 +115,8 @@ void Frustum::updateGeometry()
     const glm::vec3 w4 = deviceToWorld(inverseViewProjection, {-1.0f, 0.5f, 1.0f});
     const glm::vec3 w5 = deviceToWorld(inverseViewProjection, {1.0f, 0.5f, 1.0f});
 
-    m_linesBuffer->data = toBytes(std::vector<glm::vec3>{w0, w1, w2, w3, w4, w5, w0, w4, w1, w5, eye,
-                                                         convergencePoint});
+    m_linesBuffer->data =
+        toBytes(std::vector<glm::vec3>{w0, w1, w2, w3, w4, w5, w0, w4, w1, w5, eye, convergencePoint});
     m_trianglesBuffer->data = toBytes(std::vector<glm::vec3>{w0, w1, w4, w4, w1, w5});
     refreshViewProjection();
 }
@@ -122,8 +124,8 @@ void Frustum::updateGeometry()
 void Frustum::refreshViewProjection()
 {
     if (Lumora::Camera* topViewCamera = camera.get())
-        m_viewProjectionBlock->data = toBytes(topViewCamera->lens()->projectionMatrix.get() *
-                                              topViewCamera->viewMatrix.get());
+        m_viewProjectionBlock->data =
+            toBytes(topViewCamera->lens()->projectionMatrix.get() * topViewCamera->viewMatrix.get());
 }
 
 } // namespace tvk::lumora

@@ -1,6 +1,7 @@
-#include "FrustumRect.h"
+#include <renderer/lumora/FrustumRect.h>
 
-#include "ApplicationResources.h"
+#include <renderer/lumora/MarkerGeometry.h>
+#include <renderer/lumora/ShaderPair.h>
 
 #include <Lumora/gui/Material.h>
 #include <Lumora/gui/Mesh.h>
@@ -39,16 +40,19 @@ FrustumRect::FrustumRect()
     m_parameterBlock->size = 48;
     m_vertexBuffer = createChild<Lumora::VertexPresetBuffer>();
     m_vertexBuffer->size = 72;
-    m_vertexBuffer->data = toBytes(std::vector<glm::vec3>{
-            {-1.0f, 1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f},
-            {1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}});
+    m_vertexBuffer->data = toBytes(std::vector<glm::vec3>{{-1.0f, 1.0f, 0.0f},
+                                                          {-1.0f, -1.0f, 0.0f},
+                                                          {1.0f, -1.0f, 0.0f},
+                                                          {1.0f, -1.0f, 0.0f},
+                                                          {1.0f, 1.0f, 0.0f},
+                                                          {-1.0f, 1.0f, 0.0f}});
 
     m_mesh = std::make_unique<Lumora::Mesh>();
     m_mesh->objectName = "FrustumRect";
     m_mesh->vertexBuffers = std::vector<Lumora::Buffer*>{m_vertexBuffer};
     m_mesh->vertexFormat = positionVertexFormat();
     auto* material = createChild<Lumora::Material>();
-    material->shaderProgram = createApplicationProgram(*this, "frustum_rect");
+    material->shaderProgram = createShaderPair(*this, "frustum_rect");
     material->setUBO(3, 0, m_parameterBlock, 0);
     m_renderer = createComponent<Lumora::MeshRenderer>();
     m_renderer->renderStates = blendedStates();
@@ -56,7 +60,8 @@ FrustumRect::FrustumRect()
     m_renderer->material = material;
     m_renderer->triangleParsingEnabled = false;
 
-    visible.valueChanged().connect([this](const bool& shown) { m_renderer->mesh = shown ? m_mesh.get() : nullptr; });
+    visible.valueChanged().connect(
+        [this](const bool& shown) { m_renderer->mesh = shown ? m_mesh.get() : nullptr; });
     fillColor.valueChanged().connect([this](const glm::vec4&) { uploadParameters(); });
     borderColor.valueChanged().connect([this](const glm::vec4&) { uploadParameters(); });
     borderWidth.valueChanged().connect([this](const float&) { uploadParameters(); });

@@ -1,8 +1,8 @@
-#include "PickingApplicationLayer.h"
+#include <renderer/lumora/PickingApplicationLayer.h>
 
-#include "Cursor.h"
-#include "FocusArea.h"
-#include "LumoraWindow.h"
+#include <renderer/lumora/Cursor.h>
+#include <renderer/lumora/FocusArea.h>
+#include <renderer/lumora/LumoraWindow.h>
 
 #include <Lumora/gui/SpatialAspect.h>
 #include <Lumora/gui/StereoCamera.h>
@@ -20,8 +20,8 @@ namespace {
 // The world point of the nearest hit (the first listed among equals); none without hits.
 std::optional<glm::vec3> nearestHit(const std::vector<Lumora::SpatialAspect::Hit>& hits)
 {
-    const auto nearest = std::min_element(hits.begin(), hits.end(),
-                                          [](const auto& a, const auto& b) { return a.distance < b.distance; });
+    const auto nearest = std::min_element(
+        hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.distance < b.distance; });
     if (nearest == hits.end())
         return std::nullopt;
     return nearest->position;
@@ -93,7 +93,8 @@ void PickingApplicationLayer::updateAutoFocus()
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {
             const glm::vec2 sample(column * size.x + left, row * size.y + top);
-            if (const auto hit = nearestHit(m_spatialAspect->screenCastRay(sample, viewport, view, projection))) {
+            if (const auto hit =
+                    nearestHit(m_spatialAspect->screenCastRay(sample, viewport, view, projection))) {
                 // From the camera, not along the ray, which starts on the near plane.
                 sum += glm::distance(stereoCamera->position.get(), *hit);
                 ++count;

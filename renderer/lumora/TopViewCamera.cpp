@@ -1,4 +1,4 @@
-#include "TopViewCamera.h"
+#include <renderer/lumora/TopViewCamera.h>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -27,7 +27,7 @@ TopViewCameraProjInfo topViewProjectionFrom(const float& nearPlane, const float&
                                             const float& interocularDistance, const bool& toeIn)
 {
     const float horizontalHalfAngle =
-            std::atan(std::tan(verticalFieldOfView * 0.01745329f * 0.5f) * aspectRatio);
+        std::atan(std::tan(verticalFieldOfView * 0.01745329f * 0.5f) * aspectRatio);
     const float slope = std::tan(horizontalHalfAngle);
     const float extra = toeIn ? 0.0f : 2.0f * std::abs(interocularDistance);
     const float depth = farPlane - nearPlane;

@@ -1,26 +1,11 @@
 #version 450
 #extension GL_EXT_multiview : require
+#extension GL_GOOGLE_include_directive : require
+
+#include "scene.glsl"
 
 // The cross cursor: positions in the entity's space, one flat colour.
 layout(location = 0) in vec3 vertexPosition;
-
-layout(set = 0, binding = 0) uniform LumoraEntity {
-    mat4 model;
-} entity;
-
-// Both eyes' cameras of the multiview pass, view 0 left, view 1 right.
-struct EyeCamera {
-    mat4 viewMatrix;
-    mat4 inverseViewMatrix;
-    mat4 projectionMatrix;
-    mat4 inverseProjectionMatrix;
-    mat4 viewProjectionMatrix;
-    mat4 inverseViewProjectionMatrix;
-    mat4 viewportMatrix;
-};
-layout(set = 1, binding = 0) uniform LumoraCamera {
-    EyeCamera eye[2];
-} camera;
 
 void main()
 {

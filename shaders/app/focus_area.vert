@@ -1,23 +1,12 @@
 #version 450
 #extension GL_EXT_multiview : require
+#extension GL_GOOGLE_include_directive : require
+
+#include "scene.glsl"
 
 // The focus area's outline and handles, given in world space on the focus plane.
 layout(location = 0) in vec3 vertexPosition;
 layout(location = 1) in vec3 vertexColor;
-
-// Both eyes' cameras of the multiview pass, view 0 left, view 1 right.
-struct EyeCamera {
-    mat4 viewMatrix;
-    mat4 inverseViewMatrix;
-    mat4 projectionMatrix;
-    mat4 inverseProjectionMatrix;
-    mat4 viewProjectionMatrix;
-    mat4 inverseViewProjectionMatrix;
-    mat4 viewportMatrix;
-};
-layout(set = 1, binding = 0) uniform LumoraCamera {
-    EyeCamera eye[2];
-} camera;
 
 layout(location = 0) out vec3 color;
 

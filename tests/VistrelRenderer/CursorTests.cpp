@@ -34,8 +34,8 @@ constexpr const char* DotPicture = "assets/cursor_billboard_dot.png";
 
 Lumora::LayerManager* presenterLayers(Lumora::LayerManager& layers)
 {
-    for (const char* name : {"Alpha", "Opaque", "StereoImage", "StereoVideo", "FocusArea", "Frustums", "Skybox",
-                             "FocusPlaneAndCursor", "CursorBillboard"})
+    for (const char* name : {"Alpha", "Opaque", "StereoImage", "StereoVideo", "FocusArea", "Frustums",
+                             "Skybox", "FocusPlaneAndCursor", "CursorBillboard"})
         layers.addLayer(name);
     return &layers;
 }
@@ -149,15 +149,15 @@ TEST_P(CursorTypes, TheTypePicksThePartsAndThePicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Cursor, CursorTypes,
-        ::testing::Values(TypeCase{"Ball", 4, 0, true, false, true, DefaultPicture},
-                          TypeCase{"CrossKeepsThePicture", 2, 1, false, true, false, CrossHairPicture},
-                          TypeCase{"CrossHair", 0, 2, false, false, true, CrossHairPicture},
-                          TypeCase{"Dot", 0, 3, false, false, true, DotPicture},
-                          TypeCase{"Sphere", 3, 4, true, false, false, DefaultPicture},
-                          TypeCase{"BallAfterCrossRestoresThePicture", 2, 0, true, false, true, DefaultPicture},
-                          TypeCase{"OutOfRangeIsBall", 3, 7, true, false, true, DefaultPicture}),
-        [](const auto& info) { return std::string(info.param.name); });
+    Cursor, CursorTypes,
+    ::testing::Values(TypeCase{"Ball", 4, 0, true, false, true, DefaultPicture},
+                      TypeCase{"CrossKeepsThePicture", 2, 1, false, true, false, CrossHairPicture},
+                      TypeCase{"CrossHair", 0, 2, false, false, true, CrossHairPicture},
+                      TypeCase{"Dot", 0, 3, false, false, true, DotPicture},
+                      TypeCase{"Sphere", 3, 4, true, false, false, DefaultPicture},
+                      TypeCase{"BallAfterCrossRestoresThePicture", 2, 0, true, false, true, DefaultPicture},
+                      TypeCase{"OutOfRangeIsBall", 3, 7, true, false, true, DefaultPicture}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CursorTest, ReEnablingAPartRestoresTheSameMesh)
 {

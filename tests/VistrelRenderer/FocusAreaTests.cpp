@@ -70,7 +70,8 @@ protected:
     }
     float focusDepth() const
     {
-        return onScreen(camera.position.get() + camera.viewDirection.get() * camera.convergenceDistance.get()).z;
+        return onScreen(camera.position.get() + camera.viewDirection.get() * camera.convergenceDistance.get())
+            .z;
     }
 
     RuntimeFolder runtime;
@@ -121,16 +122,16 @@ TEST_P(FocusAreaZones, HoverFindsTheZoneUnderThePointer)
     EXPECT_EQ(area.hoveredZone(), GetParam().zone);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        FocusArea, FocusAreaZones,
-        ::testing::Values(ZoneCase{"InsideTheCornerTriangle", {445, 345}, FocusArea::Resize},
-                          ZoneCase{"OnTheStroke", {440, 340}, FocusArea::Resize},
-                          ZoneCase{"OnTheCorner", {450, 350}, FocusArea::Resize},
-                          ZoneCase{"NearTheCentre", {410, 310}, FocusArea::Move},
-                          ZoneCase{"ExactlyTwentyFromTheCentre", {400, 320}, FocusArea::None},
-                          ZoneCase{"BesideTheStroke", {430, 330}, FocusArea::None},
-                          ZoneCase{"OutsideTheArea", {100, 100}, FocusArea::None}),
-        [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FocusArea, FocusAreaZones,
+                         ::testing::Values(ZoneCase{"InsideTheCornerTriangle", {445, 345}, FocusArea::Resize},
+                                           ZoneCase{"OnTheStroke", {440, 340}, FocusArea::Resize},
+                                           ZoneCase{"OnTheCorner", {450, 350}, FocusArea::Resize},
+                                           ZoneCase{"NearTheCentre", {410, 310}, FocusArea::Move},
+                                           ZoneCase{
+                                               "ExactlyTwentyFromTheCentre", {400, 320}, FocusArea::None},
+                                           ZoneCase{"BesideTheStroke", {430, 330}, FocusArea::None},
+                                           ZoneCase{"OutsideTheArea", {100, 100}, FocusArea::None}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FocusAreaTest, TheHoveredHandleTurnsRed)
 {
@@ -291,7 +292,8 @@ TEST_F(FocusAreaTest, AreaAndPreviewFollowTheConvergenceDistance)
     const auto corners = valuesOf<glm::vec3>(preview.vertexBuffer());
     ASSERT_EQ(corners.size(), 6u);
     // A, D, C, C, B, A: the middle half of the view in each direction.
-    const std::vector<glm::vec2> expected{{200, 450}, {200, 150}, {600, 150}, {600, 150}, {600, 450}, {200, 450}};
+    const std::vector<glm::vec2> expected{{200, 450}, {200, 150}, {600, 150},
+                                          {600, 150}, {600, 450}, {200, 450}};
     for (size_t i = 0; i < corners.size(); ++i) {
         SCOPED_TRACE("corner " + std::to_string(i));
         expectNear(glm::vec2(onScreen(corners[i])), expected[i]);

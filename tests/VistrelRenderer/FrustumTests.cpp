@@ -49,7 +49,8 @@ class TopViewProjection : public ::testing::TestWithParam<ProjectionCase>
 TEST_P(TopViewProjection, CoversTheDepthRangeAndTheEyesSpread)
 {
     const ProjectionCase& c = GetParam();
-    const auto info = tvk::lumora::topViewProjectionFrom(0.1f, 1000.0f, c.fieldOfView, c.aspect, 0.06f, c.toeIn);
+    const auto info =
+        tvk::lumora::topViewProjectionFrom(0.1f, 1000.0f, c.fieldOfView, c.aspect, 0.06f, c.toeIn);
     EXPECT_NEAR(info.x, c.x, 0.005f);
     EXPECT_NEAR(info.y, c.y, 0.005f);
     EXPECT_FLOAT_EQ(info.nearPlane, 0.1f);
@@ -57,12 +58,12 @@ TEST_P(TopViewProjection, CoversTheDepthRangeAndTheEyesSpread)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Frustums, TopViewProjection,
-        ::testing::Values(ProjectionCase{"WideShifted", 90.0f, 2.0f, false, -1999.92f, 3999.84f},
-                          ProjectionCase{"WideToedIn", 90.0f, 2.0f, true, -1999.80f, 3999.60f},
-                          // Narrow: half the depth range is wider than the frustum.
-                          ProjectionCase{"NarrowHalfDepthWins", 25.0f, 1.0f, false, -499.95f, 499.95f}),
-        [](const auto& info) { return std::string(info.param.name); });
+    Frustums, TopViewProjection,
+    ::testing::Values(ProjectionCase{"WideShifted", 90.0f, 2.0f, false, -1999.92f, 3999.84f},
+                      ProjectionCase{"WideToedIn", 90.0f, 2.0f, true, -1999.80f, 3999.60f},
+                      // Narrow: half the depth range is wider than the frustum.
+                      ProjectionCase{"NarrowHalfDepthWins", 25.0f, 1.0f, false, -499.95f, 499.95f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TopViewLookAt, StandsAboveTheMiddleOfTheDepthRangeLookingDown)
 {
@@ -225,8 +226,9 @@ TEST(FrustumRect, CoversTheWholeViewBlendedOverTheScene)
 {
     RuntimeFolder runtime;
     FrustumRect rect;
-    EXPECT_EQ(valuesOf<glm::vec3>(rect.vertexBuffer()),
-              (std::vector<glm::vec3>{{-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}));
+    EXPECT_EQ(
+        valuesOf<glm::vec3>(rect.vertexBuffer()),
+        (std::vector<glm::vec3>{{-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}));
     const auto& states = rect.meshRenderer()->renderStates.get();
     ASSERT_TRUE(states.colorBlendStateOverridden());
     const auto& targets = states.colorBlendState().attachments.get();

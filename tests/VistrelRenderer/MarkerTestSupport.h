@@ -40,7 +40,10 @@ public:
 class RuntimeFolder
 {
 public:
-    RuntimeFolder() : m_previous(std::filesystem::current_path()) { std::filesystem::current_path(OX_RUNTIME_DIR); }
+    RuntimeFolder() : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(OX_RUNTIME_DIR);
+    }
     ~RuntimeFolder() { std::filesystem::current_path(m_previous); }
 
     RuntimeFolder(const RuntimeFolder&) = delete;

@@ -7,24 +7,11 @@
 #include <glm/vec3.hpp>
 
 #include <cstring>
-#include <string_view>
 #include <type_traits>
 #include <vector>
 
-namespace OxFoundation {
-class Object;
-}
-
-namespace Lumora {
-class SpirVShaderProgram;
-}
-
 // Pieces every scene marker of the presenter builds the same way.
 namespace tvk::lumora {
-
-// A program read from "lumora/shaders/<name>.vert.spv" and "lumora/shaders/<name>.frag.spv"
-// (relative to the working directory), made as an object child of `parent`.
-Lumora::SpirVShaderProgram* createApplicationProgram(OxFoundation::Object& parent, std::string_view name);
 
 // One vertex buffer of tightly packed positions (three floats) at location 0.
 OxGpu::VertexOptions positionVertexFormat();

@@ -1,22 +1,10 @@
-#include "ApplicationResources.h"
+#include <renderer/lumora/MarkerGeometry.h>
 
-#include <Lumora/gui/SpirVShaderProgram.h>
-#include <OxFoundation/Object.h>
-
-#include <fmt/format.h>
 #include <glm/glm.hpp>
 
 #include <cmath>
 
 namespace tvk::lumora {
-
-Lumora::SpirVShaderProgram* createApplicationProgram(OxFoundation::Object& parent, std::string_view name)
-{
-    auto* program = parent.createChild<Lumora::SpirVShaderProgram>();
-    program->vertexShader = fmt::format("lumora/shaders/{}.vert.spv", name);
-    program->fragmentShader = fmt::format("lumora/shaders/{}.frag.spv", name);
-    return program;
-}
 
 OxGpu::VertexOptions positionVertexFormat()
 {
