@@ -7,7 +7,6 @@
 #include <renderer/lumora/PhongMaterial.h>
 
 #include <Lumora/gui/Buffer.h>
-#include <Lumora/gui/LayerManager.h>
 #include <Lumora/gui/Mesh.h>
 #include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/SrtTransform.h>
@@ -31,14 +30,6 @@ namespace {
 constexpr const char* DefaultPicture = "assets/cursor_billboard.png";
 constexpr const char* CrossHairPicture = "assets/cursor_billboard_crosshair.png";
 constexpr const char* DotPicture = "assets/cursor_billboard_dot.png";
-
-Lumora::LayerManager* presenterLayers(Lumora::LayerManager& layers)
-{
-    for (const char* name : {"Alpha", "Opaque", "StereoImage", "StereoVideo", "FocusArea", "Frustums",
-                             "Skybox", "FocusPlaneAndCursor", "CursorBillboard"})
-        layers.addLayer(name);
-    return &layers;
-}
 
 bool shown(const CursorBase* part)
 {

@@ -3,6 +3,7 @@
 #include <renderer/lumora/LumoraWindow.h>
 
 #include <Lumora/gui/AbstractCamera.h>
+#include <Lumora/gui/LayerManager.h>
 #include <Lumora/gui/Transform.h>
 
 #include <cstring>
@@ -70,4 +71,13 @@ template <typename T, typename BufferT> std::vector<T> valuesOf(const BufferT* b
     if (!values.empty())
         std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
     return values;
+}
+
+// The presenter's layers, in its order, for markers that pick their layer by name.
+inline Lumora::LayerManager* presenterLayers(Lumora::LayerManager& layers)
+{
+    for (const char* name : {"Alpha", "Opaque", "StereoImage", "StereoVideo", "FocusArea", "Frustums",
+                             "Skybox", "FocusPlaneAndCursor", "CursorBillboard"})
+        layers.addLayer(name);
+    return &layers;
 }
