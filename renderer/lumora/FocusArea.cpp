@@ -2,14 +2,12 @@
 
 #include <renderer/lumora/LumoraWindow.h>
 #include <renderer/lumora/MarkerGeometry.h>
-#include <renderer/lumora/ShaderPair.h>
 
 #include <Lumora/gui/Material.h>
 #include <Lumora/gui/MathUtils.h>
 #include <Lumora/gui/Mesh.h>
 #include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/PresetBuffer.h>
-#include <Lumora/gui/SpirVShaderProgram.h>
 #include <Lumora/gui/StereoCamera.h>
 #include <OxGui/MouseMoveEvent.h>
 #include <OxGui/MousePressEvent.h>
@@ -50,20 +48,11 @@ FocusArea::FocusArea()
 {
     m_vertexBuffer = createChild<Lumora::VertexPresetBuffer>();
     m_vertexBuffer->size = 336;
-    m_mesh = std::make_unique<Lumora::Mesh>();
-    m_mesh->objectName = "FocusArea";
-    m_mesh->vertexBuffers = std::vector<Lumora::Buffer*>{m_vertexBuffer};
-    m_mesh->vertexFormat = positionAndColorFormat();
-    auto* program = createShaderPair(*this, "focus_area");
-    auto* material = createChild<Lumora::Material>();
-    material->shaderProgram = program;
+    m_mesh = createMarkerMesh("FocusArea", m_vertexBuffer, positionAndColorFormat());
     Lumora::RenderStateSetOptions options;
     options.primitiveRasterizerState.topology = OxGpu::PrimitiveTopology::LineList;
-    m_renderer = createComponent<Lumora::MeshRenderer>();
-    m_renderer->renderStates = Lumora::RenderStateSet(options);
-    m_renderer->mesh = m_mesh.get();
-    m_renderer->material = material;
-    m_renderer->triangleParsingEnabled = false;
+    m_renderer = drawMarker(*this, m_mesh.get(), createMarkerMaterial(*this, "focus_area"),
+                            Lumora::RenderStateSet(options));
 
     visible.valueChanged().connect([this](const bool& shown) {
         m_renderer->mesh = shown ? m_mesh.get() : nullptr;
@@ -76,7 +65,7 @@ FocusArea::FocusArea()
         }
     });
     camera.valueChanged().connect(
-        [this](Lumora::StereoCamera* const& stereoCamera) { connectCamera(stereoCamera); });
+        [this](Lumora::StereoCamera* const& stereoCamera) { m_focusPlane.follow(stereoCamera); });
     center.valueChanged().connect([this](const glm::vec3&) {
         m_centerChanging = true;
         updateGeometry();
@@ -165,21 +154,6 @@ void FocusArea::drag(const glm::vec3& point)
                      std::max(MinimumSide, ratio * m_pressSize.y), 0.0f);
 }
 
-void FocusArea::connectCamera(Lumora::StereoCamera* stereoCamera)
-{
-    m_projectionConnection = OxBindings::ConnectionHandle();
-    m_viewConnection = OxBindings::ConnectionHandle();
-    m_convergenceConnection = OxBindings::ConnectionHandle();
-    if (!stereoCamera)
-        return;
-    m_projectionConnection = stereoCamera->lens()->centerProjectionMatrix.valueChanged().connect(
-        [this](const glm::mat4&) { updateGeometry(); });
-    m_viewConnection =
-        stereoCamera->centerViewMatrix.valueChanged().connect([this](const glm::mat4&) { updateGeometry(); });
-    m_convergenceConnection =
-        stereoCamera->convergenceDistance.valueChanged().connect([this](const float&) { updateGeometry(); });
-}
-
 void FocusArea::updateGeometry()
 {
     const LumoraWindow* target = window.get();
@@ -205,9 +179,7 @@ void FocusArea::updateGeometry()
 
     const glm::mat4& view = stereoCamera->centerViewMatrix.get();
     const glm::mat4& projection = stereoCamera->lens()->centerProjectionMatrix.get();
-    const glm::vec3 focus = stereoCamera->position.get() +
-                            stereoCamera->viewDirection.get() * stereoCamera->convergenceDistance.get();
-    const float depth = Lumora::MathUtils::project(focus, view, projection, viewport).z;
+    const float depth = focusPlaneDepth(*stereoCamera);
     auto vertex = [&](float x, float y, const glm::vec3& color) {
         return Vertex{Lumora::MathUtils::unproject({x, y, depth}, view, projection, viewport), color};
     };

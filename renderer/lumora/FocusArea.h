@@ -1,8 +1,9 @@
 #pragma once
 
+#include <renderer/lumora/FocusPlaneTracker.h>
+
 #include <Lumora/gui/Entity.h>
 #include <bindings/Property.h>
-#include <bindings/ScopedConnection.h>
 
 #include <glm/vec3.hpp>
 
@@ -71,7 +72,6 @@ private:
     void updateHover(const glm::vec3& point);
     void drag(const glm::vec3& point);
     void updateGeometry();
-    void connectCamera(Lumora::StereoCamera* stereoCamera);
 
     Zone m_hoveredZone = None;
     Zone m_dragZone = None;
@@ -81,9 +81,7 @@ private:
     glm::vec3 m_pressSize{0.0f};
     uint32_t m_knownWidth = 1;
     uint32_t m_knownHeight = 1;
-    OxBindings::ScopedConnection m_projectionConnection;
-    OxBindings::ScopedConnection m_viewConnection;
-    OxBindings::ScopedConnection m_convergenceConnection;
+    FocusPlaneTracker m_focusPlane{[this] { updateGeometry(); }};
     Lumora::Buffer* m_vertexBuffer = nullptr;
     std::unique_ptr<Lumora::Mesh> m_mesh;
     Lumora::MeshRenderer* m_renderer = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <renderer/lumora/FocusPlaneTracker.h>
+
 #include <Lumora/gui/Entity.h>
 #include <bindings/Property.h>
-#include <bindings/ScopedConnection.h>
 
 #include <memory>
 
@@ -31,11 +32,8 @@ public:
 
 private:
     void updateGeometry();
-    void connectCamera(Lumora::StereoCamera* stereoCamera);
 
-    OxBindings::ScopedConnection m_projectionConnection;
-    OxBindings::ScopedConnection m_viewConnection;
-    OxBindings::ScopedConnection m_convergenceConnection;
+    FocusPlaneTracker m_focusPlane{[this] { updateGeometry(); }};
     Lumora::Buffer* m_vertexBuffer = nullptr;
     std::unique_ptr<Lumora::Mesh> m_mesh;
     Lumora::MeshRenderer* m_renderer = nullptr;

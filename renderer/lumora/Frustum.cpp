@@ -1,14 +1,12 @@
 #include <renderer/lumora/Frustum.h>
 
 #include <renderer/lumora/MarkerGeometry.h>
-#include <renderer/lumora/ShaderPair.h>
 
 #include <Lumora/gui/Camera.h>
 #include <Lumora/gui/Material.h>
 #include <Lumora/gui/Mesh.h>
 #include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/PresetBuffer.h>
-#include <Lumora/gui/SpirVShaderProgram.h>
 
 #include <glm/glm.hpp>
 
@@ -35,35 +33,20 @@ Frustum::Frustum()
 
     m_linesBuffer = createChild<Lumora::VertexPresetBuffer>();
     m_linesBuffer->size = 144;
-    m_linesMesh = std::make_unique<Lumora::Mesh>();
-    m_linesMesh->objectName = "FrustumLines";
-    m_linesMesh->vertexBuffers = std::vector<Lumora::Buffer*>{m_linesBuffer};
-    m_linesMesh->vertexFormat = positionVertexFormat();
-    auto* linesMaterial = createChild<Lumora::Material>();
-    linesMaterial->shaderProgram = createShaderPair(*this, "frustum_lines");
+    m_linesMesh = createMarkerMesh("FrustumLines", m_linesBuffer, positionVertexFormat());
+    auto* linesMaterial = createMarkerMaterial(*this, "frustum_lines");
     linesMaterial->setUBO(4, 0, m_viewProjectionBlock, 0);
-    m_linesRenderer = createComponent<Lumora::MeshRenderer>();
-    m_linesRenderer->renderStates = lineStates();
-    m_linesRenderer->mesh = m_linesMesh.get();
-    m_linesRenderer->material = linesMaterial;
-    m_linesRenderer->triangleParsingEnabled = false;
+    m_linesRenderer = drawMarker(*this, m_linesMesh.get(), linesMaterial, lineStates());
 
     m_trianglesBuffer = createChild<Lumora::VertexPresetBuffer>();
     m_trianglesBuffer->size = 72;
-    m_trianglesMesh = std::make_unique<Lumora::Mesh>();
-    m_trianglesMesh->objectName = "FrustumTriangles";
-    m_trianglesMesh->vertexBuffers = std::vector<Lumora::Buffer*>{m_trianglesBuffer};
-    m_trianglesMesh->vertexFormat = positionVertexFormat();
-    auto* trianglesMaterial = createChild<Lumora::Material>();
-    trianglesMaterial->shaderProgram = createShaderPair(*this, "frustum_tris");
+    m_trianglesMesh = createMarkerMesh("FrustumTriangles", m_trianglesBuffer, positionVertexFormat());
+    auto* trianglesMaterial = createMarkerMaterial(*this, "frustum_tris");
     m_colorBlock = createChild<Lumora::UniformPresetBuffer>();
     m_colorBlock->size = 16;
     trianglesMaterial->setUBO(3, 0, m_colorBlock, 0);
     trianglesMaterial->setUBO(4, 0, m_viewProjectionBlock, 0);
-    m_trianglesRenderer = createComponent<Lumora::MeshRenderer>();
-    m_trianglesRenderer->mesh = m_trianglesMesh.get();
-    m_trianglesRenderer->material = trianglesMaterial;
-    m_trianglesRenderer->triangleParsingEnabled = false;
+    m_trianglesRenderer = drawMarker(*this, m_trianglesMesh.get(), trianglesMaterial);
 
     visible.valueChanged().connect([this](const bool& shown) {
         m_linesRenderer->mesh = shown ? m_linesMesh.get() : nullptr;

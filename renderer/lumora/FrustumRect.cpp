@@ -1,13 +1,11 @@
 #include <renderer/lumora/FrustumRect.h>
 
 #include <renderer/lumora/MarkerGeometry.h>
-#include <renderer/lumora/ShaderPair.h>
 
 #include <Lumora/gui/Material.h>
 #include <Lumora/gui/Mesh.h>
 #include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/PresetBuffer.h>
-#include <Lumora/gui/SpirVShaderProgram.h>
 
 #include <glm/vec3.hpp>
 
@@ -47,18 +45,10 @@ FrustumRect::FrustumRect()
                                                           {1.0f, 1.0f, 0.0f},
                                                           {-1.0f, 1.0f, 0.0f}});
 
-    m_mesh = std::make_unique<Lumora::Mesh>();
-    m_mesh->objectName = "FrustumRect";
-    m_mesh->vertexBuffers = std::vector<Lumora::Buffer*>{m_vertexBuffer};
-    m_mesh->vertexFormat = positionVertexFormat();
-    auto* material = createChild<Lumora::Material>();
-    material->shaderProgram = createShaderPair(*this, "frustum_rect");
+    m_mesh = createMarkerMesh("FrustumRect", m_vertexBuffer, positionVertexFormat());
+    auto* material = createMarkerMaterial(*this, "frustum_rect");
     material->setUBO(3, 0, m_parameterBlock, 0);
-    m_renderer = createComponent<Lumora::MeshRenderer>();
-    m_renderer->renderStates = blendedStates();
-    m_renderer->mesh = m_mesh.get();
-    m_renderer->material = material;
-    m_renderer->triangleParsingEnabled = false;
+    m_renderer = drawMarker(*this, m_mesh.get(), material, blendedStates());
 
     visible.valueChanged().connect(
         [this](const bool& shown) { m_renderer->mesh = shown ? m_mesh.get() : nullptr; });

@@ -3,6 +3,7 @@
 #include <renderer/lumora/Cursor.h>
 #include <renderer/lumora/FocusArea.h>
 #include <renderer/lumora/LumoraWindow.h>
+#include <renderer/lumora/MarkerGeometry.h>
 
 #include <Lumora/gui/SpatialAspect.h>
 #include <Lumora/gui/StereoCamera.h>
@@ -65,14 +66,10 @@ void PickingApplicationLayer::updateCursor()
         return;
     }
     // Nothing under the mouse: the point under it on the plane through the convergence point.
-    const glm::vec3 focus = stereoCamera->position.get() +
-                            stereoCamera->convergenceDistance.get() * stereoCamera->viewDirection.get();
-    const glm::mat4 viewProjection = projection * view;
-    const glm::vec4 clip = viewProjection * glm::vec4(focus, 1.0f);
-    const float depth = clip.z / clip.w;
+    const float depth = focusPlaneDepth(*stereoCamera);
     const float x = (mouse.x - viewport.x) / viewport.z * 2.0f - 1.0f;
     const float y = (mouse.y - viewport.y) / viewport.w * 2.0f - 1.0f;
-    const glm::vec4 world = glm::inverse(viewProjection) * glm::vec4(x, y, depth, 1.0f);
+    const glm::vec4 world = glm::inverse(projection * view) * glm::vec4(x, y, depth, 1.0f);
     target->setPosition(glm::vec3(world) / world.w);
 }
 
