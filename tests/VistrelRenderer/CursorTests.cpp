@@ -7,6 +7,7 @@
 #include <renderer/lumora/PhongMaterial.h>
 
 #include <Lumora/gui/Buffer.h>
+#include <Lumora/gui/Material.h>
 #include <Lumora/gui/Mesh.h>
 #include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/SrtTransform.h>
@@ -227,4 +228,21 @@ TEST_F(CursorTest, ColourTintsFlatPartsAndLightsTheBallOpaque)
     EXPECT_EQ(ball[0].hasTexture, 0u);
     EXPECT_EQ(ball[0].evGain, 0.0f);
     EXPECT_EQ(ball[0].contrast, 0.5f);
+}
+
+TEST(CursorWithoutAssets, AMissingPictureLeavesTheFailedTextureBound)
+{
+    // Outside the run-time folder neither the pictures nor the shader pairs are found.
+    FakeWindow window{800, 600};
+    Lumora::LayerManager layers;
+    Cursor cursor(presenterLayers(layers), &window);
+    auto* picture = cursor.billboard()->texture();
+    EXPECT_EQ(picture->status.get(), Lumora::Texture::Status::Failed);
+    const auto& textures = cursor.billboard()->meshRenderer()->material.get()->textures.get();
+    ASSERT_EQ(textures.size(), 1u);
+    EXPECT_EQ(textures[0].texture, picture);
+    EXPECT_TRUE(shown(cursor.billboard()));
+    cursor.type = CursorType::Dot;
+    EXPECT_EQ(picture->path.get(), DotPicture);
+    EXPECT_EQ(picture->status.get(), Lumora::Texture::Status::Failed);
 }
