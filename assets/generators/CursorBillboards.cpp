@@ -1,7 +1,8 @@
 // Draws the billboard cursor's three pictures into the folder given as the only argument:
-// "cursor_billboard.png" (a ring around a dot), "cursor_billboard_crosshair.png" (a crosshair
-// with an open centre) and "cursor_billboard_dot.png" (a disc). They are white on transparent so
-// that the cursor colour tints them.
+// "cursor_billboard.png" (a ring that frames the ball cursor), "cursor_billboard_crosshair.png"
+// (a crosshair with an open centre) and "cursor_billboard_dot.png" (a small disc). They are white
+// on transparent so that the cursor colour tints them. The billboard spans about six times the
+// ball's 20 pixels on screen, so a texel is about a pixel and the shapes stay in the middle.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int Size = 64;
+constexpr int Size = 128;
 constexpr float Center = Size * 0.5f;
 
 // Coverage of a pixel by a shape given as a signed distance in pixels (negative inside),
@@ -39,9 +40,9 @@ float disc(float x, float y, float radius)
 // Four bars along the axes that leave the centre open.
 float crosshair(float x, float y)
 {
-    const float halfWidth = 1.5f;
-    const float inner = 7.0f;
-    const float outer = 28.0f;
+    const float halfWidth = 1.2f;
+    const float inner = 6.0f;
+    const float outer = 24.0f;
     auto bar = [&](float along, float across) {
         const float a = std::abs(along);
         const float lengthwise = std::max(inner - a, a - outer);
@@ -81,9 +82,8 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path folder = argv[1];
     const bool written =
-        write(folder, "cursor_billboard.png",
-              [](float x, float y) { return std::min(ring(x, y, 24.0f, 2.0f), disc(x, y, 3.0f)); }) &&
+        write(folder, "cursor_billboard.png", [](float x, float y) { return ring(x, y, 16.0f, 1.5f); }) &&
         write(folder, "cursor_billboard_crosshair.png", crosshair) &&
-        write(folder, "cursor_billboard_dot.png", [](float x, float y) { return disc(x, y, 10.0f); });
+        write(folder, "cursor_billboard_dot.png", [](float x, float y) { return disc(x, y, 6.0f); });
     return written ? 0 : 1;
 }
