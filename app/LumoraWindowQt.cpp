@@ -50,7 +50,7 @@ OxGpu::Device LumoraWindowQt::createDevice()
     return std::move(created.device);
 }
 
-LumoraWindowQt::Extent LumoraWindowQt::currentExtent()
+LumoraWindowQt::Extent LumoraWindowQt::currentExtent() const
 {
     OxGpu::VulkanSurface* surface = m_resourceManager->getSurface(m_gpuSurface.handle());
     OxGpu::VulkanDevice* device = m_resourceManager->getDevice(m_device);
@@ -64,17 +64,17 @@ LumoraWindowQt::Extent LumoraWindowQt::currentExtent()
     return {capabilities.currentExtent.width, capabilities.currentExtent.height};
 }
 
-uint32_t LumoraWindowQt::width()
+uint32_t LumoraWindowQt::width() const
 {
     return currentExtent().width;
 }
 
-uint32_t LumoraWindowQt::height()
+uint32_t LumoraWindowQt::height() const
 {
     return currentExtent().height;
 }
 
-tvk::lumora::Viewport LumoraWindowQt::viewport()
+glm::vec4 LumoraWindowQt::viewport() const
 {
     const Extent extent = currentExtent();
     return {0.0f, 0.0f, float(extent.width), float(extent.height)};
@@ -82,14 +82,14 @@ tvk::lumora::Viewport LumoraWindowQt::viewport()
 
 // mapFromGlobal already gives the window-local position; taking the frame's origin off it again
 // would shift the cursor by the window's place (the dock's width when the dock is on the left).
-glm::vec2 LumoraWindowQt::cursorPosition()
+glm::vec2 LumoraWindowQt::cursorPosition() const
 {
     const QPoint p = m_window->mapFromGlobal(QCursor::pos());
     const float ratio = devicePixelRatio();
     return {float(p.x()) * ratio, float(p.y()) * ratio};
 }
 
-float LumoraWindowQt::devicePixelRatio()
+float LumoraWindowQt::devicePixelRatio() const
 {
     QScreen* screen = m_window->screen();
     return screen ? float(screen->devicePixelRatio()) : 1.0f;

@@ -29,11 +29,11 @@ public:
     LumoraWindowQt(const LumoraWindowQt&) = delete;
     LumoraWindowQt& operator=(const LumoraWindowQt&) = delete;
 
-    uint32_t width() override;
-    uint32_t height() override;
-    tvk::lumora::Viewport viewport() override;
-    glm::vec2 cursorPosition() override;
-    float devicePixelRatio() override;
+    uint32_t width() const override;
+    uint32_t height() const override;
+    glm::vec4 viewport() const override;
+    glm::vec2 cursorPosition() const override;
+    float devicePixelRatio() const override;
     OxGpu::Instance& instance() override { return m_gpuInstance; }
     OxGpu::Surface& surface() override { return m_gpuSurface; }
     OxGpu::Device createDevice() override;
@@ -47,7 +47,7 @@ private:
         uint32_t height = 0;
     };
     // Asked of the driver on every call: a resize shows at the next query.
-    Extent currentExtent();
+    Extent currentExtent() const;
 
     QVulkanInstance m_vulkanInstance;
     QWindow* m_window = nullptr;

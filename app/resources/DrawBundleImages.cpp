@@ -1,5 +1,6 @@
 // Draws the images of the program's resource bundle into the folder given as the only argument:
-// the window icon, small button and material swatches, the two logos and the cursor billboards.
+// the window icon, small button and material swatches and the two logos. (The bundle's cursor
+// billboards are the run-time assets' own.)
 // Nothing third-party is committed; these are drawn here at build time.
 #include <QFont>
 #include <QGuiApplication>
@@ -49,28 +50,6 @@ void wordmark(QPainter& p, QSize s, const QString& text, const QColor& colour)
     p.drawText(QRect(QPoint(0, 0), s), Qt::AlignCenter, text);
 }
 
-void ring(QPainter& p, QSize s)
-{
-    p.setPen(QPen(Qt::white, s.width() * 0.08));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(QPointF(0, 0), s).adjusted(6, 6, -6, -6));
-}
-
-void crosshair(QPainter& p, QSize s)
-{
-    ring(p, s);
-    p.setPen(QPen(Qt::white, s.width() * 0.04));
-    p.drawLine(QPointF(s.width() / 2.0, 0), QPointF(s.width() / 2.0, s.height()));
-    p.drawLine(QPointF(0, s.height() / 2.0), QPointF(s.width(), s.height() / 2.0));
-}
-
-void dot(QPainter& p, QSize s)
-{
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(s.width() / 2.0, s.height() / 2.0), s.width() * 0.15, s.height() * 0.15);
-}
-
 void cross(QPainter& p, QSize s)
 {
     p.setPen(QPen(QColor(220, 220, 220), s.width() * 0.12, Qt::SolidLine, Qt::RoundCap));
@@ -95,7 +74,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[1]) + '/';
-    const QSize billboard(128, 128);
     const bool ok = draw(out + "icon.png", {256, 256}, icon) && draw(out + "icon.ico", {64, 64}, icon) &&
                     draw(out + "close.png", {32, 32}, cross) &&
                     draw(out + "gray.png", {16, 16}, solid(QColor(128, 128, 128))) &&
@@ -104,9 +82,6 @@ int main(int argc, char** argv)
                     draw(out + "norvane.png", {456, 105},
                          [](QPainter& p, QSize s) { wordmark(p, s, "NORVANE", QColor(200, 200, 200)); }) &&
                     draw(out + "brakwell_white.png", {360, 70},
-                         [](QPainter& p, QSize s) { wordmark(p, s, "BRAKWELL", Qt::white); }) &&
-                    draw(out + "cursor_billboard.png", billboard, ring) &&
-                    draw(out + "cursor_billboard_crosshair.png", billboard, crosshair) &&
-                    draw(out + "cursor_billboard_dot.png", billboard, dot);
+                         [](QPainter& p, QSize s) { wordmark(p, s, "BRAKWELL", Qt::white); });
     return ok ? 0 : 1;
 }

@@ -65,17 +65,12 @@ TEST_F(WindowLumoraWindowQt, SizeFollowsAResize)
 {
     EXPECT_EQ(m_lumoraWindow->width(), 200u);
     EXPECT_EQ(m_lumoraWindow->height(), 100u);
-    const tvk::lumora::Viewport viewport = m_lumoraWindow->viewport();
-    EXPECT_EQ(viewport.x, 0.0f);
-    EXPECT_EQ(viewport.y, 0.0f);
-    EXPECT_EQ(viewport.width, 200.0f);
-    EXPECT_EQ(viewport.height, 100.0f);
+    EXPECT_EQ(m_lumoraWindow->viewport(), glm::vec4(0.0f, 0.0f, 200.0f, 100.0f));
 
     m_lumoraWindow->window()->resize(320, 150);
     ASSERT_TRUE(processUntil([this] { return m_lumoraWindow->width() == 320u; }));
     EXPECT_EQ(m_lumoraWindow->height(), 150u);
-    EXPECT_EQ(m_lumoraWindow->viewport().width, 320.0f);
-    EXPECT_EQ(m_lumoraWindow->viewport().height, 150.0f);
+    EXPECT_EQ(m_lumoraWindow->viewport(), glm::vec4(0.0f, 0.0f, 320.0f, 150.0f));
 }
 
 TEST_F(WindowLumoraWindowQt, CursorPositionIsWindowLocalWhereverTheWindowIs)
