@@ -684,7 +684,7 @@ private:
         if (m_cursor) {
             setOption("cursor_color", colorOption(m_cursor->cursorTint()));
             setOption("cursor_scale_factor", m_cursor->scaleFactor());
-            setOption("cursor_type", m_cursor->cursor());
+            setOption("cursor_type", tvk::CursorType(int(m_cursor->cursor())));
         }
         if (m_misc) {
             setOption("show_render_stats", m_misc->showRenderStats());
