@@ -617,26 +617,20 @@ private:
                              [this](bool enabled) { setOption("wireframe_enabled", enabled); });
             QObject::connect(misc, &MiscController::showRenderStatsChanged,
                              [this](bool show) { setOption("show_render_stats", show); });
-            const auto savedBool = [this](MiscController* sender, void (MiscController::*signal)(bool),
-                                          const char* option) {
-                QObject::connect(sender, signal, [this, option](bool value) {
+            // A per-asset value: the renderer follows it and the sidecar keeps it.
+            const auto perAsset = [this, misc]<typename T>(void (MiscController::*signal)(T),
+                                                           const char* option) {
+                QObject::connect(misc, signal, [this, option](T value) {
                     setOption(option, value);
                     saveMetaInfo();
                 });
             };
-            savedBool(misc, &MiscController::sideBySideChanged, "side_by_side");
-            savedBool(misc, &MiscController::topBottomChanged, "top_bottom");
-            savedBool(misc, &MiscController::stretchChanged, "stretch");
-            const auto savedFloat = [this](MiscController* sender, void (MiscController::*signal)(float),
-                                           const char* option) {
-                QObject::connect(sender, signal, [this, option](float value) {
-                    setOption(option, value);
-                    saveMetaInfo();
-                });
-            };
-            savedFloat(misc, &MiscController::evGainChanged, "ev_gain");
-            savedFloat(misc, &MiscController::lightIntensityChanged, "light_intensity");
-            savedFloat(misc, &MiscController::contrastChanged, "contrast");
+            perAsset(&MiscController::sideBySideChanged, "side_by_side");
+            perAsset(&MiscController::topBottomChanged, "top_bottom");
+            perAsset(&MiscController::stretchChanged, "stretch");
+            perAsset(&MiscController::evGainChanged, "ev_gain");
+            perAsset(&MiscController::lightIntensityChanged, "light_intensity");
+            perAsset(&MiscController::contrastChanged, "contrast");
         }
         if (m_video) {
             QObject::connect(m_video, &VideoController::pausedChanged,

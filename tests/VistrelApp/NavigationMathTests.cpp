@@ -70,7 +70,8 @@ TEST(NavigationMath, DollyStepGrowsNearTheSceneAndStopsAtTheLimits)
     EXPECT_NEAR(*dollyDistance(20.0f, extent, 10.0f, false), -2.0f, 1e-5f);
     // At half the extent the step is divided by exp(-0.5).
     EXPECT_NEAR(*dollyDistance(5.0f, extent, 10.0f, true), 0.5f / std::exp(-0.5f), 1e-5f);
-    // Forward stops before a tenth of the smallest extent (0.2); backward beyond three times the largest (30).
+    // Forward stops before a tenth of the smallest extent (0.2); backward beyond three times the largest
+    // (30).
     EXPECT_FALSE(dollyDistance(0.21f, extent, 10.0f, true));
     EXPECT_TRUE(dollyDistance(0.3f, extent, 10.0f, true));
     EXPECT_FALSE(dollyDistance(28.0f, extent, 10.0f, false));

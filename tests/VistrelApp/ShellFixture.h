@@ -131,7 +131,8 @@ public:
     void seekBackward(double seconds) { rendererLog.seeks.push_back(-seconds); }
     void screenshot(const std::function<void(const unsigned char*, unsigned, unsigned)>& done)
     {
-        std::vector<unsigned char> pixels(size_t(rendererLog.screenshotWidth) * rendererLog.screenshotHeight * 4);
+        std::vector<unsigned char> pixels(size_t(rendererLog.screenshotWidth) * rendererLog.screenshotHeight *
+                                          4);
         for (size_t i = 0; i < pixels.size(); i += 4) {
             pixels[i] = 200;
             pixels[i + 1] = 100;

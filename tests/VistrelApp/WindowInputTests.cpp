@@ -49,8 +49,8 @@ protected:
 
     void wheel(QPointF position, int delta)
     {
-        QWheelEvent event(position, m_renderWindow->mapToGlobal(position), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(position, m_renderWindow->mapToGlobal(position), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(m_renderWindow, &event);
     }
 
@@ -116,10 +116,11 @@ TEST_F(WindowInput, FixedKeysOfTheMenu)
         Qt::KeyboardModifiers modifiers;
         float focus, popOut, eye;
     };
-    for (const Case& c : {Case{Qt::Key_F4, Qt::NoModifier, 60, 0, 0.06f}, Case{Qt::Key_F4, Qt::ShiftModifier, 61, 0, 0.06f},
-                          Case{Qt::Key_F3, Qt::NoModifier, 51, 0, 0.06f}, Case{Qt::Key_F6, Qt::NoModifier, 51, 10, 0.06f},
-                          Case{Qt::Key_F5, Qt::ShiftModifier, 51, 9, 0.06f}, Case{Qt::Key_F8, Qt::NoModifier, 51, 9, 0.07f},
-                          Case{Qt::Key_F7, Qt::ShiftModifier, 51, 9, 0.065f}}) {
+    for (const Case& c :
+         {Case{Qt::Key_F4, Qt::NoModifier, 60, 0, 0.06f}, Case{Qt::Key_F4, Qt::ShiftModifier, 61, 0, 0.06f},
+          Case{Qt::Key_F3, Qt::NoModifier, 51, 0, 0.06f}, Case{Qt::Key_F6, Qt::NoModifier, 51, 10, 0.06f},
+          Case{Qt::Key_F5, Qt::ShiftModifier, 51, 9, 0.06f}, Case{Qt::Key_F8, Qt::NoModifier, 51, 9, 0.07f},
+          Case{Qt::Key_F7, Qt::ShiftModifier, 51, 9, 0.065f}}) {
         EXPECT_TRUE(key(c.key, c.modifiers));
         EXPECT_FLOAT_EQ(camera->focusDistance(), c.focus) << c.key;
         EXPECT_FLOAT_EQ(camera->popOut(), c.popOut) << c.key;
@@ -218,12 +219,13 @@ TEST_F(WindowInput, CameraActionNeedsTheExactButtonsAndModifiers)
         Qt::KeyboardModifiers modifiers;
         CameraAction action;
     };
-    for (const Case& c : {Case{Qt::LeftButton, Qt::NoModifier, CameraAction::rotateAroundCursor},
-                          Case{Qt::LeftButton | Qt::RightButton, Qt::NoModifier, CameraAction::rotateAroundCenter},
-                          Case{Qt::MiddleButton, Qt::NoModifier, CameraAction::translation},
-                          Case{Qt::LeftButton, Qt::ControlModifier, CameraAction::None},
-                          Case{Qt::RightButton, Qt::NoModifier, CameraAction::None},
-                          Case{Qt::LeftButton | Qt::MiddleButton, Qt::NoModifier, CameraAction::None}})
+    for (const Case& c :
+         {Case{Qt::LeftButton, Qt::NoModifier, CameraAction::rotateAroundCursor},
+          Case{Qt::LeftButton | Qt::RightButton, Qt::NoModifier, CameraAction::rotateAroundCenter},
+          Case{Qt::MiddleButton, Qt::NoModifier, CameraAction::translation},
+          Case{Qt::LeftButton, Qt::ControlModifier, CameraAction::None},
+          Case{Qt::RightButton, Qt::NoModifier, CameraAction::None},
+          Case{Qt::LeftButton | Qt::MiddleButton, Qt::NoModifier, CameraAction::None}})
         EXPECT_EQ(m_initializer->cameraActionFor(c.buttons, c.modifiers), c.action) << int(c.buttons);
 }
 
@@ -249,8 +251,8 @@ TEST_F(WindowInput, RotationAroundTheCursorLocksItSkipsTheFirstMoveAndPutsThePoi
     EXPECT_EQ(camera().position.get(), before) << "the first move only records the position";
     mouse(QEvent::MouseMove, start + QPointF(120, 0), Qt::NoButton, Qt::LeftButton);
     EXPECT_NE(camera().position.get(), before);
-    EXPECT_NEAR(glm::length(camera().position.get() - glm::vec3(1, 2, 3)), glm::length(before - glm::vec3(1, 2, 3)),
-                1e-3f)
+    EXPECT_NEAR(glm::length(camera().position.get() - glm::vec3(1, 2, 3)),
+                glm::length(before - glm::vec3(1, 2, 3)), 1e-3f)
         << "an orbit keeps the distance to its centre";
 
     QCursor::setPos(startOnScreen + QPoint(120, 0));
@@ -368,8 +370,10 @@ TEST_F(WindowInput, PictureZoomsAtThePointerAndPansOnlyWhenZoomed)
     mouse(QEvent::MouseButtonPress, middle, Qt::MiddleButton, Qt::MiddleButton);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ClosedHandCursor);
-    mouse(QEvent::MouseMove, middle + QPointF(m_renderWindow->width() / 4.0, 0), Qt::NoButton, Qt::MiddleButton);
-    const std::array<float, 2> moved = rendererLog.optionValues<std::array<float, 2>>("image_translation").back();
+    mouse(QEvent::MouseMove, middle + QPointF(m_renderWindow->width() / 4.0, 0), Qt::NoButton,
+          Qt::MiddleButton);
+    const std::array<float, 2> moved =
+        rendererLog.optionValues<std::array<float, 2>>("image_translation").back();
     EXPECT_NEAR(moved[0], 0.5f, 1e-3f);
     EXPECT_NEAR(moved[1], 0.0f, 1e-3f);
     mouse(QEvent::MouseButtonRelease, middle, Qt::MiddleButton, Qt::NoButton);

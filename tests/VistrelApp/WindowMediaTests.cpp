@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "WarningCapture.h"
 
 #include <qml/Brakwell/CameraController.h>
 #include <qml/Brakwell/CursorController.h>
@@ -22,32 +23,7 @@ namespace {
 
 using shelltest::rendererLog;
 
-// Collects Qt's warning lines while alive.
-class WarningCapture
-{
-public:
-    WarningCapture()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&WarningCapture::handle);
-    }
-    ~WarningCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    int count(const QString& text) const { return int(m_lines.filter(text).size()); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type == QtWarningMsg && s_current)
-            s_current->m_lines << message;
-    }
-    static inline WarningCapture* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    QStringList m_lines;
-};
+using shelltest::WarningCapture;
 
 QJsonObject readJson(const QString& path)
 {
@@ -113,13 +89,20 @@ TEST_F(WindowMedia, InitialOptionsFollowTheMenuInOrderWithTheirExactTypes)
         const std::type_info& type;
     };
     const Expected expected[] = {
-        {"frustum_view_enabled", typeid(bool)}, {"wireframe_enabled", typeid(bool)},
-        {"show_focus_area", typeid(bool)},      {"show_focus_plane", typeid(bool)},
-        {"auto_focus", typeid(bool)},           {"display_mode", typeid(tvk::DisplayMode)},
-        {"cursor_color", typeid(std::array<float, 4>)}, {"cursor_scale_factor", typeid(float)},
-        {"cursor_type", typeid(tvk::CursorType)}, {"show_render_stats", typeid(bool)},
-        {"ev_gain", typeid(float)},             {"light_intensity", typeid(float)},
-        {"contrast", typeid(float)},            {"pause_video", typeid(bool)},
+        {"frustum_view_enabled", typeid(bool)},
+        {"wireframe_enabled", typeid(bool)},
+        {"show_focus_area", typeid(bool)},
+        {"show_focus_plane", typeid(bool)},
+        {"auto_focus", typeid(bool)},
+        {"display_mode", typeid(tvk::DisplayMode)},
+        {"cursor_color", typeid(std::array<float, 4>)},
+        {"cursor_scale_factor", typeid(float)},
+        {"cursor_type", typeid(tvk::CursorType)},
+        {"show_render_stats", typeid(bool)},
+        {"ev_gain", typeid(float)},
+        {"light_intensity", typeid(float)},
+        {"contrast", typeid(float)},
+        {"pause_video", typeid(bool)},
     };
     const std::vector<std::pair<std::string, std::any>>& options = rendererLog.options;
     ASSERT_EQ(options.size(), std::size(expected));
@@ -163,22 +146,25 @@ TEST_F(WindowMedia, FolderOpensItsFirstMatchingFileAndAnEmptyOneChangesNothing)
 
 TEST_F(WindowMedia, SuffixesSetTheLayoutCaseSensitively)
 {
-    writeConfig(R"({"stereo_suffixes": {"side_by_side": ["_sbs"], "top_bottom": ["_tb"], "stretch": ["_str"]}})");
+    writeConfig(
+        R"({"stereo_suffixes": {"side_by_side": ["_sbs"], "top_bottom": ["_tb"], "stretch": ["_str"]}})");
     initialize();
     struct Case
     {
         const char* name;
         bool sideBySide, topBottom, stretch;
     };
-    for (const Case& c : {Case{"photo_sbs_02.jpg", true, false, false}, Case{"photo_SBS.jpg", false, false, false},
-                          Case{"clip_tb_str.mp4", false, true, true}}) {
+    for (const Case& c :
+         {Case{"photo_sbs_02.jpg", true, false, false}, Case{"photo_SBS.jpg", false, false, false},
+          Case{"clip_tb_str.mp4", false, true, true}}) {
         touch(media(c.name));
         rendererLog.pictureAspect = 1.6f; // consulted by no case: neither layout by aspect
         open(media(c.name));
         EXPECT_EQ(misc()->sideBySide(), c.sideBySide) << c.name;
         EXPECT_EQ(misc()->topBottom(), c.topBottom) << c.name;
         EXPECT_EQ(misc()->stretch(), c.stretch) << c.name;
-        EXPECT_EQ(readJson(media(QString(c.name) + ".vtr")).value("side_by_side").toBool(), c.sideBySide) << c.name;
+        EXPECT_EQ(readJson(media(QString(c.name) + ".vtr")).value("side_by_side").toBool(), c.sideBySide)
+            << c.name;
     }
     EXPECT_EQ(rendererLog.loads.back().first, "video");
     EXPECT_TRUE(scene()->isVideo());
@@ -194,9 +180,9 @@ TEST_F(WindowMedia, AspectRatioDecidesTheLayoutOnlyWithoutSidecarOrSuffix)
         float aspect;
         bool sideBySide, topBottom;
     };
-    for (const Case& c : {Case{"wide.png", 4000.0f / 1000.0f, true, false},
-                          Case{"tall.png", 1000.0f / 2200.0f, false, true},
-                          Case{"plain.png", 1600.0f / 1000.0f, false, false}}) {
+    for (const Case& c :
+         {Case{"wide.png", 4000.0f / 1000.0f, true, false}, Case{"tall.png", 1000.0f / 2200.0f, false, true},
+          Case{"plain.png", 1600.0f / 1000.0f, false, false}}) {
         touch(media(c.name));
         rendererLog.pictureAspect = c.aspect;
         open(media(c.name));
@@ -225,8 +211,8 @@ TEST_F(WindowMedia, SidecarHoldsTheKeysOfItsAssetType)
     touch(media("photo.jpg"));
     open(media("photo.jpg"));
     const QJsonObject picture = readJson(media("photo.jpg.vtr"));
-    EXPECT_EQ(picture.keys(), (QStringList{"contrast", "ev_gain", "flip_eyes", "light_intensity", "side_by_side",
-                                           "stretch", "top_bottom"}));
+    EXPECT_EQ(picture.keys(), (QStringList{"contrast", "ev_gain", "flip_eyes", "light_intensity",
+                                           "side_by_side", "stretch", "top_bottom"}));
 
     // A change of a per-asset value is written at once, as the float's double.
     misc()->setEvGain(0.1f);
@@ -238,7 +224,8 @@ TEST_F(WindowMedia, SidecarValuesAreTakenOverAndFlipReversesTheGlobalOne)
 {
     initialize();
     touch(media("photo.jpg"));
-    touch(media("photo.jpg.vtr"), R"({"ev_gain": 1.5, "contrast": 0.75, "flip_eyes": true, "stretch": true})");
+    touch(media("photo.jpg.vtr"),
+          R"({"ev_gain": 1.5, "contrast": 0.75, "flip_eyes": true, "stretch": true})");
     menu()->cameraController()->setFlipped(true);
     open(media("photo.jpg"));
     EXPECT_FLOAT_EQ(misc()->evGain(), 1.5f);
@@ -254,7 +241,8 @@ TEST_F(WindowMedia, SidecarValuesAreTakenOverAndFlipReversesTheGlobalOne)
     EXPECT_FLOAT_EQ(misc()->evGain(), 0.0f);
     EXPECT_FALSE(misc()->flipEyesForAsset());
     EXPECT_TRUE(m_initializer->camera().flipped.get());
-    EXPECT_EQ(readJson(media("photo.jpg.vtr")).value("ev_gain").toDouble(), 1.5) << "the old sidecar is left alone";
+    EXPECT_EQ(readJson(media("photo.jpg.vtr")).value("ev_gain").toDouble(), 1.5)
+        << "the old sidecar is left alone";
 }
 
 TEST_F(WindowMedia, UnreadableSidecarIsReportedAndNotOverwrittenOnOpen)
@@ -396,7 +384,8 @@ TEST_F(WindowMedia, ControllersDriveTheirOptionsAndTheCamera)
     CameraController* camera = menu()->cameraController();
     camera->setAutoFocus(false);
     camera->setShowAutoFocusArea(true);
-    EXPECT_FALSE(rendererLog.optionValues<bool>("show_focus_area").back()) << "the area shows only under auto focus";
+    EXPECT_FALSE(rendererLog.optionValues<bool>("show_focus_area").back())
+        << "the area shows only under auto focus";
     camera->setAutoFocus(true);
     EXPECT_TRUE(rendererLog.optionValues<bool>("auto_focus").back());
     EXPECT_TRUE(rendererLog.optionValues<bool>("show_focus_area").back());
