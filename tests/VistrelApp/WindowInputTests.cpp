@@ -270,6 +270,40 @@ TEST_F(WindowInput, RotationAroundTheCursorLocksItSkipsTheFirstMoveAndPutsThePoi
     mouse(QEvent::MouseButtonRelease, start, Qt::RightButton, Qt::NoButton);
 }
 
+TEST_F(WindowInput, AnOrbitOverTheTopReversesLaterVerticalMoves)
+{
+    start();
+    scene()->setIsModel(true);
+    tvk::OrbitalStereoCamera expected;
+    for (tvk::OrbitalStereoCamera* c : {&camera(), &expected}) {
+        c->position = glm::vec3(0, 0, -10);
+        c->setViewDirection(glm::vec3(0, 0, 1));
+        c->setUpVector(glm::vec3(0, 1, 0));
+        c->convergenceDistance = 10.0f;
+    }
+    rendererLog.sceneCenter = glm::vec3(0.0f);
+    const QPointF start = center();
+    mouse(QEvent::MouseButtonPress, start, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    mouse(QEvent::MouseMove, start, Qt::NoButton, Qt::LeftButton | Qt::RightButton);
+
+    // A step of more than a quarter turn upward turns the up vector over; the next step of the
+    // same pointer motion then turns the other way.
+    const float dy = 150.0f / float(m_renderWindow->height());
+    ASSERT_GT(dy * 10.0f, 1.5708f);
+    bool flipped = m_initializer->orbitFlipped();
+    for (int step = 1; step <= 2; ++step) {
+        const bool turnedOver = expected.orbit(0.0f, (flipped ? -dy : dy) * 10.0f);
+        if (step == 1)
+            ASSERT_TRUE(turnedOver);
+        flipped = flipped != turnedOver;
+        mouse(QEvent::MouseMove, start + QPointF(0, 150 * step), Qt::NoButton,
+              Qt::LeftButton | Qt::RightButton);
+        EXPECT_NEAR(glm::length(camera().position.get() - expected.position.get()), 0.0f, 1e-3f) << step;
+        EXPECT_EQ(m_initializer->orbitFlipped(), flipped) << step;
+    }
+    mouse(QEvent::MouseButtonRelease, start, Qt::RightButton, Qt::NoButton);
+}
+
 TEST_F(WindowInput, TheFocusAreaKeepsItsDragAndControlRightSetsTheFocus)
 {
     start();
