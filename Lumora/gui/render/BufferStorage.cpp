@@ -89,11 +89,11 @@ void BufferStorage::createOrUpload(Buffer* buffer, BufferResource& record)
                           record.options.externalMemoryHandleType != handleType;
     if (recreate) {
         releaseResource(record);
-        record.options = { .size = size,
-                           .usage = buffer->usage.get(),
-                           .memoryUsage = buffer->memoryUsage.get(),
-                           .sharingMode = OxGpu::SharingMode::Exclusive,
-                           .externalMemoryHandleType = handleType };
+        record.options = OxGpu::BufferOptions{};
+        record.options.size = size;
+        record.options.usage = buffer->usage.get();
+        record.options.memoryUsage = buffer->memoryUsage.get();
+        record.options.externalMemoryHandleType = handleType;
         record.frameStride = frameStride;
         // Vulkan has no empty buffers: one of size 0 stays without a GPU buffer until it grows.
         if (size == 0)

@@ -4,6 +4,7 @@
 #include <Lumora/gui/render/Renderer.h>
 #include <Lumora/gui/render/algorithm/building_blocks/MaterialBindGroupHandler.h>
 #include <OxUtils/Logger.h>
+#include <OxUtils/Logging.h>
 
 #include <spdlog/logger.h>
 
@@ -49,7 +50,8 @@ void DefaultMaterialStorage::update(Material* material)
 {
     MaterialResources* record = resource(material);
     if (!record) {
-        SPDLOG_LOGGER_WARN(m_logger, "Unable to find renderer resource for Material {}", material->objectName);
+        OX_WARN(m_logger, "Lumora::DefaultMaterialStorage::update", "Unable to find renderer resource for Material {}",
+                material->objectName);
         return;
     }
     const ShaderProgram* program = material->shaderProgram.get();
@@ -63,8 +65,8 @@ void DefaultMaterialStorage::remove(const Material* material)
     auto it = m_resources.find(material);
     if (it == m_resources.end()) {
         // A removed material may already be destroyed: only its address can be shown.
-        SPDLOG_LOGGER_WARN(m_logger, "Unable to find renderer resource for Material {}",
-                           static_cast<const void*>(material));
+        OX_WARN(m_logger, "Lumora::DefaultMaterialStorage::remove", "Unable to find renderer resource for Material {}",
+                static_cast<const void*>(material));
         return;
     }
     std::unique_ptr<MaterialResources> record = std::move(it->second);

@@ -154,8 +154,11 @@ void MeshStorage::buildAccelerationStructure(const Mesh* mesh, MeshResource& rec
         const uint64_t size = boxes->boxes.size() * sizeof(Mesh::AABBData::Box);
         if (size == 0)
             return;
-        record.aabbBuffer = device.createBuffer(
-                { .size = size, .usage = 0xA0003, .memoryUsage = OxGpu::MemoryUsage::CpuToGpu });
+        OxGpu::BufferOptions options;
+        options.size = size;
+        options.usage = 0xA0003; // transfer source and destination, device address, build input
+        options.memoryUsage = OxGpu::MemoryUsage::CpuToGpu;
+        record.aabbBuffer = device.createBuffer(options);
         if (void* mapped = record.aabbBuffer.map()) {
             std::memcpy(mapped, boxes->boxes.data(), size);
             record.aabbBuffer.unmap();
@@ -167,8 +170,11 @@ void MeshStorage::buildAccelerationStructure(const Mesh* mesh, MeshResource& rec
     } else {
         return;
     }
-    record.accelerationStructure = device.createAccelerationStructure(
-            { .type = OxGpu::AccelerationStructureType::BottomLevel, .flags = 0x4, .geometries = build.geometries });
+    OxGpu::AccelerationStructureOptions options;
+    options.type = OxGpu::AccelerationStructureType::BottomLevel;
+    options.flags = 0x4; // prefer fast trace
+    options.geometries = build.geometries;
+    record.accelerationStructure = device.createAccelerationStructure(options);
     build.destination = record.accelerationStructure.handle();
     build.ranges.push_back({ .primitiveCount = primitives });
     pendingBuilds.push_back({ std::move(build) });

@@ -61,11 +61,13 @@ void ShaderProgramStorage::createBindGroupLayouts(ShaderProgramResources& resour
         OxGpu::BindGroupLayoutOptions options;
         if (cursor != sets.end() && cursor->set == set) {
             for (const ResourceBinding& binding : cursor->bindings) {
-                options.bindings.push_back({ .binding = binding.binding,
-                                             .count = binding.count,
-                                             .resourceType = OxGpu::ResourceBindingType(binding.type),
-                                             .shaderStages = binding.stages,
-                                             .flags = binding.flags });
+                OxGpu::ResourceBindingLayout layout;
+                layout.binding = binding.binding;
+                layout.count = binding.count;
+                layout.resourceType = OxGpu::ResourceBindingType(binding.type);
+                layout.shaderStages = binding.stages;
+                layout.flags = binding.flags;
+                options.bindings.push_back(std::move(layout));
             }
             ++cursor;
         }

@@ -134,14 +134,12 @@ void TextureStorage::create(Texture* texture, TextureResource& record)
 
     Render::createTexture(*m_renderer->device(), *m_renderer->graphicsQueue(), *texture, record);
     const OxGpu::Format format = texture->format.get();
-    record.view = record.texture.createView(
-            { .viewType = OxGpu::ViewType(Render::toTextureType(type)),
-              .format = format,
-              .range = { .aspectMask = viewAspect(format),
-                         .baseMipLevel = 0,
-                         .levelCount = std::max(texture->mipLevels.get(), 1u),
-                         .baseArrayLayer = 0,
-                         .layerCount = std::max(texture->arrayLayers.get(), 1u) } });
+    OxGpu::TextureViewOptions view;
+    view.viewType = OxGpu::ViewType(Render::toTextureType(type));
+    view.format = format;
+    view.range = { viewAspect(format), 0, std::max(texture->mipLevels.get(), 1u), 0,
+                   std::max(texture->arrayLayers.get(), 1u) };
+    record.view = record.texture.createView(view);
     Render::createSampler(*m_renderer->device(), *texture, record);
 }
 

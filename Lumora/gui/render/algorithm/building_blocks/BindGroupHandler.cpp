@@ -120,7 +120,8 @@ BindGroupCollection createBindGroupCollection(Renderer* renderer, const Material
 
     BindGroupCollection collection{ setNumber, {} };
     for (uint32_t frame = 0; frame < Renderer::framesInFlight; ++frame) {
-        OxGpu::BindGroupOptions options{ .layout = programRecord->bindGroupLayoutHandles[setNumber] };
+        OxGpu::BindGroupOptions options;
+        options.layout = programRecord->bindGroupLayoutHandles[setNumber];
         if (makeEntry) {
             for (const ResourceBinding& binding : match->bindings)
                 options.resources.push_back(makeEntry(match->set, binding, frame));

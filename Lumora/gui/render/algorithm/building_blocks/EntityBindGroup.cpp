@@ -22,44 +22,46 @@ std::optional<MatchedResourceSet> firstEntitySet(const ResourceFormat& format)
     return matches.empty() ? std::nullopt : std::optional(std::move(matches.front()));
 }
 
+BindGroupHandler::Options entityOptions(EntityBindGroup* self)
+{
+    BindGroupHandler::Options options;
+    options.kind = entityKind;
+    options.set = entitySet;
+    options.create = [self](LayoutHandle, Renderer* renderer, const Material* material) {
+        if (!self->pageLookup)
+            return Render::BindGroupCollection{};
+        const ModelMatrixUBO& page = self->pageLookup(self->pageIndex);
+        self->dynamicOffset = uint32_t(self->slot * page.stride);
+        self->offsetValid = true;
+        const auto pageBuffer = page.buffer.handle();
+        return createBindGroupCollection(renderer, material, firstEntitySet,
+                                         [pageBuffer](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
+                                             return OxGpu::BindGroupEntry{
+                                                 binding.binding,
+                                                 OxGpu::DynamicUniformBufferBinding{ pageBuffer, binding.block.offset,
+                                                                                     binding.block.size } };
+                                         });
+    };
+    options.bind = [self](LayoutHandle layout, OxGpu::RenderPassCommandRecorder* recorder, uint32_t frameIndex) {
+        const auto& bindGroups = self->collections.at(layout).bindGroups;
+        if (bindGroups.size() == 2)
+            recorder->setBindGroup(entitySet, bindGroups[frameIndex].handle(), {}, { self->dynamicOffset });
+    };
+    options.upload = [self](OxGpu::CommandRecorder*, Renderer*, uint32_t) {
+        if (!self->pageLookup || !self->offsetValid)
+            return;
+        ModelMatrixUBO& page = self->pageLookup(self->pageIndex);
+        const std::vector<uint8_t> bytes = Render::entityUniformData(self->entity);
+        if (self->dynamicOffset + bytes.size() <= page.data.size())
+            std::memcpy(page.data.data() + self->dynamicOffset, bytes.data(), bytes.size());
+    };
+    return options;
+}
+
 } // namespace
 
 EntityBindGroup::EntityBindGroup()
-    : BindGroupHandler(Options{
-              .kind = entityKind,
-              .set = entitySet,
-              .create =
-                      [this](LayoutHandle, Renderer* renderer, const Material* material) {
-                          if (!pageLookup)
-                              return Render::BindGroupCollection{};
-                          const ModelMatrixUBO& page = pageLookup(pageIndex);
-                          dynamicOffset = uint32_t(slot * page.stride);
-                          offsetValid = true;
-                          const auto pageBuffer = page.buffer.handle();
-                          return createBindGroupCollection(
-                                  renderer, material, firstEntitySet,
-                                  [pageBuffer](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
-                                      return OxGpu::BindGroupEntry{
-                                          binding.binding, OxGpu::DynamicUniformBufferBinding{
-                                                                   pageBuffer, binding.block.offset, binding.block.size } };
-                                  });
-                      },
-              .bind =
-                      [this](LayoutHandle layout, OxGpu::RenderPassCommandRecorder* recorder, uint32_t frameIndex) {
-                          const auto& bindGroups = collections.at(layout).bindGroups;
-                          if (bindGroups.size() == 2)
-                              recorder->setBindGroup(entitySet, bindGroups[frameIndex].handle(), {}, { dynamicOffset });
-                      },
-              .upload =
-                      [this](OxGpu::CommandRecorder*, Renderer*, uint32_t) {
-                          if (!pageLookup || !offsetValid)
-                              return;
-                          ModelMatrixUBO& page = pageLookup(pageIndex);
-                          const std::vector<uint8_t> bytes = Render::entityUniformData(entity);
-                          if (dynamicOffset + bytes.size() <= page.data.size())
-                              std::memcpy(page.data.data() + dynamicOffset, bytes.data(), bytes.size());
-                      },
-      })
+    : BindGroupHandler(entityOptions(this))
 {
 }
 

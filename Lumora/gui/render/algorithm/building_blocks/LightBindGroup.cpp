@@ -22,40 +22,42 @@ std::optional<MatchedResourceSet> firstLightsSet(const ResourceFormat& format)
     return matches.empty() ? std::nullopt : std::optional(std::move(matches.front()));
 }
 
+BindGroupHandler::Options lightOptions(LightBindGroup* self)
+{
+    BindGroupHandler::Options options;
+    options.kind = lightKind;
+    options.set = lightSet;
+    options.create = [self](LayoutHandle, Renderer* renderer, const Material* material) {
+        return createBindGroupCollection(
+                renderer, material, firstLightsSet, [self](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
+                    return OxGpu::BindGroupEntry{ binding.binding,
+                                                  OxGpu::UniformBufferBinding{ self->buffer.handle(), binding.block.offset,
+                                                                               binding.block.size } };
+                });
+    };
+    options.updateResources = [self](Renderer* renderer) {
+        OxGpu::BufferOptions buffer;
+        buffer.size = sizeof(LightsUBO);
+        buffer.usage = 0x10 | 0x2; // uniform buffer, transfer destination
+        buffer.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
+        self->buffer = renderer->device()->createBuffer(buffer);
+    };
+    options.upload = [self](OxGpu::CommandRecorder* recorder, Renderer* renderer, uint32_t) {
+        const auto bytes = Render::lightsUniformData(*renderer->lightStorage());
+        Render::recordBufferUpload(*recorder, *renderer->stagingContext(), self->buffer.handle(), bytes.data(),
+                                   bytes.size());
+    };
+    options.release = [self](OxGpuUtils::ResourceDeleter* deleter) {
+        if (self->buffer.isValid())
+            deleter->resourcesForCurrentFrame().buffers.push_back(std::move(self->buffer));
+    };
+    return options;
+}
+
 } // namespace
 
 LightBindGroup::LightBindGroup()
-    : BindGroupHandler(Options{
-              .kind = lightKind,
-              .set = lightSet,
-              .create =
-                      [this](LayoutHandle, Renderer* renderer, const Material* material) {
-                          return createBindGroupCollection(
-                                  renderer, material, firstLightsSet,
-                                  [this](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
-                                      return OxGpu::BindGroupEntry{
-                                          binding.binding, OxGpu::UniformBufferBinding{
-                                                                   buffer.handle(), binding.block.offset, binding.block.size } };
-                                  });
-                      },
-              .updateResources =
-                      [this](Renderer* renderer) {
-                          buffer = renderer->device()->createBuffer({ .size = sizeof(LightsUBO),
-                                                                      .usage = 0x10 | 0x2,
-                                                                      .memoryUsage = OxGpu::MemoryUsage::GpuOnly });
-                      },
-              .upload =
-                      [this](OxGpu::CommandRecorder* recorder, Renderer* renderer, uint32_t) {
-                          const auto bytes = Render::lightsUniformData(*renderer->lightStorage());
-                          Render::recordBufferUpload(*recorder, *renderer->stagingContext(), buffer.handle(),
-                                                     bytes.data(), bytes.size());
-                      },
-              .release =
-                      [this](OxGpuUtils::ResourceDeleter* deleter) {
-                          if (buffer.isValid())
-                              deleter->resourcesForCurrentFrame().buffers.push_back(std::move(buffer));
-                      },
-      })
+    : BindGroupHandler(lightOptions(this))
 {
 }
 

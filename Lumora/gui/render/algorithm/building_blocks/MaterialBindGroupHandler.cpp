@@ -1,5 +1,6 @@
 #include "MaterialBindGroupHandler.h"
 
+#include <Lumora/gui/Buffer.h>
 #include <Lumora/gui/Material.h>
 #include <Lumora/gui/Texture.h>
 #include <Lumora/gui/render/Renderer.h>
@@ -26,27 +27,32 @@ OxGpu::TextureViewSamplerBinding sampled(const TextureStorage::TextureResource& 
 
 } // namespace
 
+BindGroupHandler::Options MaterialBindGroupHandler::makeOptions(MaterialBindGroupHandler* self, uint32_t set)
+{
+    Options options;
+    options.kind = materialKind;
+    options.set = set;
+    options.create = [self](LayoutHandle, Renderer* renderer, const Material* material) {
+        // Always the handler's own set, whatever program format it is asked about.
+        const auto ownSet = [self](const ResourceFormat&) {
+            MatchedResourceSet match{ self->m_set, {} };
+            match.bindings.assign(self->m_set.bindings.begin(), self->m_set.bindings.end());
+            return std::optional(match);
+        };
+        return createBindGroupCollection(renderer, material, ownSet,
+                                         [self, renderer](const ResourceSet&, const ResourceBinding& binding,
+                                                          uint32_t frame) { return self->makeEntry(renderer, binding, frame); });
+    };
+    options.update = [self](uint32_t frameIndex) { self->updateTextures(frameIndex); };
+    options.upload = [self](OxGpu::CommandRecorder* recorder, Renderer* renderer, uint32_t frameIndex) {
+        self->uploadUniforms(recorder, renderer, frameIndex);
+    };
+    options.release = [self](OxGpuUtils::ResourceDeleter* deleter) { self->releaseFallbacks(deleter); };
+    return options;
+}
+
 MaterialBindGroupHandler::MaterialBindGroupHandler(const MatchedResourceSet& resourceSet, const Material* material)
-    : BindGroupHandler(Options{
-              .kind = materialKind,
-              .set = resourceSet.set.get().set,
-              .create =
-                      [this](LayoutHandle, Renderer* renderer, const Material* material) {
-                          return createBindGroupCollection(
-                                  renderer, material,
-                                  [this](const ResourceFormat&) {
-                                      MatchedResourceSet match{ m_set, {} };
-                                      match.bindings.assign(m_set.bindings.begin(), m_set.bindings.end());
-                                      return std::optional(match);
-                                  },
-                                  [this, renderer](const ResourceSet&, const ResourceBinding& binding,
-                                                   uint32_t frame) { return makeEntry(renderer, binding, frame); });
-                      },
-              .update = [this](uint32_t frameIndex) { updateTextures(frameIndex); },
-              .upload = [this](OxGpu::CommandRecorder* recorder, Renderer* renderer,
-                               uint32_t frameIndex) { uploadUniforms(recorder, renderer, frameIndex); },
-              .release = [this](OxGpuUtils::ResourceDeleter* deleter) { releaseFallbacks(deleter); },
-      })
+    : BindGroupHandler(makeOptions(this, resourceSet.set.get().set))
     , material(material)
     , m_set{ resourceSet.set.get().set, {} }
 {

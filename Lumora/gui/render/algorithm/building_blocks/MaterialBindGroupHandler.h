@@ -37,6 +37,7 @@ public:
     const Material* material;
 
 private:
+    static Options makeOptions(MaterialBindGroupHandler* self, uint32_t set);
     OxGpu::BindGroupEntry makeEntry(Renderer* renderer, const ResourceBinding& binding, uint32_t frameIndex);
     OxGpu::BindGroupEntry textureEntry(Renderer* renderer, const ResourceBinding& binding);
     OxGpu::BindGroupEntry uniformEntry(Renderer* renderer, const ResourceBinding& binding, uint32_t frameIndex);
