@@ -23,11 +23,11 @@ public:
     OffscreenRenderAreaManager(const OffscreenRenderAreaManager&) = delete;
     OffscreenRenderAreaManager& operator=(const OffscreenRenderAreaManager&) = delete;
 
-    OffscreenRenderTarget* create(uint32_t index, uint32_t width, uint32_t height, float scale, uint32_t layers,
-                                  uint32_t usageFlags);
+    OffscreenRenderTarget* create(uint32_t index, uint32_t width, uint32_t height, float scale,
+                                  uint32_t layers, uint32_t usageFlags);
     // Waits for the device, releases and creates the target again; a width or height of 0 is ignored.
-    OffscreenRenderTarget* recreate(OffscreenRenderTarget* target, uint32_t width, uint32_t height, float scale,
-                                    uint32_t layers, uint32_t usageFlags);
+    OffscreenRenderTarget* recreate(OffscreenRenderTarget* target, uint32_t width, uint32_t height,
+                                    float scale, uint32_t layers, uint32_t usageFlags);
     void remove(OffscreenRenderTarget* target);
     OffscreenRenderTarget* find(uint32_t index) const;
     std::vector<OffscreenRenderTarget*> renderAreas() const;

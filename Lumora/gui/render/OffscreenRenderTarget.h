@@ -15,7 +15,8 @@ namespace Lumora {
 class OffscreenRenderTarget : public RenderTarget
 {
 public:
-    OffscreenRenderTarget(OxGpu::Device* device, OxGpuUtils::ResourceDeleter* deleter, uint32_t offscreenIndex);
+    OffscreenRenderTarget(OxGpu::Device* device, OxGpuUtils::ResourceDeleter* deleter,
+                          uint32_t offscreenIndex);
     ~OffscreenRenderTarget() override;
 
     // Hands view and texture to the deleter: frames in flight may still use them.

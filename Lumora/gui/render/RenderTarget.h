@@ -42,7 +42,8 @@ public:
 
     // Gives up the GPU objects; the target can be created again.
     virtual void release() = 0;
-    virtual void create(uint32_t width, uint32_t height, float scale, uint32_t layers, uint32_t usageFlags) = 0;
+    virtual void create(uint32_t width, uint32_t height, float scale, uint32_t layers,
+                        uint32_t usageFlags) = 0;
     virtual OxGpu::Format colorFormat() const = 0;
     // The depth format an algorithm should pair with the target.
     virtual OxGpu::Format depthFormat() const = 0;

@@ -48,9 +48,11 @@ void createSampler(OxGpu::Device& device, const Texture& texture, TextureResourc
 // Uploads every layer and mip level, packed layer by layer and within a layer level by level.
 // Pixel data shorter than the texture needs is not read: a warning, and only the layout changes.
 void uploadTextureData(OxGpu::Device& device, OxGpu::Queue& queue, const Texture& texture,
-                       TextureResource& record, OxGpu::TextureLayout oldLayout, OxGpu::TextureLayout newLayout);
-void transitionTextureLayout(OxGpu::Device& device, OxGpu::Queue& queue, OxGpu::Handle<OxGpu::Texture_t> texture,
-                             OxGpu::Format format, OxGpu::TextureLayout oldLayout, OxGpu::TextureLayout newLayout);
+                       TextureResource& record, OxGpu::TextureLayout oldLayout,
+                       OxGpu::TextureLayout newLayout);
+void transitionTextureLayout(OxGpu::Device& device, OxGpu::Queue& queue,
+                             OxGpu::Handle<OxGpu::Texture_t> texture, OxGpu::Format format,
+                             OxGpu::TextureLayout oldLayout, OxGpu::TextureLayout newLayout);
 // Throws std::invalid_argument("unsupported layout transition!") for a pair it has no masks for,
 // before recording anything.
 void recordLayoutTransition(OxGpu::CommandRecorder& recorder, OxGpu::Handle<OxGpu::Texture_t> texture,
@@ -59,22 +61,26 @@ void recordLayoutTransition(OxGpu::CommandRecorder& recorder, OxGpu::Handle<OxGp
 
 // The barrier recordLayoutTransition records (same failure).
 OxGpu::TextureMemoryBarrierOptions layoutTransitionBarrier(OxGpu::Handle<OxGpu::Texture_t> texture,
-                                                           OxGpu::Format format, OxGpu::TextureLayout oldLayout,
+                                                           OxGpu::Format format,
+                                                           OxGpu::TextureLayout oldLayout,
                                                            OxGpu::TextureLayout newLayout);
 // Bytes of one texel, or of one block for block-compressed formats.
 uint32_t bytesPerTexelBlock(OxGpu::Format format);
 // Bytes of one array layer with all its mip levels, tightly packed.
 uint64_t textureLayerSize(const OxGpu::Extent3D& extent, uint32_t mipLevels, OxGpu::Format format);
 // One copy region per layer and mip level (layers outer), for data packed as textureLayerSize says.
-std::vector<OxGpu::BufferTextureCopyRegion> textureCopyRegions(const OxGpu::Extent3D& extent, uint32_t mipLevels,
-                                                               uint32_t arrayLayers, OxGpu::Format format);
+std::vector<OxGpu::BufferTextureCopyRegion> textureCopyRegions(const OxGpu::Extent3D& extent,
+                                                               uint32_t mipLevels, uint32_t arrayLayers,
+                                                               OxGpu::Format format);
 
 // A new buffer; non-empty data is uploaded at offset 0 and at every extra offset. A failed
 // upload destroys the buffer before the exception leaves.
 OxGpu::Buffer createBuffer(OxGpu::Device& device, OxGpu::Queue& queue, const void* data, uint64_t size,
-                           const OxGpu::BufferOptions& options, const std::vector<uint64_t>& extraOffsets = {});
+                           const OxGpu::BufferOptions& options,
+                           const std::vector<uint64_t>& extraOffsets = {});
 // A GPU-only uniform buffer of the data's size holding the data.
-OxGpu::Buffer createUniformBuffer(OxGpu::Device& device, OxGpu::Queue& queue, const void* data, uint64_t size);
+OxGpu::Buffer createUniformBuffer(OxGpu::Device& device, OxGpu::Queue& queue, const void* data,
+                                  uint64_t size);
 void uploadBufferSync(OxGpu::Device& device, OxGpu::Queue& queue, OxGpu::Handle<OxGpu::Buffer_t> destination,
                       const void* data, uint64_t size, const std::vector<uint64_t>& extraOffsets = {});
 // Stages the bytes in the staging context and records their copies to offset 0 and every

@@ -27,11 +27,12 @@ public:
     // Throws std::runtime_error for a null surface or when the target cannot be created; nothing
     // is added then.
     SwapchainRenderTarget* createSwapchain(OxGpu::Handle<OxGpu::Surface_t> surface, uint32_t width,
-                                           uint32_t height, float scale, uint32_t layers, uint32_t usageFlags);
+                                           uint32_t height, float scale, uint32_t layers,
+                                           uint32_t usageFlags);
     // Waits for the device, releases and creates the target again. A width or height of 0 is
     // ignored: the target keeps its images and is marked as waiting for a size.
-    SwapchainRenderTarget* recreate(SwapchainRenderTarget* target, uint32_t width, uint32_t height, float scale,
-                                    uint32_t layers, uint32_t usageFlags);
+    SwapchainRenderTarget* recreate(SwapchainRenderTarget* target, uint32_t width, uint32_t height,
+                                    float scale, uint32_t layers, uint32_t usageFlags);
     // Releases, erases and destroys a held target; others are ignored. The device must be idle.
     void remove(SwapchainRenderTarget* target);
     SwapchainRenderTarget* findSwapchain(OxGpu::Handle<OxGpu::Surface_t> surface) const;

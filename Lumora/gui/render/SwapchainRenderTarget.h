@@ -42,7 +42,8 @@ public:
 
     // Acquires the next image without time-out; the semaphore is signalled once it is ready and
     // the index written on success.
-    OxGpu::PresentResult acquireNextImage(uint32_t& imageIndex, OxGpu::Handle<OxGpu::GpuSemaphore_t> semaphore);
+    OxGpu::PresentResult acquireNextImage(uint32_t& imageIndex,
+                                          OxGpu::Handle<OxGpu::GpuSemaphore_t> semaphore);
     OxGpu::Handle<OxGpu::GpuSemaphore_t> imageAvailableSemaphore(uint32_t frameIndex) const;
     // True when the target needs a new image: its last present succeeded or it was just created.
     void setPresented(bool presented) { m_presented = presented; }
@@ -70,11 +71,13 @@ public:
     };
     static OxGpu::SurfaceFormat chooseSurfaceFormat(const std::vector<OxGpu::SurfaceFormat>& formats);
     // Through swapchainPresentModeSelector; Mailbox becomes Fifo for more than one layer.
-    static OxGpu::PresentMode choosePresentMode(const std::vector<OxGpu::PresentMode>& modes, uint32_t layers);
+    static OxGpu::PresentMode choosePresentMode(const std::vector<OxGpu::PresentMode>& modes,
+                                                uint32_t layers);
     static OxGpu::Extent3D chooseExtent(const OxGpu::SurfaceCapabilities& capabilities, uint32_t width,
                                         uint32_t height);
     static uint32_t chooseImageCount(const OxGpu::SurfaceCapabilities& capabilities);
-    static Orientation orientationFor(const OxGpu::SurfaceCapabilities& capabilities, const OxGpu::Extent3D& extent);
+    static Orientation orientationFor(const OxGpu::SurfaceCapabilities& capabilities,
+                                      const OxGpu::Extent3D& extent);
     // Image usage for RenderTargetUsageFlags.
     static OxGpu::Flags imageUsageFor(uint32_t usageFlags);
     // Walks the queues in order until both families are known; canPresent tells whether a queue
@@ -82,7 +85,8 @@ public:
     static QueueFamilies chooseQueueFamilies(const std::vector<OxGpu::Queue>& queues,
                                              const std::function<bool(uint32_t)>& canPresent);
     // 126, 130, 129: the first whose optimal tiling supports depth-stencil attachments.
-    static OxGpu::Format chooseDepthFormat(const std::function<OxGpu::FormatProperties(OxGpu::Format)>& properties);
+    static OxGpu::Format
+    chooseDepthFormat(const std::function<OxGpu::FormatProperties(OxGpu::Format)>& properties);
 
 private:
     OxGpu::Handle<OxGpu::Surface_t> m_surface;
