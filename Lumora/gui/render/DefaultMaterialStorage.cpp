@@ -84,6 +84,16 @@ void DefaultMaterialStorage::clear()
     m_resources.clear();
 }
 
+void DefaultMaterialStorage::shaderProgramRemoved(const ShaderProgramStorage::ShaderProgramResources* program)
+{
+    for (auto& [material, record] : m_resources) {
+        if (record->shaderProgramResources != program)
+            continue;
+        record->release(m_renderer->resourceDeleter());
+        record->shaderProgramResources = nullptr;
+    }
+}
+
 DefaultMaterialStorage::MaterialResources* DefaultMaterialStorage::resource(const Material* material) const
 {
     auto it = m_resources.find(material);

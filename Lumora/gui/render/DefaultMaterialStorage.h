@@ -52,6 +52,9 @@ public:
     void remove(const Material* material);
     void clear();
     MaterialResources* resource(const Material* material) const;
+    // The program record is going away: materials pointing to it drop their handlers, whose bind
+    // groups were made on its layouts, and the pointer.
+    void shaderProgramRemoved(const ShaderProgramStorage::ShaderProgramResources* program);
     const std::unordered_map<const Material*, std::unique_ptr<MaterialResources>>& resources() const
     {
         return m_resources;

@@ -121,6 +121,7 @@ void ShaderProgramStorage::remove(ShaderProgram* program)
     }
     std::unique_ptr<ShaderProgramResources> record = std::move(it->second);
     m_resources.erase(it);
+    m_renderer->materialStorage()->shaderProgramRemoved(record.get());
     if (!record->shaderModules.empty()) {
         releaseBindGroupLayouts(*record);
         releaseShaderModules(*record);

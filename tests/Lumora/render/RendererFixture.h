@@ -14,7 +14,9 @@
 #include <tests/OxGpu/support/GpuTest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,16 @@ protected:
         std::vector<uint8_t> bytes(mapped + offset, mapped + offset + size);
         buffer.unmap();
         return bytes;
+    }
+
+    // The words of a compiled test shader.
+    static std::vector<uint32_t> spirv(const std::string& name)
+    {
+        std::ifstream file(std::string(LUMORA_TEST_SHADER_DIR) + "/" + name, std::ios::binary);
+        const std::vector<char> bytes{ std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        std::vector<uint32_t> words(bytes.size() / 4);
+        std::memcpy(words.data(), bytes.data(), words.size() * 4);
+        return words;
     }
 
     LogCapture log;
