@@ -1,5 +1,8 @@
 #include <Lumora/gui/render/OffscreenRenderTarget.h>
 
+#include <Lumora/gui/render/SwapchainRenderTarget.h>
+
+#include <OxGpu/Adapter.h>
 #include <OxGpu/Device.h>
 #include <OxGpuUtils/ResourceDeleter.h>
 #include <OxUtils/Logger.h>
@@ -27,6 +30,22 @@ OxGpu::Flags OffscreenRenderTarget::textureUsageFor(uint32_t usageFlags)
     if (usageFlags & uint32_t(RenderTargetUsageFlags::Storage))
         usage |= uint32_t(OxGpu::TextureUsageFlagBits::StorageBit);
     return usage;
+}
+
+OxGpu::Format OffscreenRenderTarget::chooseDepthFormat(
+    const std::function<OxGpu::FormatProperties(OxGpu::Format)>& properties)
+{
+    constexpr uint32_t depthStencilAttachmentFeature = 0x200;
+    if (properties(OxGpu::Format::D24_UNORM_S8_UINT).optimalTilingFeatures & depthStencilAttachmentFeature)
+        return OxGpu::Format::D24_UNORM_S8_UINT;
+    // Some devices have no 24-bit depth at all.
+    return SwapchainRenderTarget::chooseDepthFormat(properties);
+}
+
+OxGpu::Format OffscreenRenderTarget::depthFormat() const
+{
+    OxGpu::Adapter* adapter = m_device->adapter();
+    return chooseDepthFormat([adapter](OxGpu::Format format) { return adapter->formatProperties(format); });
 }
 
 void OffscreenRenderTarget::release()

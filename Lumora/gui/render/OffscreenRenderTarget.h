@@ -2,8 +2,11 @@
 
 #include <Lumora/gui/render/RenderTarget.h>
 
+#include <OxGpu/FormatProperties.h>
 #include <OxGpu/Texture.h>
 #include <OxGpu/TextureView.h>
+
+#include <functional>
 
 namespace OxGpuUtils {
 class ResourceDeleter;
@@ -24,7 +27,8 @@ public:
     // A width or height of 0 is kept as the extent, but the texture is at least 1 pixel.
     void create(uint32_t width, uint32_t height, float scale, uint32_t layers, uint32_t usageFlags) override;
     OxGpu::Format colorFormat() const override { return OxGpu::Format::R8G8B8A8_UNORM; }
-    OxGpu::Format depthFormat() const override { return OxGpu::Format::D24_UNORM_S8_UINT; }
+    // D24_UNORM_S8_UINT where the device can attach it, else as a swapchain target chooses.
+    OxGpu::Format depthFormat() const override;
     uint32_t viewCount() const override { return 1; }
     // The one view and texture, whatever the index.
     OxGpu::Handle<OxGpu::TextureView_t> view(uint32_t) const override { return m_view.handle(); }
@@ -33,6 +37,8 @@ public:
     uint32_t offscreenIndex() const { return m_offscreenIndex; }
     // Texture usage for RenderTargetUsageFlags.
     static OxGpu::Flags textureUsageFor(uint32_t usageFlags);
+    static OxGpu::Format
+    chooseDepthFormat(const std::function<OxGpu::FormatProperties(OxGpu::Format)>& properties);
 
 private:
     OxGpuUtils::ResourceDeleter* m_deleter;

@@ -27,11 +27,10 @@ using OxGpu::TextureLayout;
 
 constexpr uint32_t colorAspect = uint32_t(OxGpu::TextureAspectFlagBits::ColorBit);
 
+// Made when needed: the warning is rare, and a logger of that name registered later is used.
 std::shared_ptr<spdlog::logger> textureLogger()
 {
-    static const std::shared_ptr<spdlog::logger> logger =
-        OxUtils::createLogger("texture", spdlog::level::debug);
-    return logger;
+    return OxUtils::createLogger("texture", spdlog::level::debug);
 }
 
 // Bytes per block and the block's size in texels; 1 x 1 for uncompressed formats.
@@ -168,6 +167,24 @@ void submitAndWait(OxGpu::Queue& queue, OxGpu::CommandRecorder& recorder)
     submit.commandBuffers = {commands.handle()};
     queue.submit(submit);
     queue.waitUntilIdle();
+}
+
+// A CPU-only buffer holding a copy of the bytes, for one synchronous upload; null when it could
+// not be made or mapped.
+OxGpu::Buffer stagedCopy(OxGpu::Device& device, std::string_view label, const void* data, uint64_t size)
+{
+    OxGpu::BufferOptions options;
+    options.label = label;
+    options.size = size;
+    options.usage = uint32_t(OxGpu::BufferUsageFlagBits::TransferSrcBit);
+    options.memoryUsage = OxGpu::MemoryUsage::CpuOnly;
+    OxGpu::Buffer staging = device.createBuffer(options);
+    void* mapped = staging.map();
+    if (!mapped)
+        return {};
+    std::memcpy(mapped, data, size);
+    staging.unmap();
+    return staging;
 }
 
 OxGpu::CommandRecorder recorderFor(OxGpu::Device& device, OxGpu::Queue& queue)
@@ -400,17 +417,9 @@ void uploadTextureData(OxGpu::Device& device, OxGpu::Queue& queue, const Texture
     // Checked before anything is made, so that a refused pair leaves nothing behind.
     layoutTransitionBarrier(record.texture.handle(), format, TextureLayout::TransferDstOptimal, newLayout);
 
-    OxGpu::BufferOptions stagingOptions;
-    stagingOptions.label = "texture upload";
-    stagingOptions.size = size;
-    stagingOptions.usage = uint32_t(OxGpu::BufferUsageFlagBits::TransferSrcBit);
-    stagingOptions.memoryUsage = OxGpu::MemoryUsage::CpuOnly;
-    OxGpu::Buffer staging = device.createBuffer(stagingOptions);
-    void* mapped = staging.map();
-    if (!mapped)
+    OxGpu::Buffer staging = stagedCopy(device, "texture upload", pixels, size);
+    if (!staging.isValid())
         return;
-    std::memcpy(mapped, pixels, size);
-    staging.unmap();
 
     OxGpu::BufferToTextureCopy copy;
     copy.srcBuffer = staging.handle();
@@ -429,17 +438,9 @@ void uploadTextureData(OxGpu::Device& device, OxGpu::Queue& queue, const Texture
 void uploadBufferSync(OxGpu::Device& device, OxGpu::Queue& queue, OxGpu::Handle<OxGpu::Buffer_t> destination,
                       const void* data, uint64_t size, const std::vector<uint64_t>& extraOffsets)
 {
-    OxGpu::BufferOptions stagingOptions;
-    stagingOptions.label = "buffer upload";
-    stagingOptions.size = size;
-    stagingOptions.usage = uint32_t(OxGpu::BufferUsageFlagBits::TransferSrcBit);
-    stagingOptions.memoryUsage = OxGpu::MemoryUsage::CpuOnly;
-    OxGpu::Buffer staging = device.createBuffer(stagingOptions);
-    void* mapped = staging.map();
-    if (!mapped)
+    OxGpu::Buffer staging = stagedCopy(device, "buffer upload", data, size);
+    if (!staging.isValid())
         return;
-    std::memcpy(mapped, data, size);
-    staging.unmap();
 
     OxGpu::CommandRecorder recorder = recorderFor(device, queue);
     recorder.copyBuffer({staging.handle(), 0, destination, 0, size});
