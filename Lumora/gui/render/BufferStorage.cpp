@@ -21,7 +21,8 @@ uint64_t frameStrideOf(const Buffer& buffer, const OxGpu::Device& device)
     const uint64_t size = buffer.size.get();
     if (!(buffer.usage.get() & uniformBufferUsage) || !device.adapter())
         return size;
-    const uint64_t alignment = std::max<uint64_t>(device.adapter()->properties().limits.minUniformBufferOffsetAlignment, 1);
+    const uint64_t alignment =
+        std::max<uint64_t>(device.adapter()->properties().limits.minUniformBufferOffsetAlignment, 1);
     return (size + alignment - 1) / alignment * alignment;
 }
 
@@ -32,10 +33,7 @@ void eraseEntries(std::vector<BufferStorage::Entry>& entries, const BufferStorag
 
 } // namespace
 
-BufferStorage::BufferStorage(Renderer* renderer)
-    : m_renderer(renderer)
-{
-}
+BufferStorage::BufferStorage(Renderer* renderer) : m_renderer(renderer) {}
 
 BufferStorage::~BufferStorage() = default;
 
@@ -102,9 +100,9 @@ void BufferStorage::createOrUpload(Buffer* buffer, BufferResource& record)
         options.label = buffer->objectName;
         const OxUtils::ByteArray& data = buffer->data.get();
         const std::vector<uint64_t> extraOffsets =
-                hostAccessible ? std::vector<uint64_t>{ frameStride } : std::vector<uint64_t>{};
-        record.buffer = Render::createBuffer(device, *m_renderer->graphicsQueue(), data.data(), data.size(), options,
-                                             extraOffsets);
+            hostAccessible ? std::vector<uint64_t>{frameStride} : std::vector<uint64_t>{};
+        record.buffer = Render::createBuffer(device, *m_renderer->graphicsQueue(), data.data(), data.size(),
+                                             options, extraOffsets);
         if (handleType)
             buffer->externalMemoryHandle.set(record.buffer.externalMemoryHandle());
     } else if (!buffer->mapper.get().map) {

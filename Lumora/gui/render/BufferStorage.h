@@ -18,13 +18,14 @@ class Renderer;
 class BufferStorage
 {
 public:
-    struct BufferResource {
+    struct BufferResource
+    {
         OxGpu::Buffer buffer;
         OxGpu::BufferOptions options; // the label is not kept
         // Distance between the frames' copies: the Buffer's size, rounded up to the device's
         // uniform-buffer offset alignment when the buffer is a uniform buffer, so that the
         // second copy can be bound.
-        uint64_t frameStride{ 0 };
+        uint64_t frameStride{0};
     };
     using Entry = std::pair<Buffer*, BufferResource*>;
 

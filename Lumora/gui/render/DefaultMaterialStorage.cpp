@@ -14,7 +14,7 @@ DefaultMaterialStorage::MaterialResources::MaterialResources() = default;
 DefaultMaterialStorage::MaterialResources::~MaterialResources() = default;
 
 void DefaultMaterialStorage::MaterialResources::addHandler(
-        std::unique_ptr<Render::BuildingBlocks::BindGroups::MaterialBindGroupHandler> handler)
+    std::unique_ptr<Render::BuildingBlocks::BindGroups::MaterialBindGroupHandler> handler)
 {
     handlers.push_back(handler.get());
     ownedHandlers.push_back(std::move(handler));
@@ -31,8 +31,7 @@ void DefaultMaterialStorage::MaterialResources::release(OxGpuUtils::ResourceDele
 }
 
 DefaultMaterialStorage::DefaultMaterialStorage(Renderer* renderer)
-    : m_logger(OxUtils::createLogger("material", spdlog::level::debug))
-    , m_renderer(renderer)
+    : m_logger(OxUtils::createLogger("material", spdlog::level::debug)), m_renderer(renderer)
 {
 }
 
@@ -50,8 +49,8 @@ void DefaultMaterialStorage::update(Material* material)
 {
     MaterialResources* record = resource(material);
     if (!record) {
-        OX_WARN(m_logger, "Lumora::DefaultMaterialStorage::update", "Unable to find renderer resource for Material {}",
-                material->objectName);
+        OX_WARN(m_logger, "Lumora::DefaultMaterialStorage::update",
+                "Unable to find renderer resource for Material {}", material->objectName);
         return;
     }
     const ShaderProgram* program = material->shaderProgram.get();
@@ -65,8 +64,8 @@ void DefaultMaterialStorage::remove(const Material* material)
     auto it = m_resources.find(material);
     if (it == m_resources.end()) {
         // A removed material may already be destroyed: only its address can be shown.
-        OX_WARN(m_logger, "Lumora::DefaultMaterialStorage::remove", "Unable to find renderer resource for Material {}",
-                static_cast<const void*>(material));
+        OX_WARN(m_logger, "Lumora::DefaultMaterialStorage::remove",
+                "Unable to find renderer resource for Material {}", static_cast<const void*>(material));
         return;
     }
     std::unique_ptr<MaterialResources> record = std::move(it->second);

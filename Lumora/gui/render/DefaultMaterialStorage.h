@@ -29,17 +29,20 @@ class MaterialBindGroupHandler;
 class DefaultMaterialStorage
 {
 public:
-    struct MaterialResources {
+    struct MaterialResources
+    {
         MaterialResources();
         ~MaterialResources();
 
-        void addHandler(std::unique_ptr<Render::BuildingBlocks::BindGroups::MaterialBindGroupHandler> handler);
+        void
+        addHandler(std::unique_ptr<Render::BuildingBlocks::BindGroups::MaterialBindGroupHandler> handler);
         // Hands every handler's bind groups and buffers to the deleter and destroys the handlers.
         void release(OxGpuUtils::ResourceDeleter* deleter);
 
         std::vector<Render::BuildingBlocks::BindGroups::BindGroupHandler*> handlers;
-        ShaderProgramStorage::ShaderProgramResources* shaderProgramResources{ nullptr };
-        std::vector<std::unique_ptr<Render::BuildingBlocks::BindGroups::MaterialBindGroupHandler>> ownedHandlers;
+        ShaderProgramStorage::ShaderProgramResources* shaderProgramResources{nullptr};
+        std::vector<std::unique_ptr<Render::BuildingBlocks::BindGroups::MaterialBindGroupHandler>>
+            ownedHandlers;
     };
 
     explicit DefaultMaterialStorage(Renderer* renderer);

@@ -11,8 +11,7 @@
 namespace Lumora {
 
 LightStorage::LightStorage(Renderer* renderer)
-    : m_logger(OxUtils::createLogger("light", spdlog::level::debug))
-    , m_renderer(renderer)
+    : m_logger(OxUtils::createLogger("light", spdlog::level::debug)), m_renderer(renderer)
 {
 }
 
@@ -48,7 +47,8 @@ void LightStorage::update(const Light* light)
         return;
     }
     const Entity* entity = light->entity.get();
-    m_logger->warn("Unable to find renderer resource for Light attached to {}", entity ? entity->objectName : "");
+    m_logger->warn("Unable to find renderer resource for Light attached to {}",
+                   entity ? entity->objectName : "");
 }
 
 void LightStorage::remove(const Light* light)
@@ -56,7 +56,8 @@ void LightStorage::remove(const Light* light)
     auto it = find(light);
     if (it == m_lights.end()) {
         // A removed light may already be destroyed: only its address can be shown.
-        m_logger->warn("Unable to find renderer resource for Light attached to {}", static_cast<const void*>(light));
+        m_logger->warn("Unable to find renderer resource for Light attached to {}",
+                       static_cast<const void*>(light));
         return;
     }
     m_lights.erase(it);
@@ -75,7 +76,8 @@ LightUBO* LightStorage::resource(const Light* light) const
 
 std::vector<LightStorage::Entry>::const_iterator LightStorage::find(const Light* light) const
 {
-    return std::find_if(m_lights.begin(), m_lights.end(), [light](const Entry& entry) { return entry.first == light; });
+    return std::find_if(m_lights.begin(), m_lights.end(),
+                        [light](const Entry& entry) { return entry.first == light; });
 }
 
 } // namespace Lumora

@@ -9,25 +9,27 @@
 namespace Lumora {
 
 // One light as the shaders read it (std140 and tightly packed alike).
-struct LightUBO {
-    glm::vec4 color{ 0.0f };
-    glm::vec3 direction{ 0.0f };
-    float intensity{ 0.0f };
-    int32_t type{ 0 };
-    float parameter1{ 0.0f };
-    float parameter2{ 0.0f };
-    float parameter3{ 0.0f };
-    glm::vec3 worldDirection{ 0.0f };
-    float coneAngle{ 0.0f };
-    glm::vec3 worldPosition{ 0.0f };
-    float padding{ 0.0f };
+struct LightUBO
+{
+    glm::vec4 color{0.0f};
+    glm::vec3 direction{0.0f};
+    float intensity{0.0f};
+    int32_t type{0};
+    float parameter1{0.0f};
+    float parameter2{0.0f};
+    float parameter3{0.0f};
+    glm::vec3 worldDirection{0.0f};
+    float coneAngle{0.0f};
+    glm::vec3 worldPosition{0.0f};
+    float padding{0.0f};
 };
 
 // The lights block: the first `count` entries are valid, the rest zero.
-struct LightsUBO {
+struct LightsUBO
+{
     static constexpr uint32_t maxLights = 8;
     LightUBO lights[maxLights]{};
-    uint32_t count{ 0 };
+    uint32_t count{0};
     uint32_t padding[3]{};
 };
 

@@ -16,13 +16,13 @@ namespace Lumora {
 
 bool MeshStorage::MeshResource::drawable() const
 {
-    return std::all_of(vertexBuffers.begin(), vertexBuffers.end(), [](const auto& handle) { return handle.isValid(); }) &&
+    return std::all_of(vertexBuffers.begin(), vertexBuffers.end(),
+                       [](const auto& handle) { return handle.isValid(); }) &&
            (!hasIndexBuffer || indexBuffer.isValid());
 }
 
 MeshStorage::MeshStorage(Renderer* renderer)
-    : m_logger(OxUtils::createLogger("mesh", spdlog::level::debug))
-    , m_renderer(renderer)
+    : m_logger(OxUtils::createLogger("mesh", spdlog::level::debug)), m_renderer(renderer)
 {
 }
 
@@ -74,10 +74,11 @@ MeshStorage::MeshResource* MeshStorage::resource(const Mesh* mesh) const
 
 OxGpu::Handle<OxGpu::Buffer_t> MeshStorage::bufferHandle(const Mesh* mesh, const Buffer* buffer) const
 {
-    const BufferStorage::BufferResource* record = buffer ? m_renderer->bufferStorage()->resource(buffer) : nullptr;
+    const BufferStorage::BufferResource* record =
+        buffer ? m_renderer->bufferStorage()->resource(buffer) : nullptr;
     if (!record || !record->buffer.isValid()) {
-        m_logger->warn("Mesh {} uses buffer {} that has no GPU buffer; the mesh is not drawn", mesh->objectName,
-                       buffer ? buffer->objectName : std::string("(null)"));
+        m_logger->warn("Mesh {} uses buffer {} that has no GPU buffer; the mesh is not drawn",
+                       mesh->objectName, buffer ? buffer->objectName : std::string("(null)"));
         return {};
     }
     return record->buffer.handle();
@@ -94,14 +95,14 @@ void MeshStorage::build(Mesh* mesh, MeshResource& record)
         const Buffer* buffer = vertexBuffers[i];
         record.vertexBuffers[i] = bufferHandle(mesh, buffer);
         const uint64_t offset = i < offsets.size() ? offsets[i] : 0;
-        record.vertexBufferOffsets[i] = { offset, offset + frameOffset(buffer) };
+        record.vertexBufferOffsets[i] = {offset, offset + frameOffset(buffer)};
     }
 
     const Buffer* indexBuffer = mesh->indexBuffer.get();
     record.hasIndexBuffer = indexBuffer != nullptr;
     if (indexBuffer) {
         record.indexBuffer = bufferHandle(mesh, indexBuffer);
-        record.indexBufferOffsets = { 0, frameOffset(indexBuffer) };
+        record.indexBufferOffsets = {0, frameOffset(indexBuffer)};
         record.indexCount = uint32_t(indexBuffer->size.get() / 4);
     } else {
         record.vertexCount = 0;
@@ -109,7 +110,8 @@ void MeshStorage::build(Mesh* mesh, MeshResource& record)
             if (layout.inputRate != OxGpu::VertexRate::Vertex || layout.binding >= count)
                 continue;
             if (layout.stride == 0) {
-                m_logger->warn("Mesh {} has a per-vertex layout of stride 0; it has no vertices", mesh->objectName);
+                m_logger->warn("Mesh {} has a per-vertex layout of stride 0; it has no vertices",
+                               mesh->objectName);
             } else if (const Buffer* buffer = vertexBuffers[layout.binding]) {
                 record.vertexCount = uint32_t(buffer->size.get() / layout.stride);
             }
@@ -143,12 +145,13 @@ void MeshStorage::buildAccelerationStructure(const Mesh* mesh, MeshResource& rec
         if (triangles->indexBuffer)
             build.indexData = bufferHandle(mesh, triangles->indexBuffer);
         build.geometries.push_back(
-                { .geometry = OxGpu::AccelerationStructureGeometryTrianglesData{
-                          .vertexFormat = triangles->positionFormat,
-                          .vertexStride = triangles->vertexStride,
-                          .maxVertex = triangles->maxVertexIndex,
-                          .indexType = triangles->indexBuffer ? OxGpu::IndexType::Uint32 : OxGpu::IndexType::None },
-                  .maxPrimitiveCount = primitives });
+            {.geometry =
+                 OxGpu::AccelerationStructureGeometryTrianglesData{
+                     .vertexFormat = triangles->positionFormat,
+                     .vertexStride = triangles->vertexStride,
+                     .maxVertex = triangles->maxVertexIndex,
+                     .indexType = triangles->indexBuffer ? OxGpu::IndexType::Uint32 : OxGpu::IndexType::None},
+             .maxPrimitiveCount = primitives});
     } else if (const auto* boxes = std::get_if<Mesh::AABBData>(&geometry)) {
         primitives = uint32_t(boxes->boxes.size());
         const uint64_t size = boxes->boxes.size() * sizeof(Mesh::AABBData::Box);
@@ -164,9 +167,8 @@ void MeshStorage::buildAccelerationStructure(const Mesh* mesh, MeshResource& rec
             record.aabbBuffer.unmap();
         }
         build.vertexData = record.aabbBuffer.handle();
-        build.geometries.push_back(
-                { .geometry = OxGpu::AccelerationStructureGeometryAabbsData{ .stride = 24 },
-                  .maxPrimitiveCount = primitives });
+        build.geometries.push_back({.geometry = OxGpu::AccelerationStructureGeometryAabbsData{.stride = 24},
+                                    .maxPrimitiveCount = primitives});
     } else {
         return;
     }
@@ -176,21 +178,23 @@ void MeshStorage::buildAccelerationStructure(const Mesh* mesh, MeshResource& rec
     options.geometries = build.geometries;
     record.accelerationStructure = device.createAccelerationStructure(options);
     build.destination = record.accelerationStructure.handle();
-    build.ranges.push_back({ .primitiveCount = primitives });
-    pendingBuilds.push_back({ std::move(build) });
+    build.ranges.push_back({.primitiveCount = primitives});
+    pendingBuilds.push_back({std::move(build)});
 }
 
 void MeshStorage::releaseResource(MeshResource& record)
 {
     if (record.accelerationStructure.isValid()) {
         const auto handle = record.accelerationStructure.handle();
-        std::erase_if(pendingBuilds,
-                      [handle](const PendingBuild& builds) { return !builds.empty() && builds.front().destination == handle; });
+        std::erase_if(pendingBuilds, [handle](const PendingBuild& builds) {
+            return !builds.empty() && builds.front().destination == handle;
+        });
         m_renderer->resourceDeleter()->resourcesForCurrentFrame().accelerationStructures.push_back(
-                std::move(record.accelerationStructure));
+            std::move(record.accelerationStructure));
     }
     if (record.aabbBuffer.isValid())
-        m_renderer->resourceDeleter()->resourcesForCurrentFrame().buffers.push_back(std::move(record.aabbBuffer));
+        m_renderer->resourceDeleter()->resourcesForCurrentFrame().buffers.push_back(
+            std::move(record.aabbBuffer));
 }
 
 } // namespace Lumora

@@ -25,15 +25,16 @@ class Renderer;
 class MeshStorage
 {
 public:
-    struct MeshResource {
-        std::vector<OxGpu::Handle<OxGpu::Buffer_t>> vertexBuffers{ 1 };
+    struct MeshResource
+    {
+        std::vector<OxGpu::Handle<OxGpu::Buffer_t>> vertexBuffers{1};
         std::vector<std::array<uint64_t, 2>> vertexBufferOffsets; // per buffer: frame 0, frame 1
-        uint32_t indexCount{ 0 };
-        uint32_t indexType{ 1 }; // 32-bit indices
+        uint32_t indexCount{0};
+        uint32_t indexType{1}; // 32-bit indices
         OxGpu::Handle<OxGpu::Buffer_t> indexBuffer;
         std::array<uint64_t, 2> indexBufferOffsets{};
-        bool hasIndexBuffer{ false };
-        uint32_t vertexCount{ 0 };
+        bool hasIndexBuffer{false};
+        uint32_t vertexCount{0};
         OxGpu::AccelerationStructure accelerationStructure;
         OxGpu::Buffer aabbBuffer;
 
@@ -41,12 +42,14 @@ public:
         bool drawable() const;
     };
     // One bottom-level build: the structure, its geometry with the buffers it reads, the ranges.
-    struct BuildDescription {
-        struct Range {
-            uint32_t primitiveCount{ 0 };
-            uint32_t primitiveOffset{ 0 };
-            uint32_t firstVertex{ 0 };
-            uint32_t transformOffset{ 0 };
+    struct BuildDescription
+    {
+        struct Range
+        {
+            uint32_t primitiveCount{0};
+            uint32_t primitiveOffset{0};
+            uint32_t firstVertex{0};
+            uint32_t transformOffset{0};
         };
         OxGpu::Handle<OxGpu::AccelerationStructure_t> destination;
         std::vector<OxGpu::AccelerationStructureGeometry> geometries;

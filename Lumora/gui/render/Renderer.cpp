@@ -10,16 +10,10 @@
 namespace Lumora {
 
 Renderer::Renderer(RenderAspectBase* aspect, OxGpu::Device device, TaskExecutor* executor)
-    : m_aspect(aspect)
-    , m_device(std::move(device))
-    , m_contexts(std::make_unique<PerThreadGpuContexts>(&m_device, executor))
-    , m_bufferStorage(this)
-    , m_meshStorage(this)
-    , m_textureStorage(this)
-    , m_shaderProgramStorage(this)
-    , m_materialStorage(this)
-    , m_lightStorage(this)
-    , m_logger(OxUtils::createLogger("renderer", spdlog::level::debug))
+    : m_aspect(aspect), m_device(std::move(device)),
+      m_contexts(std::make_unique<PerThreadGpuContexts>(&m_device, executor)), m_bufferStorage(this),
+      m_meshStorage(this), m_textureStorage(this), m_shaderProgramStorage(this), m_materialStorage(this),
+      m_lightStorage(this), m_logger(OxUtils::createLogger("renderer", spdlog::level::debug))
 {
     objectName = "Lumora Vulkan Renderer";
     for (const OxGpu::Queue& queue : m_device.queues()) {

@@ -11,8 +11,7 @@
 namespace Lumora {
 
 ShaderProgramStorage::ShaderProgramStorage(Renderer* renderer)
-    : m_logger(OxUtils::createLogger("shader program", spdlog::level::debug))
-    , m_renderer(renderer)
+    : m_logger(OxUtils::createLogger("shader program", spdlog::level::debug)), m_renderer(renderer)
 {
 }
 
@@ -22,23 +21,26 @@ void ShaderProgramStorage::createShaderModules(ShaderProgramResources& resources
 {
     const ShaderProgram& program = *resources.program;
     const std::pair<uint32_t, const std::vector<uint32_t>*> stages[] = {
-        { 0x1, &program.vertexShaderCode() },   { 0x2, &program.tessellationControlShaderCode() },
-        { 0x4, &program.tessellationEvaluationShaderCode() }, { 0x8, &program.geometryShaderCode() },
-        { 0x10, &program.fragmentShaderCode() }, { 0x20, &program.computeShaderCode() },
+        {0x1, &program.vertexShaderCode()},
+        {0x2, &program.tessellationControlShaderCode()},
+        {0x4, &program.tessellationEvaluationShaderCode()},
+        {0x8, &program.geometryShaderCode()},
+        {0x10, &program.fragmentShaderCode()},
+        {0x20, &program.computeShaderCode()},
     };
     for (const auto& [bit, code] : stages) {
         if (!code->empty())
-            resources.shaderModules.push_back({ bit, device->createShaderModule(*code) });
+            resources.shaderModules.push_back({bit, device->createShaderModule(*code)});
     }
     const std::pair<uint32_t, const std::vector<std::vector<uint32_t>>*> rayStages[] = {
-        { 0x100, &program.rayGenShaderCodes() },    { 0x200, &program.rayAnyHitShaderCodes() },
-        { 0x400, &program.rayClosestHitShaderCodes() }, { 0x800, &program.rayMissShaderCodes() },
-        { 0x1000, &program.rayIntersectionShaderCodes() },
+        {0x100, &program.rayGenShaderCodes()},           {0x200, &program.rayAnyHitShaderCodes()},
+        {0x400, &program.rayClosestHitShaderCodes()},    {0x800, &program.rayMissShaderCodes()},
+        {0x1000, &program.rayIntersectionShaderCodes()},
     };
     for (const auto& [bit, codes] : rayStages) {
         for (const auto& code : *codes) {
             if (!code.empty())
-                resources.shaderModules.push_back({ bit, device->createShaderModule(code) });
+                resources.shaderModules.push_back({bit, device->createShaderModule(code)});
         }
     }
 }
@@ -116,7 +118,8 @@ void ShaderProgramStorage::remove(ShaderProgram* program)
     auto it = m_resources.find(program);
     if (it == m_resources.end()) {
         // A removed program may already be destroyed: only its address can be shown.
-        m_logger->warn("Unable to find renderer resource for ShaderProgram {}", static_cast<const void*>(program));
+        m_logger->warn("Unable to find renderer resource for ShaderProgram {}",
+                       static_cast<const void*>(program));
         return;
     }
     std::unique_ptr<ShaderProgramResources> record = std::move(it->second);
@@ -139,7 +142,8 @@ void ShaderProgramStorage::clear()
     m_resources.clear();
 }
 
-ShaderProgramStorage::ShaderProgramResources* ShaderProgramStorage::resource(const ShaderProgram* program) const
+ShaderProgramStorage::ShaderProgramResources*
+ShaderProgramStorage::resource(const ShaderProgram* program) const
 {
     auto it = m_resources.find(program);
     return it == m_resources.end() ? nullptr : it->second.get();

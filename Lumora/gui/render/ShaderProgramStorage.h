@@ -28,13 +28,15 @@ class ShaderProgram;
 class ShaderProgramStorage
 {
 public:
-    struct StageModule {
-        uint32_t stage{ 0 }; // shader stage bit
+    struct StageModule
+    {
+        uint32_t stage{0}; // shader stage bit
         OxGpu::ShaderModule module;
     };
 
-    struct ShaderProgramResources {
-        ShaderProgram* program{ nullptr };
+    struct ShaderProgramResources
+    {
+        ShaderProgram* program{nullptr};
         std::vector<OxGpu::PushConstantRange> pushConstantRanges;
         // Index = set number; gaps in the program's set numbers get layouts without bindings.
         std::vector<OxGpu::BindGroupLayout> bindGroupLayouts;

@@ -27,9 +27,9 @@ std::vector<uint8_t> cameraUniformData(const CameraData& camera)
 {
     std::vector<uint8_t> bytes;
     bytes.reserve(7 * sizeof(glm::mat4));
-    for (const glm::mat4* matrix : { &camera.viewMatrix, &camera.inverseViewMatrix, &camera.projectionMatrix,
-                                     &camera.inverseProjectionMatrix, &camera.viewProjectionMatrix,
-                                     &camera.inverseViewProjectionMatrix, &camera.viewportMatrix })
+    for (const glm::mat4* matrix : {&camera.viewMatrix, &camera.inverseViewMatrix, &camera.projectionMatrix,
+                                    &camera.inverseProjectionMatrix, &camera.viewProjectionMatrix,
+                                    &camera.inverseViewProjectionMatrix, &camera.viewportMatrix})
         append(bytes, *matrix);
     return bytes;
 }

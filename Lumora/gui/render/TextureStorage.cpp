@@ -34,19 +34,18 @@ OxGpu::Flags viewAspect(OxGpu::Format format)
 bool sameCreation(const OxGpu::TextureOptions& a, const OxGpu::TextureOptions& b)
 {
     return a.type == b.type && a.format == b.format && a.extent == b.extent && a.mipLevels == b.mipLevels &&
-           a.arrayLayers == b.arrayLayers && a.samples == b.samples && a.tiling == b.tiling && a.usage == b.usage &&
-           a.memoryUsage == b.memoryUsage && a.sharingMode == b.sharingMode &&
+           a.arrayLayers == b.arrayLayers && a.samples == b.samples && a.tiling == b.tiling &&
+           a.usage == b.usage && a.memoryUsage == b.memoryUsage && a.sharingMode == b.sharingMode &&
            a.queueTypeIndices == b.queueTypeIndices && a.initialLayout == b.initialLayout &&
            a.externalMemoryHandleType == b.externalMemoryHandleType;
 }
 
-const uint8_t whiteTexel[4] = { 0xFF, 0xFF, 0xFF, 0xFF };
+const uint8_t whiteTexel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
 } // namespace
 
 TextureStorage::TextureStorage(Renderer* renderer)
-    : m_logger(OxUtils::createLogger("texture", spdlog::level::debug))
-    , m_renderer(renderer)
+    : m_logger(OxUtils::createLogger("texture", spdlog::level::debug)), m_renderer(renderer)
 {
 }
 
@@ -68,7 +67,8 @@ void TextureStorage::update(Texture* texture)
         return;
     }
     const bool complete = record->texture.isValid() && record->view.isValid() && record->sampler.isValid();
-    if (complete && sameCreation(Render::textureOptionsFrom(*texture, m_renderer->device()), record->options)) {
+    if (complete &&
+        sameCreation(Render::textureOptionsFrom(*texture, m_renderer->device()), record->options)) {
         Render::uploadTextureData(*m_renderer->device(), *m_renderer->graphicsQueue(), *texture, *record,
                                   OxGpu::TextureLayout::ShaderReadOnlyOptimal,
                                   OxGpu::TextureLayout::ShaderReadOnlyOptimal);
@@ -137,8 +137,8 @@ void TextureStorage::create(Texture* texture, TextureResource& record)
     OxGpu::TextureViewOptions view;
     view.viewType = OxGpu::ViewType(Render::toTextureType(type));
     view.format = format;
-    view.range = { viewAspect(format), 0, std::max(texture->mipLevels.get(), 1u), 0,
-                   std::max(texture->arrayLayers.get(), 1u) };
+    view.range = {viewAspect(format), 0, std::max(texture->mipLevels.get(), 1u), 0,
+                  std::max(texture->arrayLayers.get(), 1u)};
     record.view = record.texture.createView(view);
     Render::createSampler(*m_renderer->device(), *texture, record);
 }

@@ -31,14 +31,15 @@ ResourceFormat programFormat()
 {
     ResourceFormat format;
     format.resourceSets = {
-        { 0, { block(0, "LumoraCamera"), block(1, "LumoraEntity", 8) } },
-        { 2, { block(0, "LumoraLights"), texture(1) } },
-        { 3, { block(0, "LumoraCamera"), texture(1), block(2, "type.LumoraMaterial"), block(3, "Extra") } },
+        {0, {block(0, "LumoraCamera"), block(1, "LumoraEntity", 8)}},
+        {2, {block(0, "LumoraLights"), texture(1)}},
+        {3, {block(0, "LumoraCamera"), texture(1), block(2, "type.LumoraMaterial"), block(3, "Extra")}},
     };
     return format;
 }
 
-struct TargetCase {
+struct TargetCase
+{
     std::string name;
     std::vector<Render::StandardResourceType> targets;
     // Per match: set number and binding numbers.
@@ -65,33 +66,34 @@ TEST_P(FindResourceSets, MatchesTheBindingsOfTheTargets)
 
 using T = Render::StandardResourceType;
 INSTANTIATE_TEST_SUITE_P(
-        Targets, FindResourceSets,
-        ::testing::Values(TargetCase{ "Lights", { T::Lights }, { { 2, { 0 } } } },
-                          TargetCase{ "Entity", { T::Entity }, { { 0, { 1 } } } },
-                          TargetCase{ "Camera", { T::Camera }, { { 0, { 0 } }, { 3, { 0 } } } },
-                          TargetCase{ "MaterialAndNone", { T::Material, T::None }, { { 2, { 1 } }, { 3, { 1, 2, 3 } } } },
-                          TargetCase{ "Nothing", {}, {} }),
-        [](const auto& info) { return info.param.name; });
+    Targets, FindResourceSets,
+    ::testing::Values(TargetCase{"Lights", {T::Lights}, {{2, {0}}}},
+                      TargetCase{"Entity", {T::Entity}, {{0, {1}}}},
+                      TargetCase{"Camera", {T::Camera}, {{0, {0}}, {3, {0}}}},
+                      TargetCase{"MaterialAndNone", {T::Material, T::None}, {{2, {1}}, {3, {1, 2, 3}}}},
+                      TargetCase{"Nothing", {}, {}}),
+    [](const auto& info) { return info.param.name; });
 
 LayoutHandle layout(uint32_t index)
 {
-    return { index, 1 };
+    return {index, 1};
 }
 
 // A handler whose create counts its calls and gives collections of two null bind groups.
-struct CountingHandler {
+struct CountingHandler
+{
     explicit CountingHandler(uint32_t set = 0)
         : handler([this, set] {
-            BindGroupHandler::Options options;
-            options.set = set;
-            options.create = [this](LayoutHandle, Renderer*, const Material*) {
-                ++creates;
-                Render::BindGroupCollection collection;
-                collection.bindGroups.resize(2);
-                return collection;
-            };
-            return options;
-        }())
+              BindGroupHandler::Options options;
+              options.set = set;
+              options.create = [this](LayoutHandle, Renderer*, const Material*) {
+                  ++creates;
+                  Render::BindGroupCollection collection;
+                  collection.bindGroups.resize(2);
+                  return collection;
+              };
+              return options;
+          }())
     {
     }
     int creates = 0;
@@ -113,13 +115,13 @@ TEST(BindGroupHandler, CreateCollectionOncePerLayoutAndNeverForNull)
     EXPECT_EQ(counting.handler.collections.size(), 2u);
 
     // Same index, other generation: another layout.
-    counting.handler.createCollection({ 4, 2 }, nullptr, nullptr);
+    counting.handler.createCollection({4, 2}, nullptr, nullptr);
     EXPECT_EQ(counting.handler.collections.size(), 3u);
 }
 
 TEST(BindGroupHandler, EmptyCallbacksDoNothing)
 {
-    BindGroupHandler handler{ BindGroupHandler::Options{} };
+    BindGroupHandler handler{BindGroupHandler::Options{}};
     handler.createCollection(layout(1), nullptr, nullptr);
     handler.update(0);
     handler.updateResources(nullptr);
@@ -146,7 +148,7 @@ TEST(BindGroupHandler, BindCallbackReplacesTheDefaultPathOnlyWhereACollectionExi
 
 TEST(BindGroupHandler, LayoutHandleAtPastTheEndIsNull)
 {
-    const std::vector<LayoutHandle> layouts{ layout(1), layout(2) };
+    const std::vector<LayoutHandle> layouts{layout(1), layout(2)};
     EXPECT_EQ(layoutHandleAt(layouts, 1), layout(2));
     EXPECT_FALSE(layoutHandleAt(layouts, 2).isValid());
     EXPECT_FALSE(layoutHandleAt({}, 0).isValid());
@@ -156,8 +158,8 @@ TEST(BindGroupHandler, CollectionsOfAListAreMadeForTheHandlersSets)
 {
     CountingHandler first(0);
     CountingHandler second(2); // the pipeline below has no set 2
-    const std::vector<BindGroupHandler*> handlers{ &first.handler, &second.handler };
-    const std::vector<LayoutHandle> layouts{ layout(7), layout(8) };
+    const std::vector<BindGroupHandler*> handlers{&first.handler, &second.handler};
+    const std::vector<LayoutHandle> layouts{layout(7), layout(8)};
 
     EXPECT_TRUE(needsCollections({}, layouts));
     EXPECT_TRUE(needsCollections(handlers, layouts));
@@ -167,8 +169,8 @@ TEST(BindGroupHandler, CollectionsOfAListAreMadeForTheHandlersSets)
     EXPECT_EQ(second.creates, 0);
     // The last handler speaks for the list, and it gained nothing.
     EXPECT_TRUE(needsCollections(handlers, layouts));
-    EXPECT_FALSE(needsCollections({ &first.handler }, layouts));
-    EXPECT_TRUE(needsCollections({ &first.handler }, {}));
+    EXPECT_FALSE(needsCollections({&first.handler}, layouts));
+    EXPECT_TRUE(needsCollections({&first.handler}, {}));
 }
 
 TEST(BindGroupHandler, ReleaseCollectionsHandsTwoGroupsPerCollectionToTheDeleter)

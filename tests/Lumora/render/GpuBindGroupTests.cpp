@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 using namespace Lumora;
-using Lumora::Render::BuildingBlocks::BindGroups::MaterialBindGroupHandler;
 using Lumora::Render::BuildingBlocks::BindGroups::findResourceSetsForBindingsTarget;
+using Lumora::Render::BuildingBlocks::BindGroups::MaterialBindGroupHandler;
 
 namespace {
 
@@ -72,13 +72,14 @@ protected:
     MaterialBindGroupHandler& makeMaterialHandler()
     {
         const auto matches = findResourceSetsForBindingsTarget(
-                program.resourceFormat(), { Render::StandardResourceType::Material, Render::StandardResourceType::None });
+            program.resourceFormat(),
+            {Render::StandardResourceType::Material, Render::StandardResourceType::None});
         EXPECT_EQ(matches.size(), 1u);
         auto handler = std::make_unique<MaterialBindGroupHandler>(matches.at(0), &material);
         MaterialBindGroupHandler& result = *handler;
         materialRecord().addHandler(std::move(handler));
-        Render::BuildingBlocks::BindGroups::createCollections(materialRecord().handlers, renderer.get(), layouts(),
-                                                              &material);
+        Render::BuildingBlocks::BindGroups::createCollections(materialRecord().handlers, renderer.get(),
+                                                              layouts(), &material);
         return result;
     }
 
@@ -91,7 +92,7 @@ protected:
         options.memoryUsage = OxGpu::MemoryUsage::GpuToCpu;
         OxGpu::Buffer readback = renderer->device()->createBuffer(options);
         submit([&](OxGpu::CommandRecorder& recorder) {
-            recorder.copyBuffer({ source, 0, readback.handle(), 0, size });
+            recorder.copyBuffer({source, 0, readback.handle(), 0, size});
         });
         return readBytes(readback, 0, size);
     }
@@ -104,13 +105,13 @@ protected:
             OxGpu::MemoryBarrierOptions barrier;
             barrier.srcStages = 0x1000; // transfer
             barrier.dstStages = 0x1000;
-            barrier.memoryBarriers = { { 0x1000, 0x800 } }; // transfer write before transfer read
+            barrier.memoryBarriers = {{0x1000, 0x800}}; // transfer write before transfer read
             recorder.memoryBarrier(barrier);
         });
     }
 
     SpirVSourceShaderProgram program;
-    std::vector<uint8_t> texel{ 255, 128, 64, 255 };
+    std::vector<uint8_t> texel{255, 128, 64, 255};
     Texture2D texture;
     Buffer uniforms;
     Material material;
@@ -160,7 +161,7 @@ TEST_F(GpuBindGroups, MaterialUpdateEmptiesItsHandlersAndRepointsTheProgram)
     log.clear();
     renderer->materialStorage()->remove(&material);
     EXPECT_NE(log.text().find("warning: Unable to find renderer resource for Material 0x"), std::string::npos)
-            << log.text();
+        << log.text();
 }
 
 TEST_F(GpuBindGroups, ChangedTextureIsRewrittenInEachFramesGroupOnce)
@@ -232,7 +233,8 @@ TEST_F(GpuBindGroups, EntityGroupBindsItsSlotAndWritesTheWorldMatrixThere)
     handler.slot = 3;
     handler.entity = &entity;
     handler.upload(nullptr, renderer.get(), 0);
-    EXPECT_EQ(std::count(page.data.begin(), page.data.end(), 0), ptrdiff_t(page.data.size())) << "no offset yet";
+    EXPECT_EQ(std::count(page.data.begin(), page.data.end(), 0), ptrdiff_t(page.data.size()))
+        << "no offset yet";
 
     handler.createCollection(layouts()[0], renderer.get(), &material);
     EXPECT_TRUE(handler.offsetValid);

@@ -50,7 +50,7 @@ TEST_F(GpuBufferStorage, NewDataIsQueuedAndOtherUsageRecreates)
     storage().update(buffer.get());
     EXPECT_EQ(record->buffer.handle(), first);
     ASSERT_EQ(storage().pendingUploads.size(), 1u);
-    EXPECT_EQ(storage().pendingUploads[0], (BufferStorage::Entry{ buffer.get(), record }));
+    EXPECT_EQ(storage().pendingUploads[0], (BufferStorage::Entry{buffer.get(), record}));
     EXPECT_TRUE(deferred().buffers.empty());
 
     buffer->usage.set(vertexUsage | 0x1);
@@ -79,10 +79,10 @@ TEST_F(GpuBufferStorage, HostAccessibleBufferHoldsOneCopyPerFrame)
 TEST_F(GpuBufferStorage, MappedBufferIsListedOnceAndNeverQueued)
 {
     auto buffer = makeBuffer(OxGpu::MemoryUsage::CpuToGpu, vertexUsage, 64);
-    buffer->mapper.set({ [](void*) {} });
+    buffer->mapper.set({[](void*) {}});
     storage().add(buffer.get());
     for (int i = 0; i < 3; ++i) {
-        buffer->mapper.set({ [](void*) {} });
+        buffer->mapper.set({[](void*) {}});
         storage().update(buffer.get());
     }
     ASSERT_EQ(storage().mappedBuffers.size(), 1u);
@@ -120,7 +120,8 @@ TEST_F(GpuBufferStorage, RemovalDropsPendingUploadsAndDefersTheBuffer)
 // uniform binding may use.
 TEST_F(GpuBufferStorage, UniformCopiesAreAlignedForBinding)
 {
-    const uint64_t alignment = renderer->device()->adapter()->properties().limits.minUniformBufferOffsetAlignment;
+    const uint64_t alignment =
+        renderer->device()->adapter()->properties().limits.minUniformBufferOffsetAlignment;
     if (alignment <= 4)
         GTEST_SKIP() << "the device aligns uniform offsets to " << alignment << " bytes: any size is aligned";
     const size_t size = alignment + 4;

@@ -37,7 +37,7 @@ protected:
         program.vertexSource.set(spirv("fullscreen.vert.spv"));
         program.fragmentSource.set(spirv("storages.frag.spv"));
         renderer->shaderProgramStorage()->add(&program);
-        setTexel({ 255, 128, 64, 255 }, 1);
+        setTexel({255, 128, 64, 255}, 1);
         renderer->textureStorage()->add(&texture);
         // Both halves start as garbage for a float: only the uploaded half draws the tint.
         tint.data.set(OxUtils::ByteArray(256, 0xFF));
@@ -47,7 +47,7 @@ protected:
         material.shaderProgram.set(&program);
         material.setTexture(materialSet, 0, &texture);
         material.setUBO(materialSet, 1, &tint, 0);
-        const float tintValue[4] = { 1.0f, 1.0f, 0.5f, 1.0f };
+        const float tintValue[4] = {1.0f, 1.0f, 0.5f, 1.0f};
         material.setUBODataCallback([tintValue](uint32_t, uint32_t) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(tintValue);
             return std::vector<uint8_t>(bytes, bytes + sizeof(tintValue));
@@ -60,23 +60,26 @@ protected:
         layout = renderer->device()->createPipelineLayout(layoutOptions);
         OxGpu::GraphicsPipelineOptions options;
         for (const auto& stage : record->shaderModules)
-            options.shaderStages.push_back({ stage.module.handle(), OxGpu::ShaderStageFlagBits(stage.stage), "main", {} });
+            options.shaderStages.push_back(
+                {stage.module.handle(), OxGpu::ShaderStageFlagBits(stage.stage), "main", {}});
         options.layout = layout.handle();
-        options.renderTargets = { OxGpuTest::colorTargetOptions() };
+        options.renderTargets = {OxGpuTest::colorTargetOptions()};
         options.primitive.cullMode = 0;
         pipeline = renderer->device()->createGraphicsPipeline(options);
         ASSERT_TRUE(pipeline.isValid());
 
         const auto matches = Render::BuildingBlocks::BindGroups::findResourceSetsForBindingsTarget(
-                program.resourceFormat(), { Render::StandardResourceType::Material, Render::StandardResourceType::None });
+            program.resourceFormat(),
+            {Render::StandardResourceType::Material, Render::StandardResourceType::None});
         ASSERT_EQ(matches.size(), 1u);
         auto handler = std::make_unique<MaterialBindGroupHandler>(matches[0], &material);
         materialHandler = handler.get();
         renderer->materialStorage()->resource(&material)->addHandler(std::move(handler));
         lights.updateResources(renderer.get());
-        const std::vector<Render::BuildingBlocks::BindGroups::BindGroupHandler*> handlers{ &lights, materialHandler };
-        Render::BuildingBlocks::BindGroups::createCollections(handlers, renderer.get(), record->bindGroupLayoutHandles,
-                                                              &material);
+        const std::vector<Render::BuildingBlocks::BindGroups::BindGroupHandler*> handlers{&lights,
+                                                                                          materialHandler};
+        Render::BuildingBlocks::BindGroups::createCollections(handlers, renderer.get(),
+                                                              record->bindGroupLayoutHandles, &material);
     }
 
     // The test's own GPU objects go before the renderer's device.
@@ -111,21 +114,22 @@ protected:
             lights.upload(&recorder, renderer.get(), frameIndex);
             materialHandler->upload(&recorder, renderer.get(), frameIndex);
             OxGpu::MemoryBarrierOptions uploaded;
-            uploaded.srcStages = 0x1000;  // transfer
-            uploaded.dstStages = 0x80;    // fragment shader
-            uploaded.memoryBarriers = { { 0x1000, 0x8 | 0x20 } }; // transfer write before uniform and shader reads
+            uploaded.srcStages = 0x1000; // transfer
+            uploaded.dstStages = 0x80;   // fragment shader
+            uploaded.memoryBarriers = {
+                {0x1000, 0x8 | 0x20}}; // transfer write before uniform and shader reads
             recorder.memoryBarrier(uploaded);
 
             OxGpu::ColorAttachment attachment;
             attachment.view = target.view.handle();
             attachment.finalLayout = OxGpu::TextureLayout::TransferSrcOptimal;
             OxGpu::RenderPassCommandRecorderOptions passOptions;
-            passOptions.colorAttachments = { attachment };
+            passOptions.colorAttachments = {attachment};
             OxGpu::RenderPassCommandRecorder pass = recorder.beginRenderPass(passOptions);
             pass.setPipeline(pipeline.handle());
             lights.bind(layouts[2], &pass, frameIndex);
             materialHandler->bind(layouts[materialSet], &pass, frameIndex);
-            pass.draw({ 3, 1, 0, 0 });
+            pass.draw({3, 1, 0, 0});
             pass.end();
         });
         const OxGpuTest::Image image = OxGpuTest::readBack(*renderer->device(), target.texture, size, size);
@@ -154,20 +158,20 @@ std::string text(const std::array<uint8_t, 4>& pixel)
 
 TEST_F(GpuMaterialDraw, EachFrameReadsItsOwnHalfAndEmptyBindingsReadStandIns)
 {
-    for (uint32_t frame : { 1u, 0u }) {
+    for (uint32_t frame : {1u, 0u}) {
         const auto pixel = drawFrame(frame);
-        EXPECT_TRUE(OxGpuTest::near(pixel, { 255, 128, 32, 255 })) << "frame " << frame << ": " << text(pixel);
+        EXPECT_TRUE(OxGpuTest::near(pixel, {255, 128, 32, 255})) << "frame " << frame << ": " << text(pixel);
     }
 }
 
 TEST_F(GpuMaterialDraw, TextureRecreatedInPlaceReachesBothFramesGroups)
 {
     drawFrame(0);
-    setTexel({ 0, 255, 255, 255 }, 2);
+    setTexel({0, 255, 255, 255}, 2);
     renderer->textureStorage()->update(&texture);
-    for (uint32_t frame : { 1u, 0u }) {
+    for (uint32_t frame : {1u, 0u}) {
         const auto pixel = drawFrame(frame);
-        EXPECT_TRUE(OxGpuTest::near(pixel, { 0, 255, 128, 255 })) << "frame " << frame << ": " << text(pixel);
+        EXPECT_TRUE(OxGpuTest::near(pixel, {0, 255, 128, 255})) << "frame " << frame << ": " << text(pixel);
     }
 }
 

@@ -85,8 +85,9 @@ TEST_F(GpuShaderProgramStorage, RemovalForgetsTheRecordAndWarnsOnceGone)
     EXPECT_EQ(storage().resource(&program), nullptr);
     EXPECT_TRUE(log.text().empty()) << log.text();
     storage().update(&program);
-    EXPECT_NE(log.text().find("warning: Unable to find renderer resource for ShaderProgram lit"), std::string::npos)
-            << log.text();
+    EXPECT_NE(log.text().find("warning: Unable to find renderer resource for ShaderProgram lit"),
+              std::string::npos)
+        << log.text();
 }
 
 // A material's pointer to its program's record must not outlive the record.

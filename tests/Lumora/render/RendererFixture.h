@@ -32,7 +32,8 @@ protected:
         GpuTest::SetUp();
         if (HasFatalFailure())
             return;
-        renderer = std::make_unique<Lumora::Renderer>(nullptr, std::move(device()), Lumora::sharedTaskExecutor());
+        renderer =
+            std::make_unique<Lumora::Renderer>(nullptr, std::move(device()), Lumora::sharedTaskExecutor());
         renderer->perThreadContexts()->registerCurrentThread();
     }
 
@@ -52,7 +53,7 @@ protected:
         record(recorder);
         OxGpu::CommandBuffer commands = recorder.finish();
         OxGpu::SubmitOptions submission;
-        submission.commandBuffers = { commands.handle() };
+        submission.commandBuffers = {commands.handle()};
         renderer->graphicsQueue()->submit(submission);
         renderer->graphicsQueue()->waitUntilIdle();
     }
@@ -70,7 +71,7 @@ protected:
     static std::vector<uint32_t> spirv(const std::string& name)
     {
         std::ifstream file(std::string(LUMORA_TEST_SHADER_DIR) + "/" + name, std::ios::binary);
-        const std::vector<char> bytes{ std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         std::vector<uint32_t> words(bytes.size() / 4);
         std::memcpy(words.data(), bytes.data(), words.size() * 4);
         return words;

@@ -21,8 +21,7 @@ using namespace Lumora;
 
 namespace {
 
-template<typename T>
-T read(const std::vector<uint8_t>& bytes, size_t offset)
+template <typename T> T read(const std::vector<uint8_t>& bytes, size_t offset)
 {
     T value;
     EXPECT_LE(offset + sizeof(T), bytes.size());
@@ -35,7 +34,8 @@ glm::mat4 marker(float value)
     return glm::mat4(value);
 }
 
-struct CameraMember {
+struct CameraMember
+{
     glm::mat4 CameraData::*member;
     size_t offset;
 };
@@ -62,13 +62,13 @@ TEST_P(CameraBlockOffsets, MatrixLandsAtItsOffset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Camera, CameraBlockOffsets,
-                         ::testing::Values(CameraMember{ &CameraData::viewMatrix, 0 },
-                                           CameraMember{ &CameraData::inverseViewMatrix, 64 },
-                                           CameraMember{ &CameraData::projectionMatrix, 128 },
-                                           CameraMember{ &CameraData::inverseProjectionMatrix, 192 },
-                                           CameraMember{ &CameraData::viewProjectionMatrix, 256 },
-                                           CameraMember{ &CameraData::inverseViewProjectionMatrix, 320 },
-                                           CameraMember{ &CameraData::viewportMatrix, 384 }));
+                         ::testing::Values(CameraMember{&CameraData::viewMatrix, 0},
+                                           CameraMember{&CameraData::inverseViewMatrix, 64},
+                                           CameraMember{&CameraData::projectionMatrix, 128},
+                                           CameraMember{&CameraData::inverseProjectionMatrix, 192},
+                                           CameraMember{&CameraData::viewProjectionMatrix, 256},
+                                           CameraMember{&CameraData::inverseViewProjectionMatrix, 320},
+                                           CameraMember{&CameraData::viewportMatrix, 384}));
 
 TEST(EntityUniformData, WorldMatrixOfTheNearestTransform)
 {
@@ -172,7 +172,8 @@ TEST_F(LightsBlock, PositionFromTheEntityTranslationWhateverItsRotation)
     Entity loose;
     Light* untransformed = addLight(loose);
 
-    const glm::mat4 world = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)), 1.0f, glm::vec3(0, 1, 0));
+    const glm::mat4 world =
+        glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)), 1.0f, glm::vec3(0, 1, 0));
     transform->worldMatrix.set(world);
     Render::lightPositions(*storage);
     EXPECT_EQ(storage->resource(light)->worldPosition, glm::vec3(1, 2, 3));
@@ -191,7 +192,7 @@ TEST_F(LightsBlock, MissingRecordWarnsAndChangesNothing)
     storage->update(light);
     EXPECT_NE(log.text().find("warning: Unable to find renderer resource for Light attached to lamp post"),
               std::string::npos)
-            << log.text();
+        << log.text();
     storage->remove(light);
     EXPECT_EQ(storage->lights().size(), 0u);
 }
@@ -201,9 +202,9 @@ TEST(MaterialUniformData, BytesOfTheCallbackOrNothing)
     Material material;
     EXPECT_TRUE(Render::materialUniformData(&material, 3, 1).empty());
     material.setUBODataCallback([](uint32_t set, uint32_t binding) {
-        return std::vector<uint8_t>{ uint8_t(set), uint8_t(binding) };
+        return std::vector<uint8_t>{uint8_t(set), uint8_t(binding)};
     });
-    EXPECT_EQ(Render::materialUniformData(&material, 3, 1), (std::vector<uint8_t>{ 3, 1 }));
+    EXPECT_EQ(Render::materialUniformData(&material, 3, 1), (std::vector<uint8_t>{3, 1}));
 }
 
 } // namespace

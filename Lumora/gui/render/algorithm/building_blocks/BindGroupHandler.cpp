@@ -14,15 +14,12 @@ namespace Lumora::Render::BuildingBlocks::BindGroups {
 size_t BindGroupHandler::LayoutHash::operator()(const LayoutHandle& handle) const noexcept
 {
     size_t seed = 0;
-    for (uint32_t half : { handle.index, handle.generation })
+    for (uint32_t half : {handle.index, handle.generation})
         seed ^= std::hash<uint32_t>{}(half) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
     return seed;
 }
 
-BindGroupHandler::BindGroupHandler(Options options)
-    : options(std::move(options))
-{
-}
+BindGroupHandler::BindGroupHandler(Options options) : options(std::move(options)) {}
 
 void BindGroupHandler::createCollection(LayoutHandle layout, Renderer* renderer, const Material* material)
 {
@@ -31,7 +28,8 @@ void BindGroupHandler::createCollection(LayoutHandle layout, Renderer* renderer,
     collections.emplace(layout, options.create(layout, renderer, material));
 }
 
-void BindGroupHandler::bind(LayoutHandle layout, OxGpu::RenderPassCommandRecorder* recorder, uint32_t frameIndex)
+void BindGroupHandler::bind(LayoutHandle layout, OxGpu::RenderPassCommandRecorder* recorder,
+                            uint32_t frameIndex)
 {
     if (!layout.isValid())
         return;
@@ -84,12 +82,13 @@ void BindGroupHandler::releaseCollections(OxGpuUtils::ResourceDeleter* deleter)
     collections.clear();
 }
 
-std::vector<MatchedResourceSet> findResourceSetsForBindingsTarget(const ResourceFormat& format,
-                                                                  const std::vector<StandardResourceType>& targets)
+std::vector<MatchedResourceSet>
+findResourceSetsForBindingsTarget(const ResourceFormat& format,
+                                  const std::vector<StandardResourceType>& targets)
 {
     std::vector<MatchedResourceSet> matches;
     for (const ResourceSet& set : format.resourceSets) {
-        MatchedResourceSet match{ set, {} };
+        MatchedResourceSet match{set, {}};
         for (const ResourceBinding& binding : set.bindings) {
             const StandardResourceType type = standardResourceTypeFromName(binding.block.typeName);
             if (std::find(targets.begin(), targets.end(), type) != targets.end())
@@ -102,7 +101,8 @@ std::vector<MatchedResourceSet> findResourceSetsForBindingsTarget(const Resource
 }
 
 BindGroupCollection createBindGroupCollection(Renderer* renderer, const Material* material,
-                                              const FindSetCallback& findSet, const MakeEntryCallback& makeEntry)
+                                              const FindSetCallback& findSet,
+                                              const MakeEntryCallback& makeEntry)
 {
     const ShaderProgram* program = material ? material->shaderProgram.get() : nullptr;
     if (!program)
@@ -118,7 +118,7 @@ BindGroupCollection createBindGroupCollection(Renderer* renderer, const Material
     if (!programRecord || setNumber >= programRecord->bindGroupLayoutHandles.size())
         return {};
 
-    BindGroupCollection collection{ setNumber, {} };
+    BindGroupCollection collection{setNumber, {}};
     for (uint32_t frame = 0; frame < Renderer::framesInFlight; ++frame) {
         OxGpu::BindGroupOptions options;
         options.layout = programRecord->bindGroupLayoutHandles[setNumber];
@@ -143,13 +143,15 @@ void createCollections(const std::vector<BindGroupHandler*>& handlers, Renderer*
         handler->createCollection(layoutHandleAt(layouts, handler->options.set), renderer, material);
 }
 
-bool needsCollections(const std::vector<BindGroupHandler*>& handlers, const std::vector<LayoutHandle>& layouts)
+bool needsCollections(const std::vector<BindGroupHandler*>& handlers,
+                      const std::vector<LayoutHandle>& layouts)
 {
     // Handlers of one list gain their collections together, so the last one speaks for the list.
     bool found = false;
     for (const BindGroupHandler* handler : handlers) {
-        found = std::any_of(layouts.begin(), layouts.end(),
-                            [handler](const LayoutHandle& layout) { return handler->collections.contains(layout); });
+        found = std::any_of(layouts.begin(), layouts.end(), [handler](const LayoutHandle& layout) {
+            return handler->collections.contains(layout);
+        });
     }
     return !found;
 }

@@ -30,8 +30,9 @@ namespace Render {
 
 // The bind groups of one handler for one layout: one per frame in flight, or none when the
 // shader program has no matching set.
-struct BindGroupCollection {
-    uint32_t set{ 0 };
+struct BindGroupCollection
+{
+    uint32_t set{0};
     std::vector<OxGpu::BindGroup> bindGroups;
 };
 
@@ -45,9 +46,10 @@ using LayoutHandle = OxGpu::Handle<OxGpu::BindGroupLayout_t>;
 class BindGroupHandler
 {
 public:
-    struct Options {
-        uint32_t kind{ 0 };
-        uint32_t set{ 0 }; // bind-group index, and the pipeline layout index collections are made for
+    struct Options
+    {
+        uint32_t kind{0};
+        uint32_t set{0}; // bind-group index, and the pipeline layout index collections are made for
         std::function<BindGroupCollection(LayoutHandle, Renderer*, const Material*)> create;
         std::function<void(uint32_t frameIndex)> update;
         std::function<void(LayoutHandle, OxGpu::RenderPassCommandRecorder*, uint32_t frameIndex)> bind;
@@ -56,7 +58,8 @@ public:
         std::function<void(OxGpuUtils::ResourceDeleter*)> release;
     };
 
-    struct LayoutHash {
+    struct LayoutHash
+    {
         size_t operator()(const LayoutHandle& handle) const noexcept;
     };
 
@@ -79,30 +82,34 @@ public:
 
 // A resource set of a program and the bindings of it that stand for the wanted resources, in
 // the set's order. Refers into the format it was found in.
-struct MatchedResourceSet {
+struct MatchedResourceSet
+{
     std::reference_wrapper<const ResourceSet> set;
     std::vector<std::reference_wrapper<const ResourceBinding>> bindings;
 };
 
 using FindSetCallback = std::function<std::optional<MatchedResourceSet>(const ResourceFormat&)>;
 using MakeEntryCallback =
-        std::function<OxGpu::BindGroupEntry(const ResourceSet&, const ResourceBinding&, uint32_t frameIndex)>;
+    std::function<OxGpu::BindGroupEntry(const ResourceSet&, const ResourceBinding&, uint32_t frameIndex)>;
 
 // Every set with at least one binding whose block type classifies as one of the targets (None
 // takes the bindings that classify as nothing, textures among them).
-std::vector<MatchedResourceSet> findResourceSetsForBindingsTarget(const ResourceFormat& format,
-                                                                  const std::vector<StandardResourceType>& targets);
+std::vector<MatchedResourceSet>
+findResourceSetsForBindingsTarget(const ResourceFormat& format,
+                                  const std::vector<StandardResourceType>& targets);
 
 // Two bind groups on the layout of the material's own program for the matched set; an empty
 // collection when nothing matches or the program has no GPU record.
 BindGroupCollection createBindGroupCollection(Renderer* renderer, const Material* material,
-                                              const FindSetCallback& findSet, const MakeEntryCallback& makeEntry);
+                                              const FindSetCallback& findSet,
+                                              const MakeEntryCallback& makeEntry);
 
 LayoutHandle layoutHandleAt(const std::vector<LayoutHandle>& layouts, uint32_t index);
 void createCollections(const std::vector<BindGroupHandler*>& handlers, Renderer* renderer,
                        const std::vector<LayoutHandle>& layouts, const Material* material);
 // True when the list is empty or its last handler has no collection for any of the layouts.
-bool needsCollections(const std::vector<BindGroupHandler*>& handlers, const std::vector<LayoutHandle>& layouts);
+bool needsCollections(const std::vector<BindGroupHandler*>& handlers,
+                      const std::vector<LayoutHandle>& layouts);
 
 } // namespace BuildingBlocks::BindGroups
 } // namespace Render

@@ -18,7 +18,7 @@ constexpr uint32_t entitySet = 0;
 
 std::optional<MatchedResourceSet> firstEntitySet(const ResourceFormat& format)
 {
-    auto matches = findResourceSetsForBindingsTarget(format, { Render::StandardResourceType::Entity });
+    auto matches = findResourceSetsForBindingsTarget(format, {Render::StandardResourceType::Entity});
     return matches.empty() ? std::nullopt : std::optional(std::move(matches.front()));
 }
 
@@ -34,18 +34,19 @@ BindGroupHandler::Options entityOptions(EntityBindGroup* self)
         self->dynamicOffset = uint32_t(self->slot * page.stride);
         self->offsetValid = true;
         const auto pageBuffer = page.buffer.handle();
-        return createBindGroupCollection(renderer, material, firstEntitySet,
-                                         [pageBuffer](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
-                                             return OxGpu::BindGroupEntry{
-                                                 binding.binding,
-                                                 OxGpu::DynamicUniformBufferBinding{ pageBuffer, binding.block.offset,
-                                                                                     binding.block.size } };
-                                         });
+        return createBindGroupCollection(
+            renderer, material, firstEntitySet,
+            [pageBuffer](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
+                return OxGpu::BindGroupEntry{
+                    binding.binding,
+                    OxGpu::DynamicUniformBufferBinding{pageBuffer, binding.block.offset, binding.block.size}};
+            });
     };
-    options.bind = [self](LayoutHandle layout, OxGpu::RenderPassCommandRecorder* recorder, uint32_t frameIndex) {
+    options.bind = [self](LayoutHandle layout, OxGpu::RenderPassCommandRecorder* recorder,
+                          uint32_t frameIndex) {
         const auto& bindGroups = self->collections.at(layout).bindGroups;
         if (bindGroups.size() == 2)
-            recorder->setBindGroup(entitySet, bindGroups[frameIndex].handle(), {}, { self->dynamicOffset });
+            recorder->setBindGroup(entitySet, bindGroups[frameIndex].handle(), {}, {self->dynamicOffset});
     };
     options.upload = [self](OxGpu::CommandRecorder*, Renderer*, uint32_t) {
         if (!self->pageLookup || !self->offsetValid)
@@ -60,9 +61,6 @@ BindGroupHandler::Options entityOptions(EntityBindGroup* self)
 
 } // namespace
 
-EntityBindGroup::EntityBindGroup()
-    : BindGroupHandler(entityOptions(this))
-{
-}
+EntityBindGroup::EntityBindGroup() : BindGroupHandler(entityOptions(this)) {}
 
 } // namespace Lumora::Forward::BuildingBlocks::BindGroups

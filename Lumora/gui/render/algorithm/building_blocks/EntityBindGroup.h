@@ -20,11 +20,11 @@ public:
     EntityBindGroup();
 
     std::function<ModelMatrixUBO&(uint32_t pageIndex)> pageLookup;
-    uint32_t pageIndex{ 0 };
-    uint64_t slot{ 0 };
-    Entity* entity{ nullptr };
-    uint32_t dynamicOffset{ 0 };
-    bool offsetValid{ false };
+    uint32_t pageIndex{0};
+    uint64_t slot{0};
+    Entity* entity{nullptr};
+    uint32_t dynamicOffset{0};
+    bool offsetValid{false};
 };
 
 } // namespace Forward::BuildingBlocks::BindGroups

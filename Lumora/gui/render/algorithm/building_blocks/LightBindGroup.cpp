@@ -18,7 +18,7 @@ constexpr uint32_t lightSet = 2;
 
 std::optional<MatchedResourceSet> firstLightsSet(const ResourceFormat& format)
 {
-    auto matches = findResourceSetsForBindingsTarget(format, { Render::StandardResourceType::Lights });
+    auto matches = findResourceSetsForBindingsTarget(format, {Render::StandardResourceType::Lights});
     return matches.empty() ? std::nullopt : std::optional(std::move(matches.front()));
 }
 
@@ -29,11 +29,12 @@ BindGroupHandler::Options lightOptions(LightBindGroup* self)
     options.set = lightSet;
     options.create = [self](LayoutHandle, Renderer* renderer, const Material* material) {
         return createBindGroupCollection(
-                renderer, material, firstLightsSet, [self](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
-                    return OxGpu::BindGroupEntry{ binding.binding,
-                                                  OxGpu::UniformBufferBinding{ self->buffer.handle(), binding.block.offset,
-                                                                               binding.block.size } };
-                });
+            renderer, material, firstLightsSet,
+            [self](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
+                return OxGpu::BindGroupEntry{
+                    binding.binding, OxGpu::UniformBufferBinding{self->buffer.handle(), binding.block.offset,
+                                                                 binding.block.size}};
+            });
     };
     options.updateResources = [self](Renderer* renderer) {
         OxGpu::BufferOptions buffer;
@@ -44,8 +45,8 @@ BindGroupHandler::Options lightOptions(LightBindGroup* self)
     };
     options.upload = [self](OxGpu::CommandRecorder* recorder, Renderer* renderer, uint32_t) {
         const auto bytes = Render::lightsUniformData(*renderer->lightStorage());
-        Render::recordBufferUpload(*recorder, *renderer->stagingContext(), self->buffer.handle(), bytes.data(),
-                                   bytes.size());
+        Render::recordBufferUpload(*recorder, *renderer->stagingContext(), self->buffer.handle(),
+                                   bytes.data(), bytes.size());
     };
     options.release = [self](OxGpuUtils::ResourceDeleter* deleter) {
         if (self->buffer.isValid())
@@ -56,9 +57,6 @@ BindGroupHandler::Options lightOptions(LightBindGroup* self)
 
 } // namespace
 
-LightBindGroup::LightBindGroup()
-    : BindGroupHandler(lightOptions(this))
-{
-}
+LightBindGroup::LightBindGroup() : BindGroupHandler(lightOptions(this)) {}
 
 } // namespace Lumora::Forward::BuildingBlocks::BindGroups

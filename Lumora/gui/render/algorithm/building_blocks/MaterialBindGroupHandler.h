@@ -19,14 +19,15 @@ namespace Lumora::Render::BuildingBlocks::BindGroups {
 class MaterialBindGroupHandler : public BindGroupHandler
 {
 public:
-    struct BindingState {
+    struct BindingState
+    {
         OxGpu::Handle<OxGpu::Buffer_t> buffer; // null for textures
-        TextureStorage::TextureResource* texture{ nullptr };
-        bool dirty{ false };
-        int32_t framesToUpdate{ 0 };
+        TextureStorage::TextureResource* texture{nullptr};
+        bool dirty{false};
+        int32_t framesToUpdate{0};
         // Where frame 0's block starts, and the distance to frame 1's (0: one copy for both).
-        uint64_t offset{ 0 };
-        uint64_t frameStride{ 0 };
+        uint64_t offset{0};
+        uint64_t frameStride{0};
         // Ends with the state, so no texture outlives its link to a destroyed handler.
         OxBindings::ScopedConnection textureChanged;
     };
@@ -40,7 +41,8 @@ private:
     static Options makeOptions(MaterialBindGroupHandler* self, uint32_t set);
     OxGpu::BindGroupEntry makeEntry(Renderer* renderer, const ResourceBinding& binding, uint32_t frameIndex);
     OxGpu::BindGroupEntry textureEntry(Renderer* renderer, const ResourceBinding& binding);
-    OxGpu::BindGroupEntry uniformEntry(Renderer* renderer, const ResourceBinding& binding, uint32_t frameIndex);
+    OxGpu::BindGroupEntry uniformEntry(Renderer* renderer, const ResourceBinding& binding,
+                                       uint32_t frameIndex);
     OxGpu::BindGroupEntry fallbackEntry(Renderer* renderer, const ResourceBinding& binding);
     void updateTextures(uint32_t frameIndex);
     void uploadUniforms(OxGpu::CommandRecorder* recorder, Renderer* renderer, uint32_t frameIndex);
