@@ -1,4 +1,4 @@
-#include "RendererFixture.h"
+#include "MaterialFixture.h"
 
 #include <Lumora/gui/Buffer.h>
 #include <Lumora/gui/Entity.h>
@@ -23,98 +23,8 @@ using Lumora::Render::BuildingBlocks::BindGroups::MaterialBindGroupHandler;
 
 namespace {
 
-constexpr uint32_t materialSet = 3;
-
-// The storages shaders' program, a texture and a host-accessible 256-byte uniform buffer, all
-// stored, and a material placing them at set 3, bindings 0 and 1 (bindings 2 and 3 it leaves
-// empty).
-class GpuBindGroups : public RendererFixture
+class GpuBindGroups : public MaterialFixture
 {
-protected:
-    void SetUp() override
-    {
-        RendererFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        program.vertexSource.set(spirv("storages.vert.spv"));
-        program.fragmentSource.set(spirv("storages.frag.spv"));
-        renderer->shaderProgramStorage()->add(&program);
-
-        texture.width.set(1);
-        texture.height.set(1);
-        texture.format.set(OxGpu::Format::R8G8B8A8_UNORM);
-        texture.dataSize.set(texel.size());
-        texture.data.set(texel.data());
-        renderer->textureStorage()->add(&texture);
-
-        uniforms.data.set(OxUtils::ByteArray(256, 0xAB));
-        uniforms.memoryUsage.set(OxGpu::MemoryUsage::CpuToGpu);
-        uniforms.usage.set(0x10 | 0x2);
-        renderer->bufferStorage()->add(&uniforms);
-
-        material.shaderProgram.set(&program);
-        material.setTexture(materialSet, 0, &texture);
-        material.setUBO(materialSet, 1, &uniforms, 0);
-        renderer->materialStorage()->add(&material);
-    }
-
-    DefaultMaterialStorage::MaterialResources& materialRecord()
-    {
-        return *renderer->materialStorage()->resource(&material);
-    }
-    const std::vector<OxGpu::Handle<OxGpu::BindGroupLayout_t>>& layouts()
-    {
-        return renderer->shaderProgramStorage()->resource(&program)->bindGroupLayoutHandles;
-    }
-
-    // What the render algorithm does when it first draws with the material: one handler per
-    // material set, with their collections for the program's layouts.
-    MaterialBindGroupHandler& makeMaterialHandler()
-    {
-        const auto matches = findResourceSetsForBindingsTarget(
-            program.resourceFormat(),
-            {Render::StandardResourceType::Material, Render::StandardResourceType::None});
-        EXPECT_EQ(matches.size(), 1u);
-        auto handler = std::make_unique<MaterialBindGroupHandler>(matches.at(0), &material);
-        MaterialBindGroupHandler& result = *handler;
-        materialRecord().addHandler(std::move(handler));
-        Render::BuildingBlocks::BindGroups::createCollections(materialRecord().handlers, renderer.get(),
-                                                              layouts(), &material);
-        return result;
-    }
-
-    // Copies a GPU buffer's bytes into a host-visible one and returns them.
-    std::vector<uint8_t> readGpuBuffer(OxGpu::Handle<OxGpu::Buffer_t> source, uint64_t size)
-    {
-        OxGpu::BufferOptions options;
-        options.size = size;
-        options.usage = 0x2;
-        options.memoryUsage = OxGpu::MemoryUsage::GpuToCpu;
-        OxGpu::Buffer readback = renderer->device()->createBuffer(options);
-        submit([&](OxGpu::CommandRecorder& recorder) {
-            recorder.copyBuffer({source, 0, readback.handle(), 0, size});
-        });
-        return readBytes(readback, 0, size);
-    }
-
-    // Records a handler's upload followed by a transfer barrier, as the frame does.
-    void upload(Render::BuildingBlocks::BindGroups::BindGroupHandler& handler, uint32_t frameIndex)
-    {
-        submit([&](OxGpu::CommandRecorder& recorder) {
-            handler.upload(&recorder, renderer.get(), frameIndex);
-            OxGpu::MemoryBarrierOptions barrier;
-            barrier.srcStages = 0x1000; // transfer
-            barrier.dstStages = 0x1000;
-            barrier.memoryBarriers = {{0x1000, 0x800}}; // transfer write before transfer read
-            recorder.memoryBarrier(barrier);
-        });
-    }
-
-    SpirVSourceShaderProgram program;
-    std::vector<uint8_t> texel{255, 128, 64, 255};
-    Texture2D texture;
-    Buffer uniforms;
-    Material material;
 };
 
 TEST_F(GpuBindGroups, MaterialCollectionUsesTheProgramsLayoutAndBothFramesHalves)
@@ -171,11 +81,7 @@ TEST_F(GpuBindGroups, ChangedTextureIsRewrittenInEachFramesGroupOnce)
     EXPECT_FALSE(state.dirty);
 
     // The pixels grow: the texture is re-created inside its record, which the state points to.
-    texel.assign(16, 200);
-    texture.width.set(2);
-    texture.height.set(2);
-    texture.dataSize.set(texel.size());
-    texture.data.set(texel.data());
+    setTexels({200, 200, 200, 200}, 2);
     renderer->textureStorage()->update(&texture);
     EXPECT_TRUE(state.dirty);
 

@@ -100,6 +100,16 @@ findResourceSetsForBindingsTarget(const ResourceFormat& format,
     return matches;
 }
 
+FindSetCallback firstResourceSetFor(StandardResourceType type)
+{
+    return [type](const ResourceFormat& format) -> std::optional<MatchedResourceSet> {
+        auto matches = findResourceSetsForBindingsTarget(format, {type});
+        if (matches.empty())
+            return std::nullopt;
+        return std::move(matches.front());
+    };
+}
+
 BindGroupCollection createBindGroupCollection(Renderer* renderer, const Material* material,
                                               const FindSetCallback& findSet,
                                               const MakeEntryCallback& makeEntry)

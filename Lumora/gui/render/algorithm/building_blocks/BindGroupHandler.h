@@ -98,6 +98,9 @@ std::vector<MatchedResourceSet>
 findResourceSetsForBindingsTarget(const ResourceFormat& format,
                                   const std::vector<StandardResourceType>& targets);
 
+// A find-set callback giving the first set with a binding of the type, or none.
+FindSetCallback firstResourceSetFor(StandardResourceType type);
+
 // Two bind groups on the layout of the material's own program for the matched set; an empty
 // collection when nothing matches or the program has no GPU record.
 BindGroupCollection createBindGroupCollection(Renderer* renderer, const Material* material,

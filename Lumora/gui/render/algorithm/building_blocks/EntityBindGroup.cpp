@@ -16,12 +16,6 @@ namespace {
 constexpr uint32_t entityKind = 3;
 constexpr uint32_t entitySet = 0;
 
-std::optional<MatchedResourceSet> firstEntitySet(const ResourceFormat& format)
-{
-    auto matches = findResourceSetsForBindingsTarget(format, {Render::StandardResourceType::Entity});
-    return matches.empty() ? std::nullopt : std::optional(std::move(matches.front()));
-}
-
 BindGroupHandler::Options entityOptions(EntityBindGroup* self)
 {
     BindGroupHandler::Options options;
@@ -35,7 +29,7 @@ BindGroupHandler::Options entityOptions(EntityBindGroup* self)
         self->offsetValid = true;
         const auto pageBuffer = page.buffer.handle();
         return createBindGroupCollection(
-            renderer, material, firstEntitySet,
+            renderer, material, firstResourceSetFor(Render::StandardResourceType::Entity),
             [pageBuffer](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
                 return OxGpu::BindGroupEntry{
                     binding.binding,

@@ -16,12 +16,6 @@ namespace {
 constexpr uint32_t lightKind = 1;
 constexpr uint32_t lightSet = 2;
 
-std::optional<MatchedResourceSet> firstLightsSet(const ResourceFormat& format)
-{
-    auto matches = findResourceSetsForBindingsTarget(format, {Render::StandardResourceType::Lights});
-    return matches.empty() ? std::nullopt : std::optional(std::move(matches.front()));
-}
-
 BindGroupHandler::Options lightOptions(LightBindGroup* self)
 {
     BindGroupHandler::Options options;
@@ -29,7 +23,7 @@ BindGroupHandler::Options lightOptions(LightBindGroup* self)
     options.set = lightSet;
     options.create = [self](LayoutHandle, Renderer* renderer, const Material* material) {
         return createBindGroupCollection(
-            renderer, material, firstLightsSet,
+            renderer, material, firstResourceSetFor(Render::StandardResourceType::Lights),
             [self](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
                 return OxGpu::BindGroupEntry{
                     binding.binding, OxGpu::UniformBufferBinding{self->buffer.handle(), binding.block.offset,
