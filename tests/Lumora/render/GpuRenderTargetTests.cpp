@@ -1,5 +1,5 @@
 #include <Lumora/gui/render/OffscreenRenderAreaManager.h>
-#include <Lumora/gui/render/SwapchainRenderTarget.h>
+#include <Lumora/gui/render/SwapchainManager.h>
 
 #include <OxGpu/vulkan/VulkanResourceManager.h>
 #include <OxGpuUtils/ResourceDeleter.h>
@@ -15,7 +15,7 @@ using namespace Lumora;
 
 namespace {
 
-class GpuOffscreenTargets : public OxGpuTest::GpuTest
+class GpuRenderTargets : public OxGpuTest::GpuTest
 {
 protected:
     void SetUp() override
@@ -49,7 +49,7 @@ protected:
     std::vector<std::pair<std::string, OffscreenRenderTarget*>> events;
 };
 
-TEST_F(GpuOffscreenTargets, CreatedResizedAndRemovedWithAlternatingSignals)
+TEST_F(GpuRenderTargets, CreatedResizedAndRemovedWithAlternatingSignals)
 {
     OffscreenRenderTarget* target = offscreen->create(1, 64, 32, 1.5f, 2, 1);
     ASSERT_NE(target, nullptr);
@@ -92,7 +92,7 @@ TEST_F(GpuOffscreenTargets, CreatedResizedAndRemovedWithAlternatingSignals)
     EXPECT_EQ(events, expected);
 }
 
-TEST_F(GpuOffscreenTargets, ZeroWidthKeepsTheExtentButMakesAOnePixelTexture)
+TEST_F(GpuRenderTargets, ZeroWidthKeepsTheExtentButMakesAOnePixelTexture)
 {
     OffscreenRenderTarget* target = offscreen->create(0, 0, 16, 1.0f, 1, 6);
     EXPECT_EQ(target->width(), 0u);
@@ -103,7 +103,7 @@ TEST_F(GpuOffscreenTargets, ZeroWidthKeepsTheExtentButMakesAOnePixelTexture)
 
 // A surface that no queue can present to (here: one that does not exist) is refused before
 // anything is created.
-TEST_F(GpuOffscreenTargets, SwapchainWithoutAPresentQueueIsRefused)
+TEST_F(GpuRenderTargets, SwapchainWithoutAPresentQueueIsRefused)
 {
     SwapchainRenderTarget target(&device());
     target.setSurface({7, 3});
@@ -118,6 +118,13 @@ TEST_F(GpuOffscreenTargets, SwapchainWithoutAPresentQueueIsRefused)
     EXPECT_FALSE(target.presentQueue().handle().isValid());
     EXPECT_TRUE(target.imageAvailableSemaphore(0).isValid());
     EXPECT_TRUE(target.imageAvailableSemaphore(1).isValid());
+
+    SwapchainManager swapchains(&device());
+    int created = 0;
+    swapchains.swapchainCreated.connect([&](SwapchainRenderTarget*) { ++created; });
+    EXPECT_THROW(swapchains.createSwapchain({7, 3}, 64, 64, 1.0f, 1, 0), std::runtime_error);
+    EXPECT_TRUE(swapchains.swapchains().empty());
+    EXPECT_EQ(created, 0);
 }
 
 } // namespace
