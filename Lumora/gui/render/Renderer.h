@@ -27,9 +27,9 @@ class RenderAspectBase;
 class StagingContext;
 class TaskExecutor;
 
-// The engine's frame renderer. It owns the device and what must live exactly as long as the
-// device: the per-thread GPU contexts and the six GPU resource storages, which reach the device,
-// the graphics queue, the deleter and the staging memory through it. GUI thread only.
+// The engine's renderer. It owns the device and what must live exactly as long as the device:
+// the per-thread GPU contexts and the six GPU resource storages, which reach the device, the
+// graphics queue, the deleter and the staging memory through it. GUI thread only.
 class Renderer : public OxFoundation::Object
 {
 public:
