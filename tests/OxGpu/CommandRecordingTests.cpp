@@ -220,6 +220,27 @@ TEST_F(GpuCommandRecording, MultisampledPassResolvesIntoItsResolveView)
     expectPixel(image, 0, 63, blue, "resolved");
 }
 
+// With one sample a resolve view is ignored; it must not take a clear value of its own, which
+// would hand the next attachment its neighbour's colour.
+TEST_F(GpuCommandRecording, UnusedResolveViewLeavesTheNextAttachmentsClearColour)
+{
+    ColorTarget first = makeColorTarget(device(), 16, 16);
+    ColorTarget second = makeColorTarget(device(), 16, 16);
+    ColorTarget ignored = makeColorTarget(device(), 16, 16);
+    RenderPassCommandRecorderOptions options = clearTo(first.view, {1, 0, 0, 1});
+    options.colorAttachments[0].resolveView = ignored.view.handle();
+    options.colorAttachments.push_back(clearTo(second.view, {0, 1, 0, 1}).colorAttachments[0]);
+
+    CommandRecorder recorder = device().createCommandRecorder();
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(options);
+    ASSERT_TRUE(pass.isValid());
+    pass.end();
+    submitAndWait(device(), recorder.finish());
+
+    expectPixel(readBack(device(), first.texture, 16, 16), 8, 8, red, "first-attachment");
+    expectPixel(readBack(device(), second.texture, 16, 16), 8, 8, green, "second-attachment");
+}
+
 TEST_F(GpuCommandRecording, StaleHandlesAreLoggedAndLeftOut)
 {
     ColorTarget target = makeColorTarget(device(), 64, 64);

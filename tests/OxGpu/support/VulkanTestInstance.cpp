@@ -31,9 +31,19 @@ VulkanTestInstance::VulkanTestInstance(std::vector<const char*> extraExtensions)
     messengerInfo.pfnUserCallback = &VulkanTestInstance::onMessage;
     messengerInfo.pUserData = this;
 
+    // Synchronisation validation reports the hazards lavapipe forgives (it runs every command
+    // in order), such as a copy of an attachment that nothing orders after its render pass.
+    const VkValidationFeatureEnableEXT enabledFeatures[] = {
+        VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT};
+    VkValidationFeaturesEXT validationFeatures{};
+    validationFeatures.sType = VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT;
+    validationFeatures.pNext = &messengerInfo; // also reports on instance creation and destruction
+    validationFeatures.enabledValidationFeatureCount = 1;
+    validationFeatures.pEnabledValidationFeatures = enabledFeatures;
+
     VkInstanceCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-    info.pNext = &messengerInfo; // also reports on instance creation and destruction
+    info.pNext = &validationFeatures;
     info.pApplicationInfo = &application;
     info.enabledLayerCount = 1;
     info.ppEnabledLayerNames = &layer;
