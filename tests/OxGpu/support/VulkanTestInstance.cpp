@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
@@ -76,10 +77,15 @@ VKAPI_ATTR VkBool32 VKAPI_CALL VulkanTestInstance::onMessage(VkDebugUtilsMessage
 {
     // lavapipe forgives layout and synchronisation mistakes that real drivers punish, so every
     // validation error fails the test; warnings are only shown.
+    auto* instance = static_cast<VulkanTestInstance*>(self);
+    const std::string_view id = data->pMessageIdName ? data->pMessageIdName : "";
+    const bool tolerated =
+        std::find(instance->m_toleratedMessageIds.begin(), instance->m_toleratedMessageIds.end(), id) !=
+        instance->m_toleratedMessageIds.end();
     const bool error = (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) &&
-                       (types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT);
+                       (types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) && !tolerated;
     if (error) {
-        static_cast<VulkanTestInstance*>(self)->m_validationErrors.emplace_back(data->pMessage);
+        instance->m_validationErrors.emplace_back(data->pMessage);
         ADD_FAILURE() << "Vulkan validation error: " << data->pMessage;
     } else {
         std::fprintf(stderr, "Vulkan: %s\n", data->pMessage);
