@@ -71,11 +71,14 @@ TEST_F(GpuCommandRecording, ClearsDrawsATriangleAndCopiesItOut)
     EXPECT_FALSE(pass.isValid());
     pass.draw({3, 1, 0, 0}); // after the end: recorded nowhere
     pass.end();
+    // Copied out in the same command buffer, right after the render pass.
+    ReadBackTexture readBackTexture(device(), 64, 64);
+    readBackTexture.record(recorder, target.texture);
     CommandBuffer commands = recorder.finish();
     ASSERT_TRUE(commands.isValid());
     submitAndWait(device(), commands);
 
-    const Image image = readBack(device(), target.texture, 64, 64);
+    const Image image = readBackTexture.image();
     expectPixel(image, 32, 32, red, "triangle");
     expectPixel(image, 0, 0, blue, "triangle");
     expectPixel(image, 63, 63, blue, "triangle");
