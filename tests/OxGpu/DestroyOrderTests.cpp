@@ -3,6 +3,7 @@
 #include <tests/OxGpu/support/GpuTest.h>
 #include <tests/OxGpu/support/LogCapture.h>
 
+#include <OxGpu/CommandRecorder.h>
 #include <OxGpu/Fence.h>
 #include <OxGpu/Sampler.h>
 #include <OxGpu/vulkan/VulkanResourceManager.h>
@@ -106,6 +107,28 @@ TEST_F(GpuDestroyOrder, QueueCopiedFromTheDeviceDoesNothingAfterIt)
     queue.waitUntilIdle();
     EXPECT_EQ(queue.present({}), PresentResult::DeviceLost);
     EXPECT_EQ(log.count(deviceGone), 3);
+}
+
+TEST_F(GpuDestroyOrder, RecordersWhoseCommandBufferWentWithTheDeviceRecordNothing)
+{
+    ColorTarget target = makeColorTarget(device(), 4, 4);
+    CommandRecorder recorder = device().createCommandRecorder();
+    RenderPassCommandRecorderOptions options;
+    ColorAttachment attachment;
+    attachment.view = target.view.handle();
+    attachment.finalLayout = TextureLayout::TransferSrcOptimal;
+    options.colorAttachments = {attachment};
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(options);
+    ASSERT_TRUE(pass.isValid());
+    destroyDevice();
+
+    LogCapture log;
+    pass.draw({3, 1, 0, 0});
+    pass.end();
+    recorder.memoryBarrier({});
+    EXPECT_FALSE(recorder.beginRenderPass(options).isValid());
+    EXPECT_FALSE(recorder.finish().isValid());
+    EXPECT_EQ(log.count(deviceGone), 5);
 }
 
 } // namespace
