@@ -163,4 +163,24 @@ TEST_F(GpuCopy, BlitScalesAQuarterIntoEachQuadrant)
     }
 }
 
+// The harness turns on synchronisation validation: a hazard that lavapipe runs through without
+// harm (it executes commands in order) is reported all the same.
+class GpuSynchronisationValidation : public GpuCopy
+{
+protected:
+    GpuSynchronisationValidation() { tolerateValidationError("SYNC-HAZARD-WRITE-AFTER-WRITE"); }
+};
+
+TEST_F(GpuSynchronisationValidation, ReportsTwoUnorderedCopiesIntoOneBuffer)
+{
+    const std::vector<uint8_t> source = pattern(64);
+    Buffer src = makeBuffer(64, BufferUsageFlagBits::TransferSrcBit, MemoryUsage::CpuToGpu, source.data());
+    Buffer dst = makeBuffer(64, BufferUsageFlagBits::TransferDstBit, MemoryUsage::GpuOnly);
+    CommandRecorder recorder = device().createCommandRecorder();
+    recorder.copyBuffer({src.handle(), 0, dst.handle(), 0, 64});
+    recorder.copyBuffer({src.handle(), 0, dst.handle(), 0, 64});
+    submitAndWait(device(), recorder.finish());
+    EXPECT_EQ(toleratedValidationErrors(), std::vector<std::string>{"SYNC-HAZARD-WRITE-AFTER-WRITE"});
+}
+
 } // namespace

@@ -41,6 +41,7 @@ protected:
     {
         m_toleratedMessageIds.push_back(std::move(messageId));
     }
+    const std::vector<std::string>& toleratedValidationErrors() const { return m_vulkan->toleratedErrors(); }
     // Gives the fixture a device the test made, so that it is torn down in order.
     void adoptDevice(OxGpu::Device device) { m_device = std::move(device); }
 

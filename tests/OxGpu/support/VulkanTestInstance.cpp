@@ -88,6 +88,8 @@ VKAPI_ATTR VkBool32 VKAPI_CALL VulkanTestInstance::onMessage(VkDebugUtilsMessage
         instance->m_validationErrors.emplace_back(data->pMessage);
         ADD_FAILURE() << "Vulkan validation error: " << data->pMessage;
     } else {
+        if (tolerated)
+            instance->m_toleratedErrors.emplace_back(id);
         std::fprintf(stderr, "Vulkan: %s\n", data->pMessage);
     }
     return VK_FALSE;

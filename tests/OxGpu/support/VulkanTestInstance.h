@@ -24,6 +24,8 @@ public:
     const std::vector<std::string>& validationErrors() const { return m_validationErrors; }
     // Validation errors with this message id are only shown; every other error still fails.
     void tolerate(std::string messageId) { m_toleratedMessageIds.push_back(std::move(messageId)); }
+    // The ids of the tolerated errors reported so far, in order.
+    const std::vector<std::string>& toleratedErrors() const { return m_toleratedErrors; }
 
 private:
     static VKAPI_ATTR VkBool32 VKAPI_CALL onMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
@@ -36,6 +38,7 @@ private:
     std::vector<std::string> m_enabledExtensions;
     std::vector<std::string> m_validationErrors;
     std::vector<std::string> m_toleratedMessageIds;
+    std::vector<std::string> m_toleratedErrors;
 };
 
 } // namespace OxGpuTest
