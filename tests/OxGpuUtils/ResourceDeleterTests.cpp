@@ -244,4 +244,46 @@ TEST_F(GpuResourceDeleterAfterItsDevice, ReleasesWhatItHoldsWithOneErrorEach)
     EXPECT_EQ(log.count("The resource's device was destroyed before it; nothing is done"), 3);
 }
 
+// With the device gone every delete that would reach it says so, which shows the order in which
+// the deleter destroys the kinds it holds, whatever the order they were handed over in.
+TEST_F(GpuResourceDeleterAfterItsDevice, DestroysKindsInItsOwnOrder)
+{
+    auto deleter = std::make_unique<ResourceDeleter>(&device(), 2);
+    OxGpu::TextureOptions textureOptions;
+    textureOptions.format = OxGpu::Format::R8G8B8A8_UNORM;
+    textureOptions.extent = {4, 4, 1};
+    textureOptions.usage = OxGpu::Flags(OxGpu::TextureUsageFlagBits::SampledBit);
+    textureOptions.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
+    OxGpu::Texture texture = device().createTexture(textureOptions);
+    OxGpu::TextureView view = texture.createView();
+    OxGpu::BindGroupLayoutOptions layoutOptions;
+    layoutOptions.bindings = {{0,
+                               1,
+                               OxGpu::ResourceBindingType::UniformBuffer,
+                               OxGpu::Flags(OxGpu::ShaderStageFlagBits::FragmentBit),
+                               0,
+                               {}}};
+    OxGpu::BindGroupLayout layout = device().createBindGroupLayout(layoutOptions);
+    OxGpu::PipelineLayout pipelineLayout = device().createPipelineLayout({"layout", {layout.handle()}, {}});
+    OxGpuUtils::FrameResources& resources = deleter->resourcesForCurrentFrame();
+    resources.pipelineLayouts.push_back(std::move(pipelineLayout));
+    resources.textureViews.push_back(std::move(view));
+    resources.samplers.push_back(device().createSampler());
+    resources.textures.push_back(std::move(texture));
+    resources.bindGroupLayouts.push_back(std::move(layout));
+    resources.buffers.push_back(makeBuffer());
+    adoptDevice(OxGpu::Device());
+
+    OxGpuTest::LogCapture log({}, "%!");
+    deleter.reset();
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "OxGpu::VulkanResourceManager::deleteBuffer",
+                               "OxGpu::VulkanResourceManager::deleteBindGroupLayout",
+                               "OxGpu::VulkanResourceManager::deleteTexture",
+                               "OxGpu::VulkanResourceManager::deleteTextureView",
+                               "OxGpu::VulkanResourceManager::deleteSampler",
+                               "OxGpu::VulkanResourceManager::deletePipelineLayout",
+                           }));
+}
+
 } // namespace
