@@ -496,6 +496,20 @@ public:
             setFocusFromDistance(glm::length(focusPoint - m_camera.position.get()));
     }
 
+    // Where sidecar files are written; the default writes atomically.
+    void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
+
+    tvk::OrbitalStereoCamera& camera() { return m_camera; }
+    Renderer* renderer() const { return m_renderer.get(); }
+    WindowEventWatcher* eventWatcher() const { return m_eventWatcher.get(); }
+    QFileDialog* rootFolderDialog() const { return m_dialog; }
+    const AppConfig& config() const { return m_config; }
+    const std::shared_ptr<tvk::ModelNavParameters>& navParameters() const { return m_navParameters; }
+    const PictureView& pictureView() const { return m_picture; }
+    const QString& sidecarPath() const { return m_sidecarPath; }
+    bool orbitFlipped() const { return s_orbitFlipped; }
+
+private:
     // Installs the configured keys as the main window's key mappings.
     void installKeyMappings()
     {
@@ -518,20 +532,6 @@ public:
         });
     }
 
-    // Where sidecar files are written; the default writes atomically.
-    void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
-
-    tvk::OrbitalStereoCamera& camera() { return m_camera; }
-    Renderer* renderer() const { return m_renderer.get(); }
-    WindowEventWatcher* eventWatcher() const { return m_eventWatcher.get(); }
-    QFileDialog* rootFolderDialog() const { return m_dialog; }
-    const AppConfig& config() const { return m_config; }
-    const std::shared_ptr<tvk::ModelNavParameters>& navParameters() const { return m_navParameters; }
-    const PictureView& pictureView() const { return m_picture; }
-    const QString& sidecarPath() const { return m_sidecarPath; }
-    bool orbitFlipped() const { return s_orbitFlipped; }
-
-private:
     void loadJSONConfig()
     {
         std::optional<QByteArray> content;
