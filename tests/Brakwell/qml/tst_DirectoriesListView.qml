@@ -1,0 +1,215 @@
+import QtQuick
+import QtTest
+import Qt.labs.folderlistmodel
+import Brakwell
+
+Item {
+    id: top
+    width: 400
+    height: 900
+
+    property url currentFile
+
+    DirectoriesListView {
+        id: browser
+        width: 380
+        currentFile: top.currentFile
+    }
+
+    SignalSpy {
+        id: selectedSpy
+        target: browser
+        signalName: "fileSelected"
+    }
+
+    TestCase {
+        name: "DirectoriesListView"
+        id: testCase
+        when: windowShown
+
+        property ListView folderList: findChild(browser, "folderList")
+        property ListView filesList: findChild(browser, "filesList")
+
+        // The last path segment of a URL, decoded.
+        function nameOf(url) {
+            const path = decodeURIComponent(url.toString());
+            return path.substring(path.lastIndexOf("/") + 1);
+        }
+
+        function media(path) {
+            return Shell.mediaTree().toString() + "/" + path;
+        }
+
+        function waitForListing(list) {
+            tryCompare(list.model, "status", FolderListModel.Ready);
+            // The status can still report the previous folder for a moment after a change.
+            wait(50);
+            tryCompare(list.model, "status", FolderListModel.Ready);
+        }
+
+        function chosenFolder() {
+            return folderList.currentItem ? folderList.currentItem.fileName : "";
+        }
+
+        function shownTexts(list) {
+            const texts = [];
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.itemAtIndex(i);
+                verify(row, "row " + i);
+                if (row.visible)
+                    texts.push(row.text);
+            }
+            return texts;
+        }
+
+        function init() {
+            top.currentFile = "";
+            browser.rootFolder = Shell.mediaTree();
+            waitForListing(folderList);
+            Scene.selectFolder(0);
+            tryVerify(() => chosenFolder() === ".", 2000);
+            waitForListing(filesList);
+            selectedSpy.clear();
+        }
+
+        function test_rowTexts() {
+            // "(2024) trip" sorts before "." and ".."; the root keeps number 0 all the same.
+            compare(shownTexts(folderList), ["1 = (2024) trip", "0 = <root>", "2 = models", "3 = stills", "4 = videos"]);
+            compare(chosenFolder(), ".");
+            const dotDot = folderList.itemAtIndex(2);
+            compare(dotDot.fileName, "..");
+            compare(dotDot.height, 0);
+            // The root's own entries: sub-folders whatever their names, media files of every kind
+            // whatever the case of their extension, in one name-sorted list.
+            compare(shownTexts(filesList), ["1 = (2024) trip", "2 = c.Png", "3 = models", "4 = stills", "5 = videos"]);
+        }
+
+        function test_folderSignals() {
+            const steps = [
+                {signal: "prevFolder", argument: undefined, folder: "."},
+                {signal: "nextFolder", argument: undefined, folder: "(2024) trip"},
+                {signal: "nextFolder", argument: undefined, folder: "models"},
+                {signal: "prevFolder", argument: undefined, folder: "(2024) trip"},
+                {signal: "prevFolder", argument: undefined, folder: "."},
+                {signal: "selectFolder", argument: 4, folder: "videos"},
+                {signal: "nextFolder", argument: undefined, folder: "videos"},
+                {signal: "selectFolder", argument: 5, folder: "videos"},
+                {signal: "selectFolder", argument: -1, folder: "videos"},
+                {signal: "selectFolder", argument: 0, folder: "."},
+                {signal: "selectFolder", argument: 3, folder: "stills"},
+            ];
+            for (const step of steps) {
+                if (step.argument === undefined)
+                    Scene[step.signal]();
+                else
+                    Scene[step.signal](step.argument);
+                compare(chosenFolder(), step.folder, step.signal + "(" + step.argument + ")");
+            }
+            // The file list shows the chosen folder's media only.
+            waitForListing(filesList);
+            compare(shownTexts(filesList), ["1 = x.jpg", "2 = y.tif"]);
+            compare(selectedSpy.count, 0);
+        }
+
+        function test_rootWithoutSubFolders() {
+            browser.rootFolder = media("models");
+            waitForListing(folderList);
+            tryVerify(() => chosenFolder() === ".");
+            compare(shownTexts(folderList), ["0 = <root>"]);
+            Scene.nextFolder();
+            compare(chosenFolder(), ".");
+            // The root of a tree lists all media, so the models folder's picture shows as well.
+            waitForListing(filesList);
+            compare(shownTexts(filesList), ["1 = a.obj", "2 = b.GLB", "3 = b.png"]);
+        }
+
+        function test_newRootReturnsToRootEntry() {
+            Scene.selectFolder(2);
+            compare(chosenFolder(), "models");
+            browser.rootFolder = media("stills");
+            waitForListing(folderList);
+            tryVerify(() => chosenFolder() === ".");
+            waitForListing(filesList);
+            compare(shownTexts(filesList), ["1 = x.jpg", "2 = y.tif", "3 = z.mp4"]);
+        }
+
+        function test_itemSignals() {
+            compare(filesList.currentIndex, -1);
+            Scene.prevItem();
+            compare(selectedSpy.count, 0);
+            // With nothing highlighted the next item is the first entry, here a sub-folder.
+            Scene.nextItem();
+            compare(nameOf(selectedSpy.signalArguments[0][0]), "(2024) trip");
+            Scene.selectItem(1);
+            compare(nameOf(selectedSpy.signalArguments[1][0]), "c.Png");
+            Scene.selectItem(filesList.count);
+            Scene.selectItem(-1);
+            compare(selectedSpy.count, 2);
+            // Reporting changes no highlight; the open file does.
+            compare(filesList.currentIndex, -1);
+            top.currentFile = media("c.Png");
+            compare(filesList.currentIndex, 1);
+            Scene.nextItem();
+            Scene.prevItem();
+            compare(nameOf(selectedSpy.signalArguments[2][0]), "models");
+            compare(nameOf(selectedSpy.signalArguments[3][0]), "(2024) trip");
+        }
+
+        function test_highlight_data() {
+            return [
+                {tag: "root level", folder: 0, file: "c.Png", row: 1},
+                {tag: "in a sub-folder", folder: 3, file: "stills/y.tif", row: 1},
+                {tag: "below the chosen folder", folder: 0, file: "stills/y.tif", row: -1},
+                {tag: "in another folder", folder: 2, file: "stills/y.tif", row: -1},
+                {tag: "filtered out", folder: 3, file: "stills/z.mp4", row: -1},
+            ];
+        }
+
+        function test_highlight(data) {
+            top.currentFile = media(data.file);
+            Scene.selectFolder(data.folder);
+            waitForListing(filesList);
+            tryCompare(filesList, "currentIndex", data.row);
+        }
+
+        function test_clicks() {
+            const subFolder = filesList.itemAtIndex(3);
+            compare(subFolder.fileName, "stills");
+            mouseClick(subFolder);
+            compare(selectedSpy.count, 1);
+            compare(nameOf(selectedSpy.signalArguments[0][0]), "stills");
+            compare(filesList.currentIndex, -1);
+            compare(chosenFolder(), ".");
+
+            mouseClick(folderList.itemAtIndex(3));
+            compare(chosenFolder(), "models");
+            compare(selectedSpy.count, 1);
+        }
+
+        function test_resizeBars_data() {
+            return [{tag: "folders", bar: "folderResizeBar", height: 120}, {tag: "files", bar: "filesResizeBar", height: 150}];
+        }
+
+        function test_resizeBars(data) {
+            const bar = findChild(browser, data.bar);
+            const box = bar.parent;
+            compare(box.height, data.height);
+            // A drag of 500 pixels down stops at 300.
+            mousePress(bar, 10, 2);
+            for (let dy = 100; dy <= 500; dy += 100)
+                mouseMove(bar, 10, 2 + dy);
+            mouseRelease(bar, 10, 502);
+            compare(box.height, 300);
+            // Upwards the box shrinks by the pointer's travel; moves without a press change nothing.
+            const barY = bar.mapToItem(top, 0, 0).y;
+            mousePress(top, 10, barY + 2);
+            mouseMove(top, 10, barY + 2 - 80);
+            mouseRelease(top, 10, barY + 2 - 80);
+            compare(box.height, 220);
+            mouseMove(bar, 10, 2);
+            mouseMove(bar, 10, 4);
+            compare(box.height, 220);
+            box.height = data.height;
+        }
+    }
+}
