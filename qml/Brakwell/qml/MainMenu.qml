@@ -69,8 +69,8 @@ ColumnLayout {
         Component.onCompleted: ToolTip.toolTip.font = myFont
 
         ColumnLayout {
-            // `root` is the root page that holds this page.
-            width: root.width - 10
+            // The page is as wide as the root page that holds it.
+            width: mainMenuRoot.width - 10
 
             SectionHeader {
                 id: video_section_title
