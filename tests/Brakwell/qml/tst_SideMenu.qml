@@ -120,6 +120,16 @@ Item {
             compare(ToolTip.toolTip.font.pointSize, 12);
         }
 
+        function test_pageBaseKnowsItsStack() {
+            const stack = menu.item.children[0];
+            const page = stack.push(Qt.createComponent("qrc:/qt/qml/Brakwell/qml/PageBase.qml"), {title: "Extra"});
+            verify(page);
+            compare(page.stack, stack);
+            compare(page.color, Style.background);
+            stack.pop(null, StackView.Immediate);
+            compare(stack.depth, 1);
+        }
+
         function test_firstRunShowsCollapsedSections() {
             let lastY = -1;
             for (const section of sections) {
