@@ -80,7 +80,8 @@ Column {
         color: "#636363"
     }
 
-    // A bar along the bottom of its box that drags the box's height, up to 300.
+    // A bar along the bottom of its box that drags the box's height between 0 and 300. Below 0
+    // the column would pull the boxes under it up over the ones above.
     component ResizeBar: Rectangle {
         id: bar
 
@@ -104,7 +105,7 @@ Column {
             }
             onPositionChanged: mouse => {
                 if (pressed)
-                    bar.parent.height = Math.min(300, initialHeight + mapToGlobal(mouse.x, mouse.y).y - mouseYOnPress);
+                    bar.parent.height = Math.max(0, Math.min(300, initialHeight + mapToGlobal(mouse.x, mouse.y).y - mouseYOnPress));
             }
         }
     }

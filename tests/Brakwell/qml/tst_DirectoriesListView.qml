@@ -6,12 +6,14 @@ import Brakwell
 Item {
     id: top
     width: 400
-    height: 900
+    height: 1300
 
     property url currentFile
 
+    // Room above the browser for dragging its boxes' bars past their tops.
     DirectoriesListView {
         id: browser
+        y: 300
         width: 380
         currentFile: top.currentFile
     }
@@ -45,6 +47,14 @@ Item {
             // The status can still report the previous folder for a moment after a change.
             wait(50);
             tryCompare(list.model, "status", FolderListModel.Ready);
+        }
+
+        function folderListViewBox() {
+            return findChild(browser, "folderResizeBar").parent;
+        }
+
+        function filesListViewBox() {
+            return findChild(browser, "filesResizeBar").parent;
         }
 
         function chosenFolder() {
@@ -190,25 +200,33 @@ Item {
             return [{tag: "folders", bar: "folderResizeBar", height: 120}, {tag: "files", bar: "filesResizeBar", height: 150}];
         }
 
+        // Drags a box's bar `dy` pixels down (up when negative), in two moves. A press soon after
+        // the last one would be taken for a double click.
+        function dragBar(bar, dy) {
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50);
+            const y = bar.mapToItem(top, 0, 0).y + 2;
+            mousePress(top, 10, y);
+            mouseMove(top, 10, y + dy / 2);
+            mouseMove(top, 10, y + dy);
+            mouseRelease(top, 10, y + dy);
+        }
+
         function test_resizeBars(data) {
             const bar = findChild(browser, data.bar);
             const box = bar.parent;
             compare(box.height, data.height);
-            // A drag of 500 pixels down stops at 300.
-            mousePress(bar, 10, 2);
-            for (let dy = 100; dy <= 500; dy += 100)
-                mouseMove(bar, 10, 2 + dy);
-            mouseRelease(bar, 10, 502);
+            dragBar(bar, 500);
             compare(box.height, 300);
             // Upwards the box shrinks by the pointer's travel; moves without a press change nothing.
-            const barY = bar.mapToItem(top, 0, 0).y;
-            mousePress(top, 10, barY + 2);
-            mouseMove(top, 10, barY + 2 - 80);
-            mouseRelease(top, 10, barY + 2 - 80);
+            dragBar(bar, -80);
             compare(box.height, 220);
             mouseMove(bar, 10, 2);
             mouseMove(bar, 10, 4);
             compare(box.height, 220);
+            // Dragged past its top the box shrinks to nothing, not below: the boxes stay in order.
+            dragBar(bar, -400);
+            compare(box.height, 0);
+            verify(filesListViewBox().y > folderListViewBox().y);
             box.height = data.height;
         }
     }
