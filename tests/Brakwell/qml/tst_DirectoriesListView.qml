@@ -42,13 +42,6 @@ Item {
             return Shell.mediaTree().toString() + "/" + path;
         }
 
-        function waitForListing(list) {
-            tryCompare(list.model, "status", FolderListModel.Ready);
-            // The status can still report the previous folder for a moment after a change.
-            wait(50);
-            tryCompare(list.model, "status", FolderListModel.Ready);
-        }
-
         function folderListViewBox() {
             return findChild(browser, "folderResizeBar").parent;
         }
@@ -61,37 +54,50 @@ Item {
             return folderList.currentItem ? folderList.currentItem.fileName : "";
         }
 
+        // The texts of a list's shown rows, in model order.
         function shownTexts(list) {
             const texts = [];
             for (let i = 0; i < list.count; ++i) {
                 const row = list.itemAtIndex(i);
-                verify(row, "row " + i);
-                if (row.visible)
+                if (!row)
+                    texts.push("<row " + i + " not made>");
+                else if (row.visible)
                     texts.push(row.text);
             }
             return texts;
         }
 
+        // The models list asynchronously, and a model can report itself ready while it still
+        // holds the previous folder's entries; so the test waits for the rows themselves.
+        function compareShownTexts(list, expected) {
+            for (let waited = 0; waited < 3000 && shownTexts(list).join("|") !== expected.join("|"); waited += 50)
+                wait(50);
+            compare(shownTexts(list), expected);
+        }
+
+        readonly property var rootFolders: ["1 = (2024) trip", "0 = <root>", "2 = models", "3 = stills", "4 = videos"]
+        readonly property var rootEntries: ["1 = (2024) trip", "2 = c.Png", "3 = models", "4 = stills", "5 = videos"]
+
         function init() {
             top.currentFile = "";
             browser.rootFolder = Shell.mediaTree();
-            waitForListing(folderList);
+            compareShownTexts(folderList, rootFolders);
             Scene.selectFolder(0);
-            tryVerify(() => chosenFolder() === ".", 2000);
-            waitForListing(filesList);
+            compare(chosenFolder(), ".");
+            compareShownTexts(filesList, rootEntries);
             selectedSpy.clear();
         }
 
         function test_rowTexts() {
             // "(2024) trip" sorts before "." and ".."; the root keeps number 0 all the same.
-            compare(shownTexts(folderList), ["1 = (2024) trip", "0 = <root>", "2 = models", "3 = stills", "4 = videos"]);
+            compare(shownTexts(folderList), rootFolders);
             compare(chosenFolder(), ".");
             const dotDot = folderList.itemAtIndex(2);
             compare(dotDot.fileName, "..");
             compare(dotDot.height, 0);
             // The root's own entries: sub-folders whatever their names, media files of every kind
             // whatever the case of their extension, in one name-sorted list.
-            compare(shownTexts(filesList), ["1 = (2024) trip", "2 = c.Png", "3 = models", "4 = stills", "5 = videos"]);
+            compare(shownTexts(filesList), rootEntries);
         }
 
         function test_folderSignals() {
@@ -116,31 +122,27 @@ Item {
                 compare(chosenFolder(), step.folder, step.signal + "(" + step.argument + ")");
             }
             // The file list shows the chosen folder's media only.
-            waitForListing(filesList);
-            compare(shownTexts(filesList), ["1 = x.jpg", "2 = y.tif"]);
+            compareShownTexts(filesList, ["1 = x.jpg", "2 = y.tif"]);
             compare(selectedSpy.count, 0);
         }
 
         function test_rootWithoutSubFolders() {
             browser.rootFolder = media("models");
-            waitForListing(folderList);
+            compareShownTexts(folderList, ["0 = <root>"]);
             tryVerify(() => chosenFolder() === ".");
-            compare(shownTexts(folderList), ["0 = <root>"]);
             Scene.nextFolder();
             compare(chosenFolder(), ".");
             // The root of a tree lists all media, so the models folder's picture shows as well.
-            waitForListing(filesList);
-            compare(shownTexts(filesList), ["1 = a.obj", "2 = b.GLB", "3 = b.png"]);
+            compareShownTexts(filesList, ["1 = a.obj", "2 = b.GLB", "3 = b.png"]);
         }
 
         function test_newRootReturnsToRootEntry() {
             Scene.selectFolder(2);
             compare(chosenFolder(), "models");
+            compareShownTexts(filesList, ["1 = a.obj", "2 = b.GLB"]);
             browser.rootFolder = media("stills");
-            waitForListing(folderList);
-            tryVerify(() => chosenFolder() === ".");
-            waitForListing(filesList);
-            compare(shownTexts(filesList), ["1 = x.jpg", "2 = y.tif", "3 = z.mp4"]);
+            tryVerify(() => chosenFolder() === "." && folderList.currentItem.fileUrl.toString() === media("stills/."));
+            compareShownTexts(filesList, ["1 = x.jpg", "2 = y.tif", "3 = z.mp4"]);
         }
 
         function test_itemSignals() {
@@ -166,20 +168,24 @@ Item {
         }
 
         function test_highlight_data() {
+            const stills = ["1 = x.jpg", "2 = y.tif"];
             return [
-                {tag: "root level", folder: 0, file: "c.Png", row: 1},
-                {tag: "in a sub-folder", folder: 3, file: "stills/y.tif", row: 1},
-                {tag: "below the chosen folder", folder: 0, file: "stills/y.tif", row: -1},
-                {tag: "in another folder", folder: 2, file: "stills/y.tif", row: -1},
-                {tag: "filtered out", folder: 3, file: "stills/z.mp4", row: -1},
+                {tag: "root level", folder: 0, listing: rootEntries, file: "c.Png", row: 1},
+                {tag: "in a sub-folder", folder: 3, listing: stills, file: "stills/y.tif", row: 1},
+                {tag: "below the chosen folder", folder: 0, listing: rootEntries, file: "stills/y.tif", row: -1},
+                {tag: "in another folder", folder: 2, listing: ["1 = a.obj", "2 = b.GLB"], file: "stills/y.tif", row: -1},
+                {tag: "filtered out", folder: 3, listing: stills, file: "stills/z.mp4", row: -1},
             ];
         }
 
         function test_highlight(data) {
             top.currentFile = media(data.file);
             Scene.selectFolder(data.folder);
-            waitForListing(filesList);
+            compareShownTexts(filesList, data.listing);
             tryCompare(filesList, "currentIndex", data.row);
+            // Once set, the highlight stays while the listing holds.
+            wait(100);
+            compare(filesList.currentIndex, data.row);
         }
 
         function test_clicks() {
@@ -193,6 +199,7 @@ Item {
 
             mouseClick(folderList.itemAtIndex(3));
             compare(chosenFolder(), "models");
+            compareShownTexts(filesList, ["1 = a.obj", "2 = b.GLB"]);
             compare(selectedSpy.count, 1);
         }
 
