@@ -360,6 +360,16 @@ std::unique_ptr<RenderAlgorithm> Renderer::setRenderAlgorithm(std::unique_ptr<Re
     }
 
     std::unique_ptr<RenderAlgorithm> previous = std::exchange(m_algorithm, std::move(algorithm));
+    // The previous algorithm's removal emptied the registered lists; the complete drawables go
+    // to the next one as it initialises, rather than only when they next change.
+    for (MeshRenderer* meshRenderer : m_meshRenderers) {
+        if (isComplete(meshRenderer) && !contains(m_registeredMeshRenderers, meshRenderer))
+            m_registeredMeshRenderers.push_back(meshRenderer);
+    }
+    for (RayTracingRenderer* renderer : m_rayTracingRenderers) {
+        if (isComplete(renderer) && !contains(m_registeredRayTracingRenderers, renderer))
+            m_registeredRayTracingRenderers.push_back(renderer);
+    }
     RenderAlgorithm* next = m_algorithm.get();
     if (!next)
         return previous;
