@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@ public:
     // What each submission waited on.
     std::vector<std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>> submittedWaits;
     uint32_t submissions = 0;
+    std::function<void(Lumora::MeshRenderer*)> onAddMeshRenderer;
 
     // Entries of the list for offscreen targets of this size that can be read back.
     static Lumora::RenderTargetRef offscreenEntry(std::shared_ptr<Lumora::WindowExtentWatcher> watcher)
@@ -63,6 +65,8 @@ public:
     }
     void addMeshRenderer(Lumora::MeshRenderer* meshRenderer) override
     {
+        if (onAddMeshRenderer)
+            onAddMeshRenderer(meshRenderer);
         calls.push_back("addMeshRenderer " + nameOf(meshRenderer));
     }
     void updateMeshRenderer(Lumora::MeshRenderer* meshRenderer) override
