@@ -1,6 +1,7 @@
 #include <Lumora/gui/render/RenderAspect.h>
 
 #include <Lumora/gui/TaskExecutor.h>
+#include <Lumora/gui/render/PerThreadGpuContexts.h>
 #include <Lumora/gui/render/RenderTrackers.h>
 #include <Lumora/gui/render/Renderer.h>
 #include <Lumora/gui/render/algorithm/RenderAlgorithm.h>
@@ -84,6 +85,10 @@ RenderAspectBase<A>::RenderAspectBase(OxGpu::Device device)
     this->objectName = "Render Aspect";
     m_renderer = this->template createChild<Renderer>(static_cast<Aspect*>(this), std::move(device),
                                                       sharedTaskExecutor());
+    // Scene changes can arrive before the first algorithm, and what they make is released through
+    // this thread's deleter.
+    if (m_renderer->device()->isValid())
+        m_renderer->perThreadContexts()->registerCurrentThread();
 }
 
 template <typename A> RenderAspectBase<A>::~RenderAspectBase()

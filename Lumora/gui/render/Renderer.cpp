@@ -69,10 +69,6 @@ Renderer::Renderer(Aspect* aspect, OxGpu::Device device, TaskExecutor* executor)
             break;
         }
     }
-    // Scene changes can arrive before the first algorithm, and releasing what they made needs
-    // this thread's deleter.
-    if (m_device.isValid())
-        m_contexts->registerCurrentThread();
 }
 
 Renderer::~Renderer()
