@@ -28,9 +28,9 @@ public:
     RenderTarget* renderTarget(uint32_t) override { return nullptr; }
     bool readyToRender(uint32_t) override { return false; }
     void updateFrame(uint32_t) override {}
-    OxGpu::Handle<OxGpu::GpuSemaphore_t> submitCommandBuffers(uint32_t,
-                                                               const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>&,
-                                                               OxGpu::Handle<OxGpu::Fence_t>) override
+    OxGpu::Handle<OxGpu::GpuSemaphore_t>
+    submitCommandBuffers(uint32_t, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>&,
+                         OxGpu::Handle<OxGpu::Fence_t>) override
     {
         return {};
     }

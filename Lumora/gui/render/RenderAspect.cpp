@@ -21,16 +21,16 @@ bool MeshTracker::track(Mesh* mesh)
     registerRelatedResourcesToTrack<Buffer>(mesh, &Mesh::vertexBuffers);
     registerRelatedResourceToTrack<Buffer>(mesh, &Mesh::indexBuffer);
     using Geometry = Mesh::AccelerationStructureGeometry;
-    registerRelatedResourcesToTrack<Buffer, Geometry>(mesh, &Mesh::accelerationStructureGeometry,
-                                                      [](const Geometry& geometry) -> Buffer* {
-                                                          const auto* triangles = std::get_if<Mesh::TriangleData>(&geometry);
-                                                          return triangles ? triangles->vertexBuffer : nullptr;
-                                                      });
-    registerRelatedResourcesToTrack<Buffer, Geometry>(mesh, &Mesh::accelerationStructureGeometry,
-                                                      [](const Geometry& geometry) -> Buffer* {
-                                                          const auto* triangles = std::get_if<Mesh::TriangleData>(&geometry);
-                                                          return triangles ? triangles->indexBuffer : nullptr;
-                                                      });
+    registerRelatedResourcesToTrack<Buffer, Geometry>(
+        mesh, &Mesh::accelerationStructureGeometry, [](const Geometry& geometry) -> Buffer* {
+            const auto* triangles = std::get_if<Mesh::TriangleData>(&geometry);
+            return triangles ? triangles->vertexBuffer : nullptr;
+        });
+    registerRelatedResourcesToTrack<Buffer, Geometry>(
+        mesh, &Mesh::accelerationStructureGeometry, [](const Geometry& geometry) -> Buffer* {
+            const auto* triangles = std::get_if<Mesh::TriangleData>(&geometry);
+            return triangles ? triangles->indexBuffer : nullptr;
+        });
     return true;
 }
 
@@ -39,7 +39,8 @@ bool MaterialTracker::track(Material* material)
     if (!SceneGraphTracker::track(material))
         return false;
     registerRelatedResourcesToTrack<Texture, Material::BindingAndTexture>(
-        material, &Material::textures, [](const Material::BindingAndTexture& entry) { return entry.texture; });
+        material, &Material::textures,
+        [](const Material::BindingAndTexture& entry) { return entry.texture; });
     registerRelatedResourcesToTrack<Buffer, Material::BindingAndUBO>(
         material, &Material::ubos, [](const Material::BindingAndUBO& entry) { return entry.buffer; });
     registerRelatedResourceToTrack<ShaderProgram>(material, &Material::shaderProgram);
@@ -99,7 +100,8 @@ template <typename A> RenderAspectBase<A>::~RenderAspectBase()
 }
 
 template <typename A>
-std::unique_ptr<RenderAlgorithm> RenderAspectBase<A>::setRenderAlgorithm(std::unique_ptr<RenderAlgorithm> algorithm)
+std::unique_ptr<RenderAlgorithm>
+RenderAspectBase<A>::setRenderAlgorithm(std::unique_ptr<RenderAlgorithm> algorithm)
 {
     return m_renderer->setRenderAlgorithm(std::move(algorithm));
 }

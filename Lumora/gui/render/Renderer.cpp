@@ -47,7 +47,8 @@ struct WatchedExtent
 WatchedExtent watchedExtent(const RenderTargetRef& entry, const RenderTarget* target)
 {
     if (entry.extentWatcher)
-        return {entry.extentWatcher->width(), entry.extentWatcher->height(), entry.extentWatcher->scaleFactor()};
+        return {entry.extentWatcher->width(), entry.extentWatcher->height(),
+                entry.extentWatcher->scaleFactor()};
     if (target)
         return {target->width(), target->height(), target->scale()};
     return {};
@@ -374,7 +375,8 @@ std::unique_ptr<RenderAlgorithm> Renderer::setRenderAlgorithm(std::unique_ptr<Re
     if (!m_syncObjectsCreated)
         createSyncObjects();
     m_renderTargetsConnection = next->renderTargets.valueAboutToChange().connect(
-        [this](const std::vector<RenderTargetRef>& oldTargets, const std::vector<RenderTargetRef>& newTargets) {
+        [this](const std::vector<RenderTargetRef>& oldTargets,
+               const std::vector<RenderTargetRef>& newTargets) {
             updateRenderTargets(oldTargets, newTargets);
         });
     updateRenderTargets({}, next->renderTargets.get());
@@ -544,16 +546,16 @@ bool Renderer::prepareFrame()
                 continue;
             const WatchedExtent extent = watchedExtent(entry, target);
             if (target->width() != extent.width || target->height() != extent.height)
-                m_offscreenManager->recreate(target, extent.width, extent.height, extent.scale, target->layers(),
-                                             target->usageFlags());
+                m_offscreenManager->recreate(target, extent.width, extent.height, extent.scale,
+                                             target->layers(), target->usageFlags());
             continue;
         }
         SwapchainRenderTarget* target = m_swapchainManager->findSwapchain(entry.surface);
         if (!target)
             continue;
         if (!target->wasPresented()) {
-            OX_WARN(m_logger, "Lumora::Renderer::prepareFrame", "Skipping Unsuccessfully Presented SwapChain {:p}",
-                    static_cast<const void*>(target));
+            OX_WARN(m_logger, "Lumora::Renderer::prepareFrame",
+                    "Skipping Unsuccessfully Presented SwapChain {:p}", static_cast<const void*>(target));
             continue;
         }
         // The window's size decides: some platforms never report a resized surface as out of date.
@@ -567,13 +569,15 @@ bool Renderer::prepareFrame()
         }
         target->setPresented(false);
         uint32_t image = 0;
-        const OxGpu::PresentResult acquired = target->acquireNextImage(image, target->imageAvailableSemaphore(f));
+        const OxGpu::PresentResult acquired =
+            target->acquireNextImage(image, target->imageAvailableSemaphore(f));
         if (acquired == OxGpu::PresentResult::OutOfDate) {
             m_swapchainManager->recreate(target, extent.width, extent.height, extent.scale, entry.layers,
                                          entry.usageFlags);
             result = false;
         } else if (acquired != OxGpu::PresentResult::Success) {
-            OX_CRITICAL(m_logger, "Lumora::Renderer::prepareFrame", "Failed to acquire swapchain image! Aborting.");
+            OX_CRITICAL(m_logger, "Lumora::Renderer::prepareFrame",
+                        "Failed to acquire swapchain image! Aborting.");
             throw std::runtime_error("Failed to acquire swapchain image!");
         }
         target->setCurrentImageIndex(image);
@@ -606,6 +610,12 @@ void Renderer::render()
     if (!m_algorithm->readyToRender(f))
         return;
 
+    // Targets made since the preparation (the algorithm changed its list while updating) hold no
+    // image yet: the next preparation acquires theirs.
+    for (SwapchainRenderTarget* target : m_swapchainManager->swapchains()) {
+        if (target->wasPresented() || target->isWaitingForSize())
+            return;
+    }
     const std::vector<SwapchainRenderTarget*> swapchains = acquiredSwapchains();
     std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>> waits;
     for (SwapchainRenderTarget* target : swapchains)
@@ -658,8 +668,8 @@ void Renderer::presentSwapChains(OxGpu::Handle<OxGpu::GpuSemaphore_t> renderFini
             }
             continue;
         }
-        OX_CRITICAL(m_logger, "Lumora::Renderer::presentSwapChains", "Failed to present swapchain image! Result = {}",
-                    uint32_t(result));
+        OX_CRITICAL(m_logger, "Lumora::Renderer::presentSwapChains",
+                    "Failed to present swapchain image! Result = {}", uint32_t(result));
         throw std::runtime_error("Failed to present swapchain image!");
     }
 }

@@ -120,7 +120,8 @@ public:
     void reset();
 
     // The slot of the algorithm's render-target list, run while the list still holds `previous`.
-    void updateRenderTargets(const std::vector<RenderTargetRef>& previous, const std::vector<RenderTargetRef>& next);
+    void updateRenderTargets(const std::vector<RenderTargetRef>& previous,
+                             const std::vector<RenderTargetRef>& next);
     void onRenderTargetCreated(RenderTarget* target);
     void onRenderTargetAboutToBeReleased(RenderTarget* target);
 

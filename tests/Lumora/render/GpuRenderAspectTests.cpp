@@ -87,7 +87,8 @@ TEST_F(GpuRenderAspect, ResourcesArriveBeforeWhatUsesThem)
             missing.push_back("program");
         if (!renderer->textureStorage()->resource(&texture))
             missing.push_back("texture");
-        if (!renderer->bufferStorage()->resource(&vertices) || !renderer->bufferStorage()->resource(&uniforms))
+        if (!renderer->bufferStorage()->resource(&vertices) ||
+            !renderer->bufferStorage()->resource(&uniforms))
             missing.push_back("buffer");
         if (!renderer->meshStorage()->resource(&mesh))
             missing.push_back("mesh");

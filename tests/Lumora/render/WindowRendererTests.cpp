@@ -22,7 +22,8 @@ class WindowRenderer : public RenderAspectFixture
 {
 protected:
     WindowRenderer()
-        : RenderAspectFixture({VK_KHR_SURFACE_EXTENSION_NAME, OxGpuTest::XcbTestWindow::surfaceExtension()}, false)
+        : RenderAspectFixture({VK_KHR_SURFACE_EXTENSION_NAME, OxGpuTest::XcbTestWindow::surfaceExtension()},
+                              false)
     {
     }
 
@@ -45,7 +46,8 @@ protected:
         m_vkSurface = window.createSurface(vkInstance());
         ASSERT_NE(m_vkSurface, VK_NULL_HANDLE);
         m_surface = manager().wrapSurface(instance().handle(), m_vkSurface);
-        OxGpu::AdapterAndDevice made = instance().createDefaultDevice(m_surface, OxGpu::AdapterDeviceType::Default);
+        OxGpu::AdapterAndDevice made =
+            instance().createDefaultDevice(m_surface, OxGpu::AdapterDeviceType::Default);
         ASSERT_TRUE(made.device.isValid());
         startEngine(std::move(made.device));
 

@@ -70,7 +70,11 @@ public:
 
     ByteWriter& add(const ResourceMember& member)
     {
-        add(member.name).add(member.typeName).add(member.offset).add(member.size).add(uint32_t(member.members.size()));
+        add(member.name)
+            .add(member.typeName)
+            .add(member.offset)
+            .add(member.size)
+            .add(uint32_t(member.members.size()));
         for (const ResourceMember& child : member.members)
             add(child);
         return *this;
@@ -165,7 +169,12 @@ void hashCombine(uint64_t& seed, uint64_t value)
 
 uint32_t hashVertexAttribute(const OxGpu::VertexAttribute& attribute)
 {
-    return ByteWriter().add(attribute.location).add(attribute.binding).add(attribute.format).add(attribute.offset).hash();
+    return ByteWriter()
+        .add(attribute.location)
+        .add(attribute.binding)
+        .add(attribute.format)
+        .add(attribute.offset)
+        .hash();
 }
 
 uint32_t hashVertexBufferLayout(const OxGpu::VertexBufferLayout& layout)
@@ -229,12 +238,12 @@ uint64_t hashVertexFormat(const OxGpu::VertexOptions& vertexFormat)
 uint64_t hashShaderProgram(const ShaderProgram& program)
 {
     uint64_t hash = 0;
-    for (const auto* path : {&program.vertexShader, &program.fragmentShader, &program.geometryShader,
-                             &program.tessellationControlShader, &program.tessellationEvaluationShader,
-                             &program.computeShader})
+    for (const auto* path :
+         {&program.vertexShader, &program.fragmentShader, &program.geometryShader,
+          &program.tessellationControlShader, &program.tessellationEvaluationShader, &program.computeShader})
         hashCombine(hash, fnv1a64(path->get()));
-    for (const auto* code : {&program.vertexShaderCode(), &program.fragmentShaderCode(), &program.geometryShaderCode(),
-                             &program.tessellationControlShaderCode(),
+    for (const auto* code : {&program.vertexShaderCode(), &program.fragmentShaderCode(),
+                             &program.geometryShaderCode(), &program.tessellationControlShaderCode(),
                              &program.tessellationEvaluationShaderCode(), &program.computeShaderCode()})
         hashCombine(hash, codeHash(*code));
     const ResourceFormat& format = program.resourceFormat();
