@@ -252,35 +252,28 @@ void Renderer::updateRayTracingRenderer(RayTracingRenderer* renderer)
 
 void Renderer::syncMeshRenderer(MeshRenderer* meshRenderer)
 {
-    const bool registered = contains(m_registeredMeshRenderers, meshRenderer);
-    if (isComplete(meshRenderer)) {
-        if (!registered)
-            m_registeredMeshRenderers.push_back(meshRenderer);
-        if (m_algorithm) {
-            if (registered)
-                m_algorithm->updateMeshRenderer(meshRenderer);
-            else
-                m_algorithm->addMeshRenderer(meshRenderer);
-        }
-    } else if (registered) {
-        unregisterMeshRenderer(meshRenderer);
-    }
+    syncDrawable(meshRenderer, m_registeredMeshRenderers, &RenderAlgorithm::addMeshRenderer,
+                 &RenderAlgorithm::updateMeshRenderer, &Renderer::unregisterMeshRenderer);
 }
 
 void Renderer::syncRayTracingRenderer(RayTracingRenderer* renderer)
 {
-    const bool registered = contains(m_registeredRayTracingRenderers, renderer);
-    if (isComplete(renderer)) {
-        if (!registered)
-            m_registeredRayTracingRenderers.push_back(renderer);
-        if (m_algorithm) {
-            if (registered)
-                m_algorithm->updateRayTracingRenderer(renderer);
-            else
-                m_algorithm->addRayTracingRenderer(renderer);
-        }
-    } else if (registered) {
-        unregisterRayTracingRenderer(renderer);
+    syncDrawable(renderer, m_registeredRayTracingRenderers, &RenderAlgorithm::addRayTracingRenderer,
+                 &RenderAlgorithm::updateRayTracingRenderer, &Renderer::unregisterRayTracingRenderer);
+}
+
+template <typename R>
+void Renderer::syncDrawable(R* drawable, std::vector<R*>& registered, void (RenderAlgorithm::*add)(R*),
+                            void (RenderAlgorithm::*update)(R*), void (Renderer::*unregister)(R*))
+{
+    const bool wasRegistered = contains(registered, drawable);
+    if (isComplete(drawable)) {
+        if (!wasRegistered)
+            registered.push_back(drawable);
+        if (m_algorithm)
+            (m_algorithm.get()->*(wasRegistered ? update : add))(drawable);
+    } else if (wasRegistered) {
+        (this->*unregister)(drawable);
     }
 }
 

@@ -162,6 +162,10 @@ public:
     TextureStorage::TextureResource* textureResource(const Texture* texture) const;
 
 private:
+    // The registration rule, for either kind of drawable.
+    template <typename R>
+    void syncDrawable(R* drawable, std::vector<R*>& registered, void (RenderAlgorithm::*add)(R*),
+                      void (RenderAlgorithm::*update)(R*), void (Renderer::*unregister)(R*));
     bool engineRunning() const;
     void clearStorages();
     // Swapchain targets holding an image acquired for the frame: the ones to wait on and present.

@@ -304,41 +304,34 @@ Render::GraphicsPipeline RenderAlgorithm::createGraphicsPipeline(const OxGpu::Ve
     return result;
 }
 
-template <typename Cache> void RenderAlgorithm::evictUnused(Cache& cache)
+template <typename Cache> void RenderAlgorithm::releaseEntries(Cache& cache, bool unusedOnly)
 {
-    std::vector<typename Cache::key_type> evicted;
+    std::vector<typename Cache::key_type> released;
     for (auto& [key, entry] : cache) {
-        const uint16_t unused = entry.unusedFrames;
-        entry.unusedFrames = uint16_t(unused - 1);
-        if (unused != 0)
-            continue;
+        if (unusedOnly) {
+            const uint16_t unused = entry.unusedFrames;
+            entry.unusedFrames = uint16_t(unused - 1);
+            if (unused != 0)
+                continue;
+        }
         entry.pipeline = {};
         m_pipelineLayouts.release(m_renderer ? m_renderer->device() : nullptr, entry.pipelineLayout);
-        evicted.push_back(key);
+        released.push_back(key);
     }
-    for (const auto& key : evicted)
+    for (const auto& key : released)
         cache.erase(key);
-}
-
-template <typename Cache> void RenderAlgorithm::destroyAll(Cache& cache)
-{
-    for (auto& [key, entry] : cache) {
-        entry.pipeline = {};
-        m_pipelineLayouts.release(m_renderer ? m_renderer->device() : nullptr, entry.pipelineLayout);
-    }
-    cache.clear();
 }
 
 void RenderAlgorithm::cleanupUnusedPipelines()
 {
-    evictUnused(m_graphicsPipelines);
-    evictUnused(m_rayTracingPipelines);
+    releaseEntries(m_graphicsPipelines, true);
+    releaseEntries(m_rayTracingPipelines, true);
 }
 
 void RenderAlgorithm::cleanupPipelines()
 {
-    destroyAll(m_graphicsPipelines);
-    destroyAll(m_rayTracingPipelines);
+    releaseEntries(m_graphicsPipelines, false);
+    releaseEntries(m_rayTracingPipelines, false);
 }
 
 } // namespace Lumora

@@ -132,8 +132,9 @@ private:
     uint32_t supportedSampleCounts() const;
     Render::PipelineKey pipelineKey(const OxGpu::VertexOptions& vertexFormat, const ShaderProgram* program,
                                     const RenderStateSet* states, uint32_t viewCount) const;
-    template <typename Cache> void evictUnused(Cache& cache);
-    template <typename Cache> void destroyAll(Cache& cache);
+    // Destroys the entries (with unusedOnly, those not asked for in ten cleanups, counting the
+    // others down) and gives their layouts back.
+    template <typename Cache> void releaseEntries(Cache& cache, bool unusedOnly);
 
     SpirVSourceShaderProgram* m_nullShader{nullptr};
     Renderer* m_renderer{nullptr};
