@@ -238,6 +238,7 @@ TEST_F(GpuRendererFrames, ARegisteredMeshRendererMovesToTheNextAlgorithm)
     EXPECT_EQ(renderer->registeredMeshRenderers(), std::vector<MeshRenderer*>{meshRenderer});
     // The name map is set only after installation, so the call shows as "?" there.
     EXPECT_EQ(count(next->calls, "addMeshRenderer ?"), 1);
+    renderer->removeMeshRenderer(meshRenderer);
 }
 
 TEST_F(GpuRendererFrames, SamplesSettleOnTheDeviceAndRefusedCountsAreUndone)
