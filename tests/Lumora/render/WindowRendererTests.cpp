@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace Lumora;
 
@@ -146,6 +147,25 @@ TEST_F(WindowRenderer, TheLastOffscreenFrameIsWaitedOnWhenAWindowTakesOver)
     EXPECT_EQ(algorithm->submittedWaits[3],
               (std::vector{target()->imageAvailableSemaphore(1), algorithm->renderFinishedSemaphore(0)}));
     EXPECT_EQ(algorithm->submittedWaits[4], std::vector{target()->imageAvailableSemaphore(0)});
+}
+
+// A window target made while a frame is updated holds no image yet: that frame is not
+// submitted, and the next one acquires and draws.
+TEST_F(WindowRenderer, ATargetMadeDuringTheUpdateWaitsForTheNextFrame)
+{
+    algorithm->renderTargets = {ClearingAlgorithm::offscreenEntry(extent)};
+    frames(2);
+    bool switched = false;
+    algorithm->onUpdateFrame = [this, &switched](uint32_t) {
+        if (!std::exchange(switched, true))
+            algorithm->renderTargets = {entry};
+    };
+    renderer->requestFrameRefresh();
+    frame();
+    EXPECT_EQ(algorithm->submissions, 2u);
+    frames(2);
+    EXPECT_EQ(algorithm->submissions, 4u);
+    EXPECT_TRUE(target()->wasPresented());
 }
 
 } // namespace
