@@ -42,14 +42,6 @@ void throwIfBeyondMask(size_t phaseIndex)
         throw std::out_of_range("invalid bitset position");
 }
 
-uint64_t pageStride(const OxGpu::Device* device)
-{
-    const uint64_t alignment = device->adapter()->properties().limits.minUniformBufferOffsetAlignment;
-    if (alignment <= 1)
-        return entityBlockSize;
-    return (entityBlockSize + alignment - 1) / alignment * alignment;
-}
-
 ModelMatrixUBO newPage(uint64_t stride)
 {
     ModelMatrixUBO page;
@@ -125,8 +117,18 @@ StereoForwardAlgorithm::RenderPhase StereoForwardAlgorithm::defaultRenderPhase()
     return phase;
 }
 
+uint64_t StereoForwardAlgorithm::modelMatrixStride(uint64_t minUniformBufferOffsetAlignment)
+{
+    if (minUniformBufferOffsetAlignment <= 1)
+        return entityBlockSize;
+    return (entityBlockSize + minUniformBufferOffsetAlignment - 1) / minUniformBufferOffsetAlignment *
+           minUniformBufferOffsetAlignment;
+}
+
 void StereoForwardAlgorithm::initializeResources()
 {
+    // After a release the global buffers are gone: the first update makes them again.
+    dirty = true;
     m_clearColorConnection = clearColor.valueChanged().connect([this](const glm::vec4&) {
         if (renderer())
             renderer()->requestFrameRefresh();
@@ -232,7 +234,8 @@ void StereoForwardAlgorithm::allocateModelMatrixSlot(RenderData::Renderable& ren
         renderable.slotIndex = uint64_t(free - used.begin());
         return;
     }
-    modelMatrixPages.push_back(newPage(pageStride(renderer()->device())));
+    modelMatrixPages.push_back(newPage(modelMatrixStride(
+        renderer()->device()->adapter()->properties().limits.minUniformBufferOffsetAlignment)));
     modelMatrixPages.back().usedSlots.at(0) = true;
     renderable.pageIndex = modelMatrixPages.size() - 1;
     renderable.slotIndex = 0;

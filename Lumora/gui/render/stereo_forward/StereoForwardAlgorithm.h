@@ -109,6 +109,9 @@ public:
 
     // Every entity, opaque, depth tested with Less and written.
     static RenderPhase defaultRenderPhase();
+    // Bytes between the model-matrix slots of a page: 64 rounded up to the alignment of dynamic
+    // uniform-buffer offsets.
+    static uint64_t modelMatrixStride(uint64_t minUniformBufferOffsetAlignment);
 
     void initializeResources() override;
     void releaseResources() override;
