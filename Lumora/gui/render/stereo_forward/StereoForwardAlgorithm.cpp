@@ -376,9 +376,7 @@ void StereoForwardAlgorithm::createMaterialBindGroups(
     DefaultMaterialStorage::MaterialResources& materialResources, Render::GraphicsPipeline* pipeline,
     Material* material)
 {
-    // Handlers already made for this material serve every pipeline of its program; making
-    // more would bind and upload the same sets twice.
-    if (materialResources.handlers.empty() && material->shaderProgram.get()) {
+    if (material->shaderProgram.get()) {
         const ResourceFormat& format = material->shaderProgram.get()->resourceFormat();
         for (const MatchedResourceSet& matched : findResourceSetsForBindingsTarget(
                  format, {Render::StandardResourceType::Material, Render::StandardResourceType::None})) {
