@@ -122,7 +122,8 @@ protected:
     // every change of the owner. Untracking the owner drops the watch, not the resources.
     template <typename R> void registerRelatedResourceToTrack(T* owner, OxBindings::Property<R*> T::*property)
     {
-        watchRelatedResources<R>(owner, [owner, property]() { return std::vector<R*>{(owner->*property).get()}; });
+        watchRelatedResources<R>(owner,
+                                 [owner, property]() { return std::vector<R*>{(owner->*property).get()}; });
     }
 
     template <typename R>

@@ -1,6 +1,7 @@
 #include <Lumora/gui/render/RenderAspect.h>
 
 #include <Lumora/gui/TaskExecutor.h>
+#include <Lumora/gui/render/PerThreadGpuContexts.h>
 #include <Lumora/gui/render/RenderTrackers.h>
 #include <Lumora/gui/render/Renderer.h>
 #include <Lumora/gui/render/algorithm/RenderAlgorithm.h>
@@ -20,16 +21,16 @@ bool MeshTracker::track(Mesh* mesh)
     registerRelatedResourcesToTrack<Buffer>(mesh, &Mesh::vertexBuffers);
     registerRelatedResourceToTrack<Buffer>(mesh, &Mesh::indexBuffer);
     using Geometry = Mesh::AccelerationStructureGeometry;
-    registerRelatedResourcesToTrack<Buffer, Geometry>(mesh, &Mesh::accelerationStructureGeometry,
-                                                      [](const Geometry& geometry) -> Buffer* {
-                                                          const auto* triangles = std::get_if<Mesh::TriangleData>(&geometry);
-                                                          return triangles ? triangles->vertexBuffer : nullptr;
-                                                      });
-    registerRelatedResourcesToTrack<Buffer, Geometry>(mesh, &Mesh::accelerationStructureGeometry,
-                                                      [](const Geometry& geometry) -> Buffer* {
-                                                          const auto* triangles = std::get_if<Mesh::TriangleData>(&geometry);
-                                                          return triangles ? triangles->indexBuffer : nullptr;
-                                                      });
+    registerRelatedResourcesToTrack<Buffer, Geometry>(
+        mesh, &Mesh::accelerationStructureGeometry, [](const Geometry& geometry) -> Buffer* {
+            const auto* triangles = std::get_if<Mesh::TriangleData>(&geometry);
+            return triangles ? triangles->vertexBuffer : nullptr;
+        });
+    registerRelatedResourcesToTrack<Buffer, Geometry>(
+        mesh, &Mesh::accelerationStructureGeometry, [](const Geometry& geometry) -> Buffer* {
+            const auto* triangles = std::get_if<Mesh::TriangleData>(&geometry);
+            return triangles ? triangles->indexBuffer : nullptr;
+        });
     return true;
 }
 
@@ -38,7 +39,8 @@ bool MaterialTracker::track(Material* material)
     if (!SceneGraphTracker::track(material))
         return false;
     registerRelatedResourcesToTrack<Texture, Material::BindingAndTexture>(
-        material, &Material::textures, [](const Material::BindingAndTexture& entry) { return entry.texture; });
+        material, &Material::textures,
+        [](const Material::BindingAndTexture& entry) { return entry.texture; });
     registerRelatedResourcesToTrack<Buffer, Material::BindingAndUBO>(
         material, &Material::ubos, [](const Material::BindingAndUBO& entry) { return entry.buffer; });
     registerRelatedResourceToTrack<ShaderProgram>(material, &Material::shaderProgram);
@@ -84,6 +86,10 @@ RenderAspectBase<A>::RenderAspectBase(OxGpu::Device device)
     this->objectName = "Render Aspect";
     m_renderer = this->template createChild<Renderer>(static_cast<Aspect*>(this), std::move(device),
                                                       sharedTaskExecutor());
+    // Scene changes can arrive before the first algorithm, and what they make is released through
+    // this thread's deleter.
+    if (m_renderer->device()->isValid())
+        m_renderer->perThreadContexts()->registerCurrentThread();
 }
 
 template <typename A> RenderAspectBase<A>::~RenderAspectBase()
@@ -94,7 +100,8 @@ template <typename A> RenderAspectBase<A>::~RenderAspectBase()
 }
 
 template <typename A>
-std::unique_ptr<RenderAlgorithm> RenderAspectBase<A>::setRenderAlgorithm(std::unique_ptr<RenderAlgorithm> algorithm)
+std::unique_ptr<RenderAlgorithm>
+RenderAspectBase<A>::setRenderAlgorithm(std::unique_ptr<RenderAlgorithm> algorithm)
 {
     return m_renderer->setRenderAlgorithm(std::move(algorithm));
 }

@@ -29,10 +29,10 @@ class Texture;
 // was removed, added and changed, kind by kind, before it lets the Renderer prepare and render
 // the frame. It creates and owns the Renderer (as its child object). A is the aspect itself.
 template <typename A>
-class RenderAspectBase : public SceneGraphTrackingAspectBase<A, ShaderProgram, Texture, Buffer, Mesh, Material,
-                                                            MeshRenderer, Entity, Light, EnvironmentLight,
-                                                            RayTracingRenderer>,
-                         public RenderAspectInterface
+class RenderAspectBase
+    : public SceneGraphTrackingAspectBase<A, ShaderProgram, Texture, Buffer, Mesh, Material, MeshRenderer,
+                                          Entity, Light, EnvironmentLight, RayTracingRenderer>,
+      public RenderAspectInterface
 {
 public:
     explicit RenderAspectBase(OxGpu::Device device);

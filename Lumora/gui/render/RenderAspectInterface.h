@@ -15,7 +15,8 @@ public:
     virtual ~RenderAspectInterface() = default;
 
     // Hands back the previous algorithm, undestroyed (null when there was none).
-    virtual std::unique_ptr<RenderAlgorithm> setRenderAlgorithm(std::unique_ptr<RenderAlgorithm> algorithm) = 0;
+    virtual std::unique_ptr<RenderAlgorithm>
+    setRenderAlgorithm(std::unique_ptr<RenderAlgorithm> algorithm) = 0;
     virtual RenderAlgorithm* renderAlgorithm() const = 0;
     virtual Renderer* renderer() const = 0;
 };

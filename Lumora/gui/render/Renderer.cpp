@@ -47,7 +47,8 @@ struct WatchedExtent
 WatchedExtent watchedExtent(const RenderTargetRef& entry, const RenderTarget* target)
 {
     if (entry.extentWatcher)
-        return {entry.extentWatcher->width(), entry.extentWatcher->height(), entry.extentWatcher->scaleFactor()};
+        return {entry.extentWatcher->width(), entry.extentWatcher->height(),
+                entry.extentWatcher->scaleFactor()};
     if (target)
         return {target->width(), target->height(), target->scale()};
     return {};
@@ -69,10 +70,6 @@ Renderer::Renderer(Aspect* aspect, OxGpu::Device device, TaskExecutor* executor)
             break;
         }
     }
-    // Scene changes can arrive before the first algorithm, and releasing what they made needs
-    // this thread's deleter.
-    if (m_device.isValid())
-        m_contexts->registerCurrentThread();
 }
 
 Renderer::~Renderer()
@@ -255,35 +252,28 @@ void Renderer::updateRayTracingRenderer(RayTracingRenderer* renderer)
 
 void Renderer::syncMeshRenderer(MeshRenderer* meshRenderer)
 {
-    const bool registered = contains(m_registeredMeshRenderers, meshRenderer);
-    if (isComplete(meshRenderer)) {
-        if (!registered)
-            m_registeredMeshRenderers.push_back(meshRenderer);
-        if (m_algorithm) {
-            if (registered)
-                m_algorithm->updateMeshRenderer(meshRenderer);
-            else
-                m_algorithm->addMeshRenderer(meshRenderer);
-        }
-    } else if (registered) {
-        unregisterMeshRenderer(meshRenderer);
-    }
+    syncDrawable(meshRenderer, m_registeredMeshRenderers, &RenderAlgorithm::addMeshRenderer,
+                 &RenderAlgorithm::updateMeshRenderer, &Renderer::unregisterMeshRenderer);
 }
 
 void Renderer::syncRayTracingRenderer(RayTracingRenderer* renderer)
 {
-    const bool registered = contains(m_registeredRayTracingRenderers, renderer);
-    if (isComplete(renderer)) {
-        if (!registered)
-            m_registeredRayTracingRenderers.push_back(renderer);
-        if (m_algorithm) {
-            if (registered)
-                m_algorithm->updateRayTracingRenderer(renderer);
-            else
-                m_algorithm->addRayTracingRenderer(renderer);
-        }
-    } else if (registered) {
-        unregisterRayTracingRenderer(renderer);
+    syncDrawable(renderer, m_registeredRayTracingRenderers, &RenderAlgorithm::addRayTracingRenderer,
+                 &RenderAlgorithm::updateRayTracingRenderer, &Renderer::unregisterRayTracingRenderer);
+}
+
+template <typename R>
+void Renderer::syncDrawable(R* drawable, std::vector<R*>& registered, void (RenderAlgorithm::*add)(R*),
+                            void (RenderAlgorithm::*update)(R*), void (Renderer::*unregister)(R*))
+{
+    const bool wasRegistered = contains(registered, drawable);
+    if (isComplete(drawable)) {
+        if (!wasRegistered)
+            registered.push_back(drawable);
+        if (m_algorithm)
+            (m_algorithm.get()->*(wasRegistered ? update : add))(drawable);
+    } else if (wasRegistered) {
+        (this->*unregister)(drawable);
     }
 }
 
@@ -378,7 +368,8 @@ std::unique_ptr<RenderAlgorithm> Renderer::setRenderAlgorithm(std::unique_ptr<Re
     if (!m_syncObjectsCreated)
         createSyncObjects();
     m_renderTargetsConnection = next->renderTargets.valueAboutToChange().connect(
-        [this](const std::vector<RenderTargetRef>& oldTargets, const std::vector<RenderTargetRef>& newTargets) {
+        [this](const std::vector<RenderTargetRef>& oldTargets,
+               const std::vector<RenderTargetRef>& newTargets) {
             updateRenderTargets(oldTargets, newTargets);
         });
     updateRenderTargets({}, next->renderTargets.get());
@@ -548,16 +539,16 @@ bool Renderer::prepareFrame()
                 continue;
             const WatchedExtent extent = watchedExtent(entry, target);
             if (target->width() != extent.width || target->height() != extent.height)
-                m_offscreenManager->recreate(target, extent.width, extent.height, extent.scale, target->layers(),
-                                             target->usageFlags());
+                m_offscreenManager->recreate(target, extent.width, extent.height, extent.scale,
+                                             target->layers(), target->usageFlags());
             continue;
         }
         SwapchainRenderTarget* target = m_swapchainManager->findSwapchain(entry.surface);
         if (!target)
             continue;
         if (!target->wasPresented()) {
-            OX_WARN(m_logger, "Lumora::Renderer::prepareFrame", "Skipping Unsuccessfully Presented SwapChain {:p}",
-                    static_cast<const void*>(target));
+            OX_WARN(m_logger, "Lumora::Renderer::prepareFrame",
+                    "Skipping Unsuccessfully Presented SwapChain {:p}", static_cast<const void*>(target));
             continue;
         }
         // The window's size decides: some platforms never report a resized surface as out of date.
@@ -571,13 +562,15 @@ bool Renderer::prepareFrame()
         }
         target->setPresented(false);
         uint32_t image = 0;
-        const OxGpu::PresentResult acquired = target->acquireNextImage(image, target->imageAvailableSemaphore(f));
+        const OxGpu::PresentResult acquired =
+            target->acquireNextImage(image, target->imageAvailableSemaphore(f));
         if (acquired == OxGpu::PresentResult::OutOfDate) {
             m_swapchainManager->recreate(target, extent.width, extent.height, extent.scale, entry.layers,
                                          entry.usageFlags);
             result = false;
         } else if (acquired != OxGpu::PresentResult::Success) {
-            OX_CRITICAL(m_logger, "Lumora::Renderer::prepareFrame", "Failed to acquire swapchain image! Aborting.");
+            OX_CRITICAL(m_logger, "Lumora::Renderer::prepareFrame",
+                        "Failed to acquire swapchain image! Aborting.");
             throw std::runtime_error("Failed to acquire swapchain image!");
         }
         target->setCurrentImageIndex(image);
@@ -610,6 +603,12 @@ void Renderer::render()
     if (!m_algorithm->readyToRender(f))
         return;
 
+    // Targets made since the preparation (the algorithm changed its list while updating) hold no
+    // image yet: the next preparation acquires theirs.
+    for (SwapchainRenderTarget* target : m_swapchainManager->swapchains()) {
+        if (target->wasPresented() || target->isWaitingForSize())
+            return;
+    }
     const std::vector<SwapchainRenderTarget*> swapchains = acquiredSwapchains();
     std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>> waits;
     for (SwapchainRenderTarget* target : swapchains)
@@ -662,8 +661,8 @@ void Renderer::presentSwapChains(OxGpu::Handle<OxGpu::GpuSemaphore_t> renderFini
             }
             continue;
         }
-        OX_CRITICAL(m_logger, "Lumora::Renderer::presentSwapChains", "Failed to present swapchain image! Result = {}",
-                    uint32_t(result));
+        OX_CRITICAL(m_logger, "Lumora::Renderer::presentSwapChains",
+                    "Failed to present swapchain image! Result = {}", uint32_t(result));
         throw std::runtime_error("Failed to present swapchain image!");
     }
 }

@@ -120,7 +120,8 @@ public:
     void reset();
 
     // The slot of the algorithm's render-target list, run while the list still holds `previous`.
-    void updateRenderTargets(const std::vector<RenderTargetRef>& previous, const std::vector<RenderTargetRef>& next);
+    void updateRenderTargets(const std::vector<RenderTargetRef>& previous,
+                             const std::vector<RenderTargetRef>& next);
     void onRenderTargetCreated(RenderTarget* target);
     void onRenderTargetAboutToBeReleased(RenderTarget* target);
 
@@ -161,6 +162,10 @@ public:
     TextureStorage::TextureResource* textureResource(const Texture* texture) const;
 
 private:
+    // The registration rule, for either kind of drawable.
+    template <typename R>
+    void syncDrawable(R* drawable, std::vector<R*>& registered, void (RenderAlgorithm::*add)(R*),
+                      void (RenderAlgorithm::*update)(R*), void (Renderer::*unregister)(R*));
     bool engineRunning() const;
     void clearStorages();
     // Swapchain targets holding an image acquired for the frame: the ones to wait on and present.

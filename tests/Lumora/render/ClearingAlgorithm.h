@@ -3,7 +3,6 @@
 #include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/render/RenderTarget.h>
 #include <Lumora/gui/render/Renderer.h>
-#include <Lumora/gui/render/SwapchainRenderTarget.h>
 #include <Lumora/gui/render/algorithm/RenderAlgorithm.h>
 
 #include <OxGpu/CommandBuffer.h>
@@ -12,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +29,7 @@ public:
     // What each submission waited on.
     std::vector<std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>> submittedWaits;
     uint32_t submissions = 0;
+    std::function<void(Lumora::MeshRenderer*)> onAddMeshRenderer;
 
     // Entries of the list for offscreen targets of this size that can be read back.
     static Lumora::RenderTargetRef offscreenEntry(std::shared_ptr<Lumora::WindowExtentWatcher> watcher)
@@ -52,7 +53,10 @@ public:
         calls.push_back("releaseSceneResources");
         RenderAlgorithm::releaseSceneResources();
     }
-    void createRenderTargetResources(Lumora::RenderTarget*) override { calls.push_back("createRenderTargetResources"); }
+    void createRenderTargetResources(Lumora::RenderTarget*) override
+    {
+        calls.push_back("createRenderTargetResources");
+    }
     void releaseRenderTargetResources(Lumora::RenderTarget*) override
     {
         calls.push_back("releaseRenderTargetResources");
@@ -63,6 +67,8 @@ public:
     }
     void addMeshRenderer(Lumora::MeshRenderer* meshRenderer) override
     {
+        if (onAddMeshRenderer)
+            onAddMeshRenderer(meshRenderer);
         calls.push_back("addMeshRenderer " + nameOf(meshRenderer));
     }
     void updateMeshRenderer(Lumora::MeshRenderer* meshRenderer) override
@@ -75,8 +81,14 @@ public:
         calls.push_back("removeMeshRenderer " + nameOf(meshRenderer));
     }
     bool readyToRender(uint32_t) override { return ready; }
-    void updateFrame(uint32_t frameIndex) override { calls.push_back("updateFrame " + std::to_string(frameIndex)); }
-    void postSubmit(uint32_t frameIndex) override { calls.push_back("postSubmit " + std::to_string(frameIndex)); }
+    void updateFrame(uint32_t frameIndex) override
+    {
+        calls.push_back("updateFrame " + std::to_string(frameIndex));
+    }
+    void postSubmit(uint32_t frameIndex) override
+    {
+        calls.push_back("postSubmit " + std::to_string(frameIndex));
+    }
 
     OxGpu::Handle<OxGpu::GpuSemaphore_t>
     submitCommandBuffers(uint32_t frameIndex, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
@@ -89,9 +101,6 @@ public:
             Lumora::RenderTarget* target = renderTarget(i);
             if (!target)
                 continue;
-            if (auto* swapchain = dynamic_cast<Lumora::SwapchainRenderTarget*>(target);
-                swapchain && (swapchain->wasPresented() || swapchain->isWaitingForSize()))
-                continue; // holds no image this frame
             OxGpu::ColorAttachment attachment;
             attachment.view = target->view(target->currentImageIndex());
             for (int c = 0; c < 4; ++c)

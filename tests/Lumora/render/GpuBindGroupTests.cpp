@@ -101,7 +101,7 @@ TEST_F(GpuBindGroups, TextureConnectionsEndWithTheHandler)
     makeMaterialHandler();
     renderer->materialStorage()->update(&material);
     ASSERT_TRUE(materialRecord().handlers.empty());
-    texture.magnificationFilter.set(1);
+    texture.addressModeU.set(Texture::AddressMode::ClampToEdge);
     MaterialBindGroupHandler& again = makeMaterialHandler();
     EXPECT_FALSE(again.bindingStates.at(0).dirty);
 }

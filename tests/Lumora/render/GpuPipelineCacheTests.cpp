@@ -119,7 +119,8 @@ TEST_F(GpuPipelineCache, AnIncompatibleVertexFormatIsReportedButBuilt)
     Render::GraphicsPipeline* built = algorithm->graphicsPipeline(wider, &withInputs, &states, 1);
     ASSERT_NE(built, nullptr);
     EXPECT_TRUE(built->pipeline.isValid());
-    EXPECT_NE(log.text().find("critical: Incompatible mesh vertex format and shaderProgram"), std::string::npos);
+    EXPECT_NE(log.text().find("critical: Incompatible mesh vertex format and shaderProgram"),
+              std::string::npos);
     EXPECT_NE(log.text().find("warning: VertexFormat:"), std::string::npos);
 }
 

@@ -55,7 +55,8 @@ TEST_F(GpuRendererFrames, OffscreenFramesChainThroughTheRenderFinishedSemaphore)
     EXPECT_TRUE(algorithm->submittedWaits[0].empty());
     for (int i = 1; i < frameCount; ++i) {
         ASSERT_EQ(algorithm->submittedWaits[i].size(), 1u) << "frame " << i;
-        EXPECT_EQ(algorithm->submittedWaits[i][0], algorithm->renderFinishedSemaphore((i - 1) % 2)) << "frame " << i;
+        EXPECT_EQ(algorithm->submittedWaits[i][0], algorithm->renderFinishedSemaphore((i - 1) % 2))
+            << "frame " << i;
     }
     EXPECT_EQ(renderer->frameIndex(), uint32_t(frameCount % 2));
     // Nothing asks for refreshes after the first use of each frame index.
@@ -139,14 +140,16 @@ TEST_F(GpuRendererFrames, DeferredObjectsGoOnceBothFrameSlotsCompletedWithoutRef
 TEST_F(GpuRendererFrames, ReplacingTheAlgorithmReleasesTheOldAndPreparesTheNewOncePerTarget)
 {
     auto extent = std::make_shared<FixedExtent>(4, 4);
-    ClearingAlgorithm* first = install({ClearingAlgorithm::offscreenEntry(extent), ClearingAlgorithm::offscreenEntry(extent)});
+    ClearingAlgorithm* first =
+        install({ClearingAlgorithm::offscreenEntry(extent), ClearingAlgorithm::offscreenEntry(extent)});
     EXPECT_EQ(count(first->calls, "createRenderTargetResources"), 2);
     frames(3);
     first->calls.clear();
 
     auto second = std::make_unique<ClearingAlgorithm>();
     ClearingAlgorithm* next = second.get();
-    second->renderTargets = {ClearingAlgorithm::offscreenEntry(extent), ClearingAlgorithm::offscreenEntry(extent)};
+    second->renderTargets = {ClearingAlgorithm::offscreenEntry(extent),
+                             ClearingAlgorithm::offscreenEntry(extent)};
     std::unique_ptr<RenderAlgorithm> returned = aspect->setRenderAlgorithm(std::move(second));
     algorithm = next;
 
@@ -155,9 +158,8 @@ TEST_F(GpuRendererFrames, ReplacingTheAlgorithmReleasesTheOldAndPreparesTheNewOn
     EXPECT_EQ(count(first->calls, "releaseRenderTargetResources"), 2);
     EXPECT_EQ(count(first->calls, "releaseResources"), 1);
     EXPECT_FALSE(first->renderFinishedSemaphore(0).isValid());
-    EXPECT_EQ(next->calls,
-              (std::vector<std::string>{"initializeResources", "createRenderTargetResources",
-                                        "createRenderTargetResources"}));
+    EXPECT_EQ(next->calls, (std::vector<std::string>{"initializeResources", "createRenderTargetResources",
+                                                     "createRenderTargetResources"}));
 
     // The first frame of the new algorithm waits on none of the old one's semaphores.
     frames(2);
@@ -199,7 +201,8 @@ TEST_F(GpuRendererFrames, MeshRenderersReachTheAlgorithmOnceComplete)
     second->material = &material;
     renderer->addMeshRenderer(second);
     renderer->updateEntity(&entity);
-    EXPECT_EQ(algorithm->calls, (std::vector<std::string>{"addMeshRenderer second", "updateMeshRenderer first"}));
+    EXPECT_EQ(algorithm->calls,
+              (std::vector<std::string>{"addMeshRenderer second", "updateMeshRenderer first"}));
 
     algorithm->calls.clear();
     first->mesh = nullptr;

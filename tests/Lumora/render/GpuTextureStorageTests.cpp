@@ -85,7 +85,7 @@ TEST_P(GpuDepthTextureView, ViewShowsTheDepthAspect)
     EXPECT_TRUE(renderer->textureResource(&texture)->view.isValid());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, GpuDepthTextureView,
+INSTANTIATE_TEST_SUITE_P(GpuDepthFormats, GpuDepthTextureView,
                          ::testing::Values(OxGpu::Format::D16_UNORM, OxGpu::Format::D32_SFLOAT));
 
 TEST_F(GpuTextureStorage, OneDimensionalTextureGetsAnEmptyRecord)

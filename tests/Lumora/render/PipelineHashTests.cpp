@@ -48,8 +48,8 @@ struct KeyInputs
 
     uint64_t key() const
     {
-        return Render::PipelineKey::computeHash(withVertexFormat ? &vertexFormat : nullptr, shader.get(), &states,
-                                                viewCount);
+        return Render::PipelineKey::computeHash(withVertexFormat ? &vertexFormat : nullptr, shader.get(),
+                                                &states, viewCount);
     }
 };
 
@@ -63,7 +63,8 @@ TEST(PipelineHash, EveryInputTakesPartInTheKey)
 {
     const KeyCase cases[] = {
         {"attribute offset", [](KeyInputs& in) { in.vertexFormat.attributes[0].offset = 4; }},
-        {"attribute format", [](KeyInputs& in) { in.vertexFormat.attributes[0].format = OxGpu::Format::R32G32_SFLOAT; }},
+        {"attribute format",
+         [](KeyInputs& in) { in.vertexFormat.attributes[0].format = OxGpu::Format::R32G32_SFLOAT; }},
         {"buffer stride", [](KeyInputs& in) { in.vertexFormat.buffers[0].stride = 16; }},
         {"no vertex format", [](KeyInputs& in) { in.withVertexFormat = false; }},
         {"view count", [](KeyInputs& in) { in.viewCount = 2; }},
@@ -71,22 +72,28 @@ TEST(PipelineHash, EveryInputTakesPartInTheKey)
         {"same reflection, other code", [](KeyInputs& in) { in.shader = program("solid_green.frag.spv"); }},
         {"stage path", [](KeyInputs& in) { in.shader->fragmentShader = "solid_red.frag.spv"; }},
         {"cull mode", [](KeyInputs& in) { in.states.primitiveRasterizerState().cullMode = 2; }},
-        {"depth bias", [](KeyInputs& in) {
+        {"depth bias",
+         [](KeyInputs& in) {
              in.states.primitiveRasterizerState().depthBias = OxGpu::DepthBiasOptions{true, 1.0f, 0.0f, 0.0f};
          }},
         {"depth compare",
-         [](KeyInputs& in) { in.states.depthStencilState().depthCompareOperation = OxGpu::CompareOperation::Less; }},
-        {"stencil reference", [](KeyInputs& in) {
+         [](KeyInputs& in) {
+             in.states.depthStencilState().depthCompareOperation = OxGpu::CompareOperation::Less;
+         }},
+        {"stencil reference",
+         [](KeyInputs& in) {
              OxGpu::StencilOperationOptions back;
              back.reference = 1;
              in.states.depthStencilState().stencilBack = back;
          }},
         {"samples", [](KeyInputs& in) { in.states.multisampleState().samples = SamplesCount::Samples4; }},
-        {"target format", [](KeyInputs& in) {
+        {"target format",
+         [](KeyInputs& in) {
              in.states.colorBlendState().attachments =
                  std::vector<OxGpu::RenderTargetOptions>{{OxGpu::Format::B8G8R8A8_UNORM}};
          }},
-        {"blending", [](KeyInputs& in) {
+        {"blending",
+         [](KeyInputs& in) {
              OxGpu::RenderTargetOptions target{OxGpu::Format::R8G8B8A8_UNORM};
              target.blending.blendingEnabled = true;
              in.states.colorBlendState().attachments = std::vector<OxGpu::RenderTargetOptions>{target};
@@ -121,8 +128,8 @@ TEST(SettledSamples, TheHighestOfferedCountNotAboveTheRequest)
         uint32_t offered;
         S settled;
     } cases[] = {
-        {S::Samples8, 0x5, S::Samples4},  {S::Samples2, 0x5, S::Samples1},  {S::Samples64, 0xF, S::Samples8},
-        {S::Samples4, 0x5, S::Samples4},  {S::Samples1, 0x0, S::Samples1},  {S::Samples16, 0x7F, S::Samples16},
+        {S::Samples8, 0x5, S::Samples4}, {S::Samples2, 0x5, S::Samples1}, {S::Samples64, 0xF, S::Samples8},
+        {S::Samples4, 0x5, S::Samples4}, {S::Samples1, 0x0, S::Samples1}, {S::Samples16, 0x7F, S::Samples16},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RenderAlgorithm::settledSamples(c.requested, c.offered), c.settled)

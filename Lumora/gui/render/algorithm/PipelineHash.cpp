@@ -25,21 +25,22 @@ void murmurMix(uint32_t& h, uint32_t k)
     h ^= k;
 }
 
-// The little-endian bytes of a record's fields, in the order they are appended.
+// The little-endian bytes of a record's fields, in the order they are appended. Records are
+// small and hashed every frame for every drawable, so their bytes stay on the stack; only
+// long block descriptions spill to the heap.
 class ByteWriter
 {
 public:
     template <typename T> ByteWriter& add(T value)
     {
         if constexpr (std::is_same_v<T, bool>) {
-            m_bytes.push_back(value ? 1 : 0);
+            const uint8_t byte = value ? 1 : 0;
+            append(&byte, 1);
         } else if constexpr (std::is_enum_v<T>) {
             add(static_cast<std::underlying_type_t<T>>(value));
         } else {
             static_assert(std::is_arithmetic_v<T>);
-            uint8_t raw[sizeof(T)];
-            std::memcpy(raw, &value, sizeof(T));
-            m_bytes.insert(m_bytes.end(), raw, raw + sizeof(T)); // the machines built for are little-endian
+            append(&value, sizeof(T)); // the machines built for are little-endian
         }
         return *this;
     }
@@ -47,7 +48,7 @@ public:
     ByteWriter& add(const std::string& text)
     {
         add(uint32_t(text.size()));
-        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+        append(text.data(), text.size());
         return *this;
     }
 
@@ -69,16 +70,39 @@ public:
 
     ByteWriter& add(const ResourceMember& member)
     {
-        add(member.name).add(member.typeName).add(member.offset).add(member.size).add(uint32_t(member.members.size()));
+        add(member.name)
+            .add(member.typeName)
+            .add(member.offset)
+            .add(member.size)
+            .add(uint32_t(member.members.size()));
         for (const ResourceMember& child : member.members)
             add(child);
         return *this;
     }
 
-    uint32_t hash() const { return murmurHash2(m_bytes.data(), m_bytes.size(), uint32_t(m_bytes.size())); }
+    uint32_t hash() const
+    {
+        const uint8_t* bytes = m_heap.empty() ? m_inline : m_heap.data();
+        return murmurHash2(bytes, m_size, uint32_t(m_size));
+    }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    void append(const void* data, size_t length)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        if (m_heap.empty() && m_size + length <= sizeof(m_inline)) {
+            std::memcpy(m_inline + m_size, bytes, length);
+        } else {
+            if (m_heap.empty())
+                m_heap.assign(m_inline, m_inline + m_size);
+            m_heap.insert(m_heap.end(), bytes, bytes + length);
+        }
+        m_size += length;
+    }
+
+    uint8_t m_inline[96];
+    size_t m_size{0};
+    std::vector<uint8_t> m_heap;
 };
 
 // murmurHash2 of one value's bytes, seeded with their count, widened.
@@ -145,7 +169,12 @@ void hashCombine(uint64_t& seed, uint64_t value)
 
 uint32_t hashVertexAttribute(const OxGpu::VertexAttribute& attribute)
 {
-    return ByteWriter().add(attribute.location).add(attribute.binding).add(attribute.format).add(attribute.offset).hash();
+    return ByteWriter()
+        .add(attribute.location)
+        .add(attribute.binding)
+        .add(attribute.format)
+        .add(attribute.offset)
+        .hash();
 }
 
 uint32_t hashVertexBufferLayout(const OxGpu::VertexBufferLayout& layout)
@@ -209,12 +238,12 @@ uint64_t hashVertexFormat(const OxGpu::VertexOptions& vertexFormat)
 uint64_t hashShaderProgram(const ShaderProgram& program)
 {
     uint64_t hash = 0;
-    for (const auto* path : {&program.vertexShader, &program.fragmentShader, &program.geometryShader,
-                             &program.tessellationControlShader, &program.tessellationEvaluationShader,
-                             &program.computeShader})
+    for (const auto* path :
+         {&program.vertexShader, &program.fragmentShader, &program.geometryShader,
+          &program.tessellationControlShader, &program.tessellationEvaluationShader, &program.computeShader})
         hashCombine(hash, fnv1a64(path->get()));
-    for (const auto* code : {&program.vertexShaderCode(), &program.fragmentShaderCode(), &program.geometryShaderCode(),
-                             &program.tessellationControlShaderCode(),
+    for (const auto* code : {&program.vertexShaderCode(), &program.fragmentShaderCode(),
+                             &program.geometryShaderCode(), &program.tessellationControlShaderCode(),
                              &program.tessellationEvaluationShaderCode(), &program.computeShaderCode()})
         hashCombine(hash, codeHash(*code));
     const ResourceFormat& format = program.resourceFormat();

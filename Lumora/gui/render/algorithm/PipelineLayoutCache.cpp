@@ -9,7 +9,8 @@
 namespace Lumora::Render {
 
 OxGpu::Handle<OxGpu::PipelineLayout_t>
-PipelineLayoutCache::acquire(OxGpu::Device* device, const ShaderProgramStorage::ShaderProgramResources* record)
+PipelineLayoutCache::acquire(OxGpu::Device* device,
+                             const ShaderProgramStorage::ShaderProgramResources* record)
 {
     const ResourceFormat& format = record->program->resourceFormat();
     for (Entry& entry : m_entries) {

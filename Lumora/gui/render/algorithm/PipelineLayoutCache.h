@@ -27,8 +27,8 @@ public:
         uint32_t count{0};
     };
 
-    OxGpu::Handle<OxGpu::PipelineLayout_t> acquire(OxGpu::Device* device,
-                                                   const ShaderProgramStorage::ShaderProgramResources* record);
+    OxGpu::Handle<OxGpu::PipelineLayout_t>
+    acquire(OxGpu::Device* device, const ShaderProgramStorage::ShaderProgramResources* record);
     // The last release destroys the layout at once; an unknown handle is ignored.
     void release(OxGpu::Device* device, OxGpu::Handle<OxGpu::PipelineLayout_t> layout);
     void clear() { m_entries.clear(); }

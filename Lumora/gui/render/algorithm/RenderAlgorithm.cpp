@@ -36,12 +36,13 @@ void logVertexFormat(spdlog::logger& logger, const OxGpu::VertexOptions& vertexF
     OX_WARN(&logger, function, "VertexFormat:");
     OX_WARN(&logger, function, "    VertexAttributes:");
     for (const OxGpu::VertexAttribute& attribute : vertexFormat.attributes)
-        OX_WARN(&logger, function, "        VertexAttribute (location: {}, binding: {}, format: {}, offset: {})",
+        OX_WARN(&logger, function,
+                "        VertexAttribute (location: {}, binding: {}, format: {}, offset: {})",
                 attribute.location, attribute.binding, uint32_t(attribute.format), attribute.offset);
     OX_WARN(&logger, function, "    VertexBufferLayouts:");
     for (const OxGpu::VertexBufferLayout& layout : vertexFormat.buffers)
-        OX_WARN(&logger, function, "        Binding (binding: {}, stride: {}, rate: {})", layout.binding, layout.stride,
-                uint32_t(layout.inputRate));
+        OX_WARN(&logger, function, "        Binding (binding: {}, stride: {}, rate: {})", layout.binding,
+                layout.stride, uint32_t(layout.inputRate));
 }
 
 } // namespace
@@ -99,7 +100,8 @@ OxGpu::Handle<OxGpu::GpuSemaphore_t> RenderAlgorithm::renderFinishedSemaphore(ui
                                                           : OxGpu::Handle<OxGpu::GpuSemaphore_t>();
 }
 
-RenderAlgorithm::SamplesCount RenderAlgorithm::settledSamples(SamplesCount requested, uint32_t supportedCounts)
+RenderAlgorithm::SamplesCount RenderAlgorithm::settledSamples(SamplesCount requested,
+                                                              uint32_t supportedCounts)
 {
     if (requested == SamplesCount::Samples1)
         return requested;
@@ -229,8 +231,8 @@ Render::GraphicsPipeline* RenderAlgorithm::graphicsPipeline(const OxGpu::VertexO
 }
 
 Render::GraphicsPipeline RenderAlgorithm::createGraphicsPipeline(const OxGpu::VertexOptions& vertexFormat,
-                                                                 ShaderProgram* program, RenderStateSet* states,
-                                                                 uint32_t viewCount)
+                                                                 ShaderProgram* program,
+                                                                 RenderStateSet* states, uint32_t viewCount)
 {
     constexpr const char* function = "Lumora::RenderAlgorithm::createGraphicsPipeline";
     Render::GraphicsPipeline result;
@@ -289,7 +291,8 @@ Render::GraphicsPipeline RenderAlgorithm::createGraphicsPipeline(const OxGpu::Ve
 
     OxGpu::GraphicsPipelineOptions options;
     for (const ShaderProgramStorage::StageModule& module : record->shaderModules)
-        options.shaderStages.push_back({module.module.handle(), OxGpu::ShaderStageFlagBits(module.stage), "main", {}});
+        options.shaderStages.push_back(
+            {module.module.handle(), OxGpu::ShaderStageFlagBits(module.stage), "main", {}});
     options.layout = result.pipelineLayout;
     options.vertex = vertexFormat;
     options.renderTargets = std::move(renderTargets);
@@ -301,41 +304,34 @@ Render::GraphicsPipeline RenderAlgorithm::createGraphicsPipeline(const OxGpu::Ve
     return result;
 }
 
-template <typename Cache> void RenderAlgorithm::evictUnused(Cache& cache)
+template <typename Cache> void RenderAlgorithm::releaseEntries(Cache& cache, bool unusedOnly)
 {
-    std::vector<typename Cache::key_type> evicted;
+    std::vector<typename Cache::key_type> released;
     for (auto& [key, entry] : cache) {
-        const uint16_t unused = entry.unusedFrames;
-        entry.unusedFrames = uint16_t(unused - 1);
-        if (unused != 0)
-            continue;
+        if (unusedOnly) {
+            const uint16_t unused = entry.unusedFrames;
+            entry.unusedFrames = uint16_t(unused - 1);
+            if (unused != 0)
+                continue;
+        }
         entry.pipeline = {};
         m_pipelineLayouts.release(m_renderer ? m_renderer->device() : nullptr, entry.pipelineLayout);
-        evicted.push_back(key);
+        released.push_back(key);
     }
-    for (const auto& key : evicted)
+    for (const auto& key : released)
         cache.erase(key);
-}
-
-template <typename Cache> void RenderAlgorithm::destroyAll(Cache& cache)
-{
-    for (auto& [key, entry] : cache) {
-        entry.pipeline = {};
-        m_pipelineLayouts.release(m_renderer ? m_renderer->device() : nullptr, entry.pipelineLayout);
-    }
-    cache.clear();
 }
 
 void RenderAlgorithm::cleanupUnusedPipelines()
 {
-    evictUnused(m_graphicsPipelines);
-    evictUnused(m_rayTracingPipelines);
+    releaseEntries(m_graphicsPipelines, true);
+    releaseEntries(m_rayTracingPipelines, true);
 }
 
 void RenderAlgorithm::cleanupPipelines()
 {
-    destroyAll(m_graphicsPipelines);
-    destroyAll(m_rayTracingPipelines);
+    releaseEntries(m_graphicsPipelines, false);
+    releaseEntries(m_rayTracingPipelines, false);
 }
 
 } // namespace Lumora

@@ -69,9 +69,11 @@ public:
     virtual bool readyToRender(uint32_t frameIndex) = 0;
     virtual void updateFrame(uint32_t frameIndex) = 0;
     // Records and submits the frame so that it waits on every wait semaphore, signals
-    // renderFinishedSemaphore(frameIndex) and the fence; returns that semaphore.
+    // renderFinishedSemaphore(frameIndex) and the fence; returns that semaphore. Every swapchain
+    // target holds an acquired image then, at its current image index.
     virtual OxGpu::Handle<OxGpu::GpuSemaphore_t>
-    submitCommandBuffers(uint32_t frameIndex, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
+    submitCommandBuffers(uint32_t frameIndex,
+                         const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
                          OxGpu::Handle<OxGpu::Fence_t> fence) = 0;
     virtual void postSubmit(uint32_t frameIndex) = 0;
     virtual void createSyncObjects();
@@ -92,8 +94,9 @@ public:
 
     // The cached pipeline for these inputs, made on first request. The pointer stays valid until
     // the entry is evicted (ten cleanups without a request) or the caches are emptied.
-    Render::GraphicsPipeline* graphicsPipeline(const OxGpu::VertexOptions& vertexFormat, ShaderProgram* program,
-                                               RenderStateSet* states, uint32_t viewCount);
+    Render::GraphicsPipeline* graphicsPipeline(const OxGpu::VertexOptions& vertexFormat,
+                                               ShaderProgram* program, RenderStateSet* states,
+                                               uint32_t viewCount);
     Render::GraphicsPipeline createGraphicsPipeline(const OxGpu::VertexOptions& vertexFormat,
                                                     ShaderProgram* program, RenderStateSet* states,
                                                     uint32_t viewCount);
@@ -108,7 +111,10 @@ public:
     void setRenderer(Renderer* renderer) { m_renderer = renderer; }
     SpirVSourceShaderProgram* nullShader() const { return m_nullShader; }
     OxGpu::Handle<OxGpu::GpuSemaphore_t> renderFinishedSemaphore(uint32_t frameIndex) const;
-    const Render::PipelineCache<Render::GraphicsPipeline>& graphicsPipelines() const { return m_graphicsPipelines; }
+    const Render::PipelineCache<Render::GraphicsPipeline>& graphicsPipelines() const
+    {
+        return m_graphicsPipelines;
+    }
     const Render::PipelineLayoutCache& pipelineLayouts() const { return m_pipelineLayouts; }
 
 protected:
@@ -126,8 +132,9 @@ private:
     uint32_t supportedSampleCounts() const;
     Render::PipelineKey pipelineKey(const OxGpu::VertexOptions& vertexFormat, const ShaderProgram* program,
                                     const RenderStateSet* states, uint32_t viewCount) const;
-    template <typename Cache> void evictUnused(Cache& cache);
-    template <typename Cache> void destroyAll(Cache& cache);
+    // Destroys the entries (with unusedOnly, those not asked for in ten cleanups, counting the
+    // others down) and gives their layouts back.
+    template <typename Cache> void releaseEntries(Cache& cache, bool unusedOnly);
 
     SpirVSourceShaderProgram* m_nullShader{nullptr};
     Renderer* m_renderer{nullptr};
