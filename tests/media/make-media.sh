@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Makes the test media with the ffmpeg tool from its lavfi sources, so nothing third-party is
+# committed.
+#
+#   make-media.sh <output dir> [name ...]
+#
+# Without names it makes the default set (the small clips the tests use); a name makes that one
+# file, which is how the larger, slower ones (e.g. sbs-3840x1080.mp4 for the benchmark) are asked
+# for. A file is made again only when this script is newer than it. Several test processes may
+# call this at once: they take turns on a lock in the output folder.
+#
+# To add a clip: write a make_<name> function (dots and dashes in the name become underscores)
+# that writes "$tmp" and, for the default set, add its name to default_media.
+set -euo pipefail
+
+if [[ $# -lt 1 ]]; then
+    echo "usage: $0 <output dir> [name ...]" >&2
+    exit 2
+fi
+out=$1
+shift
+script=$(readlink -f "$0")
+mkdir -p "$out"
+cd "$out"
+exec 9>.lock
+flock 9
+
+default_media=(
+    plain.mp4 sbs.mp4 tb.mp4 red.mp4 audio-only.mp4 two-video-streams.mp4 raw.h264
+    mpeg4.mp4 yuv444.mp4 10bit.mp4 truncated.mp4 garbage.mp4
+)
+
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+# 25 pictures a second with a key picture every 12, B-pictures on: pictures leave the decoder
+# out of order and late, which is what the queue and the end-of-file drain must cope with.
+h264=(-c:v libx264 -preset ultrafast -bf 2 -g 12 -keyint_min 12 -sc_threshold 0)
+
+make_plain_mp4() { ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=2 "${h264[@]}" -pix_fmt yuv420p -f mp4 "$tmp"; }
+
+make_sbs_mp4() {
+    ff -f lavfi -i testsrc2=size=64x72:rate=25:duration=1 -f lavfi -i smptebars=size=64x72:rate=25:duration=1 \
+        -filter_complex hstack "${h264[@]}" -pix_fmt yuv420p -f mp4 "$tmp"
+}
+
+make_tb_mp4() {
+    ff -f lavfi -i testsrc2=size=128x36:rate=25:duration=1 -f lavfi -i smptebars=size=128x36:rate=25:duration=1 \
+        -filter_complex vstack "${h264[@]}" -pix_fmt yuv420p -f mp4 "$tmp"
+}
+
+# Full-range BT.709, so a colour conversion that ignores the frame's range or matrix shows.
+make_red_mp4() {
+    ff -f lavfi -i color=c=red:size=64x64:rate=25:duration=0.4 \
+        "${h264[@]}" -vf scale=out_range=full:out_color_matrix=bt709 -color_range pc -colorspace bt709 \
+        -pix_fmt yuvj420p -f mp4 "$tmp"
+}
+
+make_audio_only_mp4() { ff -f lavfi -i sine=frequency=440:duration=1 -c:a aac -f mp4 "$tmp"; }
+
+# The first video stream is 96x48, the second 64x32, with audio between them.
+make_two_video_streams_mp4() {
+    ff -f lavfi -i testsrc2=size=96x48:rate=25:duration=1 -f lavfi -i sine=duration=1 \
+        -f lavfi -i testsrc=size=64x32:rate=25:duration=1 -map 1:a -map 0:v -map 2:v -c:a aac \
+        "${h264[@]}" -pix_fmt yuv420p -f mp4 "$tmp"
+}
+
+# An Annex B elementary stream: no container, so no duration and no timestamps of its own.
+make_raw_h264() { ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 "${h264[@]}" -pix_fmt yuv420p -f h264 "$tmp"; }
+
+make_mpeg4_mp4() {
+    ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 -c:v mpeg4 -bf 2 -g 12 -pix_fmt yuv420p -f mp4 "$tmp"
+}
+
+make_yuv444_mp4() { ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 "${h264[@]}" -pix_fmt yuv444p -f mp4 "$tmp"; }
+
+make_10bit_mp4() { ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=1 "${h264[@]}" -pix_fmt yuv420p10le -f mp4 "$tmp"; }
+
+# The index up front, then cut in the middle of the picture data: the file opens and its
+# packets run out (or come short) half way.
+make_truncated_mp4() {
+    ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=2 "${h264[@]}" -pix_fmt yuv420p -movflags +faststart \
+        -f mp4 "$tmp.full"
+    head -c $(($(stat -c %s "$tmp.full") / 2)) "$tmp.full" >"$tmp"
+    rm -f "$tmp.full"
+}
+
+# Noise bytes from a fixed seed: no container, no codec, the same every time.
+make_garbage_mp4() { ff -f lavfi -i anoisesrc=seed=7:duration=0.5:sample_rate=48000 -f u8 "$tmp"; }
+
+make_sbs_3840x1080_mp4() {
+    ff -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=4 -f lavfi -i testsrc=size=1920x1080:rate=30:duration=4 \
+        -filter_complex hstack -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -f mp4 "$tmp"
+}
+
+names=("$@")
+if [[ ${#names[@]} -eq 0 ]]; then
+    names=("${default_media[@]}")
+fi
+for name in "${names[@]}"; do
+    if [[ -f $name && $name -nt $script ]]; then
+        continue
+    fi
+    maker=make_${name//[.-]/_}
+    if ! declare -F "$maker" >/dev/null; then
+        echo "$0: no recipe for $name" >&2
+        exit 2
+    fi
+    tmp=.$name.tmp
+    "$maker"
+    mv -f "$tmp" "$name"
+done
