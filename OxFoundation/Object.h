@@ -46,7 +46,13 @@ public:
     template <typename T, typename... Args> T* createChild(Args&&... args)
     {
         static_assert(std::is_base_of_v<Object, T>, "createChild makes Objects only");
-        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        return adoptObject(std::make_unique<T>(std::forward<Args>(args)...));
+    }
+
+    // The same for an object made elsewhere (by a factory, say), which must have no parent yet.
+    template <typename T> T* adoptObject(std::unique_ptr<T> owned)
+    {
+        static_assert(std::is_base_of_v<Object, T>, "adoptObject takes Objects only");
         T* child = owned.get();
         child->m_parent = this;
         m_children.push_back(std::move(owned));

@@ -10,10 +10,14 @@ function(ox_compile_shaders target)
     get_filename_component(abs ${src} ABSOLUTE)
     get_filename_component(name ${src} NAME)
     set(out ${ARG_OUTPUT_DIR}/${name}.spv)
+    # Kept out of the output folder, which may be the program's run-time folder.
+    set(depfile ${CMAKE_CURRENT_BINARY_DIR}/${target}/${name}.d)
     add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_OUTPUT_DIR}
-      COMMAND ${GLSLC} ${ARG_FLAGS} -o ${out} ${abs}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_OUTPUT_DIR} ${CMAKE_CURRENT_BINARY_DIR}/${target}
+      COMMAND ${GLSLC} ${ARG_FLAGS} -MD -MF ${depfile} -o ${out} ${abs}
       DEPENDS ${abs}
+      # Rebuilt when a file it #includes changes, too.
+      DEPFILE ${depfile}
       COMMENT "glslc ${name}"
       VERBATIM)
     list(APPEND outputs ${out})

@@ -89,6 +89,30 @@ TEST(Object, CreateChildAnnouncesParentThenChildWithChildAlreadyListed)
     EXPECT_EQ(log, (std::vector<std::string>{"parentChanged", "childAdded"}));
 }
 
+TEST(Object, AdoptObjectOwnsAndAnnouncesAnObjectMadeElsewhere)
+{
+    std::vector<std::string> log;
+    bool destroyed = false;
+    {
+        Object parent;
+        parent.childAdded.connect([&](Object*, Object* child) {
+            EXPECT_EQ(child->parent(), &parent);
+            log.push_back("childAdded");
+        });
+        auto made = std::make_unique<Object>();
+        made->parentChanged.connect([&](Object*, Object*) { log.push_back("parentChanged"); });
+        made->destroyed.connect([&](Object*) { destroyed = true; });
+        Object* raw = made.get();
+
+        EXPECT_EQ(parent.adoptObject(std::move(made)), raw);
+        ASSERT_EQ(parent.children().size(), 1u);
+        EXPECT_EQ(parent.children().front().get(), raw);
+        EXPECT_FALSE(destroyed);
+    }
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(log, (std::vector<std::string>{"parentChanged", "childAdded"}));
+}
+
 TEST(Object, ThrowingDestroyedSlotIsLoggedAndChildrenAreStillDestroyed)
 {
     LogCapture capture;

@@ -1,0 +1,355 @@
+#include <renderer/lumora/MeshLoader.h>
+
+#include <renderer/lumora/CustomMaterialFactory.h>
+#include <renderer/lumora/PhongMaterial.h>
+#include <renderer/lumora/ShaderPair.h>
+
+#include <Lumora/gui/Entity.h>
+#include <Lumora/gui/LayerManager.h>
+#include <Lumora/gui/Material.h>
+#include <Lumora/gui/Mesh.h>
+#include <Lumora/gui/MeshRenderer.h>
+#include <Lumora/gui/PresetBuffer.h>
+#include <Lumora/gui/SpirVShaderProgram.h>
+#include <Lumora/gui/Texture2D.h>
+#include <Lumora/gui/TriangleBoundingVolume.h>
+
+#include <OxUtils/Logging.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <fmt/format.h>
+
+#include <glm/mat3x3.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace tvk::lumora {
+
+namespace {
+
+constexpr unsigned int ImportFlags = aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_FlipUVs;
+constexpr uint32_t PositionSize = 3 * sizeof(float);
+constexpr uint32_t NormalSize = 3 * sizeof(float);
+constexpr uint32_t TexCoordSize = 3 * sizeof(float);
+constexpr uint32_t ColorSize = 4 * sizeof(float);
+
+glm::mat4 toGlm(const aiMatrix4x4& m)
+{
+    // Assimp stores rows, glm columns.
+    return glm::mat4(m.a1, m.b1, m.c1, m.d1, m.a2, m.b2, m.c2, m.d2, m.a3, m.b3, m.c3, m.d3, m.a4, m.b4, m.c4,
+                     m.d4);
+}
+
+bool isSkyboxMaterial(const aiMaterial* material)
+{
+    std::string name = material->GetName().C_Str();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name.find("skybox") != std::string::npos;
+}
+
+aiColor3D colorOr(const aiMaterial* material, const char* key, aiColor3D fallback)
+{
+    aiColor3D value;
+    return material->Get(key, 0, 0, value) == aiReturn_SUCCESS ? value : fallback;
+}
+
+float floatOr(const aiMaterial* material, const char* key, float fallback)
+{
+    float value = 0.0f;
+    return material->Get(key, 0, 0, value) == aiReturn_SUCCESS ? value : fallback;
+}
+
+glm::vec4 opaque(const aiColor3D& c, float scale = 1.0f)
+{
+    return {c.r * scale, c.g * scale, c.b * scale, 1.0f};
+}
+
+// Texture paths are written by people: some wrap them in double quotes.
+std::string unquoted(std::string name)
+{
+    if (!name.empty() && name.front() == '"')
+        name.erase(0, 1);
+    if (!name.empty() && name.back() == '"')
+        name.pop_back();
+    return name;
+}
+
+// Why the mesh's faces cannot become one 32-bit index buffer of three slots per face, or empty.
+std::string indexPackingProblem(const aiMesh* mesh)
+{
+    if (mesh->mNumFaces > std::numeric_limits<uint32_t>::max() / 3)
+        return fmt::format("{} faces need more than 2^32 index slots", mesh->mNumFaces);
+    for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
+        const aiFace& face = mesh->mFaces[f];
+        if (face.mNumIndices > 3)
+            return fmt::format("face {} has {} indices", f, face.mNumIndices);
+        for (unsigned int i = 0; i < face.mNumIndices; ++i) {
+            if (face.mIndices[i] >= mesh->mNumVertices)
+                return fmt::format("face {} refers to vertex {} of {}", f, face.mIndices[i], mesh->mNumVertices);
+        }
+    }
+    return {};
+}
+
+void write(uint8_t* destination, const void* source, size_t size)
+{
+    std::memcpy(destination, source, size);
+}
+
+} // namespace
+
+std::unique_ptr<Lumora::Entity> MeshLoader::load(std::filesystem::path path, Lumora::LayerManager* layerManager,
+                                                 const OxBindings::Property<float>* evGain,
+                                                 const OxBindings::Property<float>* contrast,
+                                                 uint64_t& vertexCount)
+{
+    MeshLoader loader(path, layerManager, evGain, contrast, vertexCount);
+    return std::move(loader.m_modelRoot);
+}
+
+MeshLoader::MeshLoader(const std::filesystem::path& path, Lumora::LayerManager* layerManager,
+                       const OxBindings::Property<float>* evGain, const OxBindings::Property<float>* contrast,
+                       uint64_t& vertexCount)
+    : m_modelPath(path)
+    , m_layerManager(layerManager)
+    , m_evGain(evGain)
+    , m_contrast(contrast)
+    , m_vertexCount(vertexCount)
+{
+    Assimp::Importer importer;
+    m_stopwatch.start();
+    const aiScene* scene = importer.ReadFile(path.string(), ImportFlags);
+    if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !scene->mRootNode)
+        throw std::runtime_error(fmt::format("Failed to load mesh: {}", importer.GetErrorString()));
+    OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MeshLoader",
+            "FileReading and assimp parsing took {} ms", m_stopwatch.elapsedMilliseconds());
+
+    m_scene = scene;
+    m_modelRoot = std::make_unique<Lumora::Entity>();
+    processNode(scene->mRootNode, m_modelRoot.get(), glm::mat4(1.0f));
+    m_scene = nullptr;
+}
+
+void MeshLoader::processNode(const aiNode* node, Lumora::Entity* parent, const glm::mat4& parentWorld)
+{
+    const glm::mat4 world = parentWorld * toGlm(node->mTransformation);
+    const uint32_t opaqueMask = m_layerManager->layerMask({"Opaque"});
+    const uint32_t alphaMask = m_layerManager->layerMask({"Alpha"});
+    const uint32_t skyboxMask = m_layerManager->layerMask({"Skybox"});
+
+    Lumora::Entity* nodeEntity = nullptr;
+    for (unsigned int i = 0; i < node->mNumMeshes; ++i) {
+        const aiMesh* sourceMesh = m_scene->mMeshes[node->mMeshes[i]];
+        const aiMaterial* sourceMaterial = m_scene->mMaterials[sourceMesh->mMaterialIndex];
+        const bool skybox = isSkyboxMaterial(sourceMaterial);
+        const glm::mat4 transform = skybox ? glm::mat4(glm::vec4(0.1f, 0, 0, 0), glm::vec4(0, 0.1f, 0, 0),
+                                                       glm::vec4(0, 0, 0.1f, 0), glm::vec4(0, 0, 0, 1))
+                                           : world;
+
+        Lumora::Mesh* mesh = meshFor(sourceMesh, transform);
+        if (!mesh)
+            continue;
+        if (!nodeEntity)
+            nodeEntity = parent->addChild(std::make_unique<Lumora::Entity>());
+
+        auto* renderer = nodeEntity->createComponent<Lumora::MeshRenderer>();
+        renderer->material = materialFor(sourceMaterial);
+        renderer->mesh = mesh;
+        m_vertexCount += sourceMesh->mNumVertices;
+
+        if (skybox) {
+            // The environment cannot be picked.
+            nodeEntity->layerMask = skyboxMask;
+            continue;
+        }
+        auto* volume = nodeEntity->createComponent<Lumora::TriangleBoundingVolume>();
+        // Both faces of every triangle can be picked. The renderer goes last: each of these
+        // settings rebuilds the volume, and only the last one has triangles to file.
+        volume->backFaceCulling = false;
+        volume->cacheTriangles = true;
+        volume->meshRenderer = renderer;
+        const float opacity = floatOr(sourceMaterial, "$mat.opacity", 1.0f);
+        // A node with several meshes takes the layer of its last one.
+        nodeEntity->layerMask = opacity < 1.0f ? alphaMask : opaqueMask;
+    }
+
+    // Every transform is baked into the vertices, so all mesh-bearing nodes hang from the root.
+    for (unsigned int i = 0; i < node->mNumChildren; ++i)
+        processNode(node->mChildren[i], parent, world);
+}
+
+Lumora::Material* MeshLoader::materialFor(const aiMaterial* material)
+{
+    const auto cached = m_materials.find(material);
+    if (cached != m_materials.end())
+        return cached->second;
+    Lumora::Material* made = MakeMaterial(material, m_modelPath, m_evGain, m_contrast);
+    m_materials.emplace(material, made);
+    return made;
+}
+
+Lumora::Mesh* MeshLoader::meshFor(const aiMesh* mesh, const glm::mat4& transform)
+{
+    std::vector<ConvertedMesh>& conversions = m_meshes[mesh];
+    const auto cached = std::find_if(conversions.begin(), conversions.end(),
+                                     [&](const ConvertedMesh& c) { return c.transform == transform; });
+    if (cached != conversions.end())
+        return cached->mesh;
+    Lumora::Mesh* made = MakeMesh(mesh, transform);
+    if (made)
+        conversions.push_back({transform, made});
+    return made;
+}
+
+Lumora::Material* MeshLoader::MakeMaterial(const aiMaterial* material, const std::filesystem::path& modelPath,
+                                           const OxBindings::Property<float>* evGain,
+                                           const OxBindings::Property<float>* contrast)
+{
+    const auto& presets = customMaterialFactory();
+    const auto preset = presets.find(material->GetName().C_Str());
+    if (preset != presets.end()) {
+        return m_modelRoot->adoptObject(preset->second());
+    }
+
+    PhongData data;
+    // Ambient light is kept faint whether the model sets it or not.
+    data.ambient = opaque(colorOr(material, "$clr.ambient", {0.05f, 0.05f, 0.05f}), 0.05f);
+    data.diffuse = opaque(colorOr(material, "$clr.diffuse", {0.45f, 0.45f, 0.85f}));
+    data.specular = opaque(colorOr(material, "$clr.specular", {0.18f, 0.18f, 0.18f}));
+    data.shininess = floatOr(material, "$mat.shininess", 0.2f);
+    const unsigned int textureCount = material->GetTextureCount(aiTextureType_DIFFUSE);
+    data.hasTexture = textureCount > 0 ? 1 : 0;
+    data.evGain = evGain->get();
+    data.contrast = contrast->get();
+    auto* phong = m_modelRoot->createChild<PhongMaterial>(evGain, contrast, data);
+
+    aiString texturePath;
+    if (textureCount > 0 && material->GetTexture(aiTextureType_DIFFUSE, 0, &texturePath) == aiReturn_SUCCESS) {
+        const std::string key = texturePath.C_Str();
+        Lumora::Texture2D*& texture = m_textures[key];
+        if (!texture) {
+            texture = m_modelRoot->createChild<Lumora::Texture2D>();
+            // A model given by bare file name lies in the working directory.
+            const std::string folder = modelPath.parent_path().string();
+            const std::string name = unquoted(key);
+            texture->setPath(folder.empty() ? name : folder + "/" + name);
+        }
+        if (texture->status.get() == Lumora::Texture::Status::Loaded) {
+            phong->setTexture(4, 0, texture);
+            if (!m_texturedPhongProgram)
+                m_texturedPhongProgram = MakeShaderProgram("multiview.phong.texture");
+            phong->shaderProgram = m_texturedPhongProgram;
+            return phong;
+        }
+    }
+    if (!m_phongProgram)
+        m_phongProgram = MakeShaderProgram("multiview.phong");
+    phong->shaderProgram = m_phongProgram;
+    return phong;
+}
+
+Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transform)
+{
+    const std::string problem = indexPackingProblem(mesh);
+    if (!problem.empty()) {
+        OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh",
+                "Mesh {} skipped: its indices do not fit ({})", mesh->mName.C_Str(), problem);
+        return nullptr;
+    }
+
+    auto* result = m_modelRoot->createChild<Lumora::Mesh>();
+    OxGpu::VertexOptions format = MakeVertexFormat(mesh);
+    const uint32_t stride = format.buffers.front().stride;
+    result->vertexFormat = std::move(format);
+
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(transform)));
+    const bool hasNormals = mesh->HasNormals();
+    const bool hasTexCoords = mesh->HasTextureCoords(0);
+    const bool hasColors = mesh->HasVertexColors(0);
+
+    m_stopwatch.restart();
+    OxUtils::ByteArray vertexBytes(size_t(stride) * mesh->mNumVertices);
+    uint8_t* out = vertexBytes.data();
+    for (unsigned int v = 0; v < mesh->mNumVertices; ++v) {
+        const aiVector3D& p = mesh->mVertices[v];
+        const glm::vec3 position(transform * glm::vec4(p.x, p.y, p.z, 1.0f));
+        write(out, &position, PositionSize);
+        out += PositionSize;
+        if (hasNormals) {
+            const aiVector3D& n = mesh->mNormals[v];
+            const glm::vec3 normal = normalMatrix * glm::vec3(n.x, n.y, n.z);
+            write(out, &normal, NormalSize);
+            out += NormalSize;
+        }
+        if (hasTexCoords) {
+            write(out, &mesh->mTextureCoords[0][v], TexCoordSize);
+            out += TexCoordSize;
+        }
+        if (hasColors) {
+            write(out, &mesh->mColors[0][v], ColorSize);
+            out += ColorSize;
+        }
+    }
+    OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Filling vertex data took {} ms",
+            m_stopwatch.elapsedMilliseconds());
+    m_stopwatch.restart();
+
+    // Three slots per face; a point or line face leaves its unused slots 0 at the end.
+    const size_t indexCount = size_t(3) * mesh->mNumFaces;
+    OxUtils::ByteArray indexBytes(indexCount * sizeof(uint32_t));
+    uint8_t* next = indexBytes.data();
+    for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
+        const aiFace& face = mesh->mFaces[f];
+        const size_t size = face.mNumIndices * sizeof(uint32_t);
+        write(next, face.mIndices, size);
+        next += size;
+    }
+    OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Filling index data took {} ms",
+            m_stopwatch.elapsedMilliseconds());
+
+    auto* indexBuffer = result->createChild<Lumora::IndexPresetBuffer>();
+    OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Mesh loaded: {} vertices: {}",
+            mesh->mName.C_Str(), indexCount);
+    indexBuffer->data = std::move(indexBytes);
+    auto* vertexBuffer = result->createChild<Lumora::VertexPresetBuffer>();
+    vertexBuffer->data = std::move(vertexBytes);
+
+    result->indexBuffer = indexBuffer;
+    result->vertexBuffers = std::vector<Lumora::Buffer*>{vertexBuffer};
+    return result;
+}
+
+Lumora::ShaderProgram* MeshLoader::MakeShaderProgram(const std::string& name)
+{
+    return createShaderPair(*m_modelRoot, name);
+}
+
+OxGpu::VertexOptions MeshLoader::MakeVertexFormat(const aiMesh* mesh)
+{
+    OxGpu::VertexOptions options;
+    uint32_t offset = 0;
+    const auto add = [&](uint32_t location, OxGpu::Format format, uint32_t size) {
+        options.attributes.push_back({location, 0, format, offset});
+        offset += size;
+    };
+    add(0, OxGpu::Format::R32G32B32_SFLOAT, PositionSize);
+    if (mesh->HasNormals())
+        add(1, OxGpu::Format::R32G32B32_SFLOAT, NormalSize);
+    if (mesh->HasTextureCoords(0))
+        add(2, OxGpu::Format::R32G32B32_SFLOAT, TexCoordSize);
+    if (mesh->HasVertexColors(0))
+        add(3, OxGpu::Format::R32G32B32A32_SFLOAT, ColorSize);
+    options.buffers.push_back({0, offset, OxGpu::VertexRate::Vertex});
+    return options;
+}
+
+} // namespace tvk::lumora

@@ -1,0 +1,13 @@
+#version 450
+#extension GL_EXT_multiview : require
+#extension GL_GOOGLE_include_directive : require
+
+#include "scene.glsl"
+
+// The cross cursor: positions in the entity's space, one flat colour.
+layout(location = 0) in vec3 vertexPosition;
+
+void main()
+{
+    gl_Position = camera.eye[gl_ViewIndex].viewProjectionMatrix * entity.model * vec4(vertexPosition, 1.0);
+}

@@ -1,0 +1,17 @@
+#version 450
+#extension GL_EXT_multiview : require
+#extension GL_GOOGLE_include_directive : require
+
+#include "scene.glsl"
+
+// The focus area's outline and handles, given in world space on the focus plane.
+layout(location = 0) in vec3 vertexPosition;
+layout(location = 1) in vec3 vertexColor;
+
+layout(location = 0) out vec3 color;
+
+void main()
+{
+    gl_Position = camera.eye[gl_ViewIndex].viewProjectionMatrix * vec4(vertexPosition, 1.0);
+    color = vertexColor;
+}

@@ -1,0 +1,12 @@
+#version 450
+
+// The frustum view's backdrop: positions are already normalized-device coordinates.
+layout(location = 0) in vec3 vertexPosition;
+
+layout(location = 0) out vec2 rectCoord;
+
+void main()
+{
+    gl_Position = vec4(vertexPosition, 1.0);
+    rectCoord = vertexPosition.xy * 0.5 + 0.5;
+}

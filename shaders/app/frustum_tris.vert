@@ -1,0 +1,14 @@
+#version 450
+
+// The filled slice of one eye's frustum, in world space, seen from above.
+layout(location = 0) in vec3 vertexPosition;
+
+// The frustum view's camera: projection x view of the camera that looks down on the frustums.
+layout(set = 4, binding = 0) uniform FrustumViewProjection {
+    mat4 viewProjection;
+} topView;
+
+void main()
+{
+    gl_Position = topView.viewProjection * vec4(vertexPosition, 1.0);
+}

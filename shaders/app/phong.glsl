@@ -1,0 +1,36 @@
+// Phong shading shared by the untextured and the textured pair.
+
+layout(set = 3, binding = 0) uniform PhongMaterial
+{
+    vec4 ambient;
+    vec4 diffuse;
+    vec4 specular;
+    float shininess;
+    uint hasTexture;
+    float evGain;
+    float contrast;
+}
+material;
+
+vec3 phong(vec3 albedo, vec3 position, vec3 normal, int view)
+{
+    const vec3 towardsEye = normalize(eyePosition(view) - position);
+    // Both faces are lit alike: models often come with inconsistent winding.
+    if (dot(normal, towardsEye) < 0.0)
+        normal = -normal;
+    const float shininess = max(material.shininess, 1.0);
+    vec3 color = material.ambient.rgb;
+    if (lights.count == 0u) {
+        // A headlight, so that a model shows before any light is set up.
+        const float lambert = max(dot(normal, towardsEye), 0.0);
+        color += albedo * lambert + material.specular.rgb * pow(lambert, shininess);
+    }
+    for (int i = 0; i < int(min(lights.count, 8u)); ++i) {
+        const vec3 l = towardsLight(i, position);
+        const vec3 radiance = lights.light[i].color.rgb * lights.light[i].intensity;
+        const float lambert = max(dot(normal, l), 0.0);
+        const float highlight = lambert > 0.0 ? pow(max(dot(reflect(-l, normal), towardsEye), 0.0), shininess) : 0.0;
+        color += radiance * (albedo * lambert + material.specular.rgb * highlight);
+    }
+    return exposeAndContrast(color, material.evGain, material.contrast);
+}

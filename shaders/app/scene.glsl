@@ -1,0 +1,68 @@
+// The engine's standard blocks, shared by the application's scene shaders: the drawn entity's
+// world matrix (set 0), both eyes' cameras for the multiview pass (set 1) and the lights (set 2).
+
+struct CameraData
+{
+    mat4 viewMatrix;
+    mat4 inverseViewMatrix;
+    mat4 projectionMatrix;
+    mat4 inverseProjectionMatrix;
+    mat4 viewProjectionMatrix;
+    mat4 inverseViewProjectionMatrix;
+    mat4 viewportMatrix;
+};
+
+struct LightData
+{
+    vec4 color;
+    vec3 direction;
+    float intensity;
+    int type;
+    float parameter1;
+    float parameter2;
+    float parameter3;
+    vec3 worldDirection;
+    float coneAngle;
+    vec3 worldPosition;
+    float unused;
+};
+
+layout(set = 0, binding = 0) uniform LumoraEntity
+{
+    mat4 model;
+}
+entity;
+
+layout(set = 1, binding = 0) uniform LumoraCamera
+{
+    CameraData eye[2];
+}
+camera;
+
+layout(set = 2, binding = 0) uniform LumoraLights
+{
+    LightData light[8];
+    uint count;
+}
+lights;
+
+vec3 eyePosition(int view)
+{
+    return camera.eye[view].inverseViewMatrix[3].xyz;
+}
+
+// Unit vector from the surface towards light i; type 0 lights shine along their direction,
+// the others from their position.
+vec3 towardsLight(int i, vec3 surface)
+{
+    if (lights.light[i].type == 0)
+        return normalize(-lights.light[i].worldDirection);
+    return normalize(lights.light[i].worldPosition - surface);
+}
+
+// The presenter's picture controls: ev_gain in stops, contrast around mid grey (0.5 keeps it).
+vec3 exposeAndContrast(vec3 color, float evGain, float contrast)
+{
+    color *= exp2(evGain);
+    return clamp((color - 0.5) * (2.0 * contrast) + 0.5, 0.0, 1.0);
+}
