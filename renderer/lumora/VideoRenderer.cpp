@@ -90,7 +90,8 @@ bool VideoRenderer::FrameShape::operator==(const FrameShape& other) const
         a.model == b.model && a.range == b.range;
 }
 
-VideoRenderer::VideoRenderer() : m_logger(rendererLogger())
+VideoRenderer::VideoRenderer(TimeSource timeSource)
+    : m_logger(rendererLogger()), m_timeSource(std::move(timeSource))
 {
     objectName = "VideoRenderer";
     path.valueChanged().connect([this](const std::filesystem::path&) {
@@ -127,6 +128,8 @@ VideoRenderer::~VideoRenderer()
 
 double VideoRenderer::elapsedMs() const
 {
+    if (m_timeSource)
+        return m_timeSource() - m_timeSourceStartMs;
     return static_cast<double>(m_clock.elapsedNanoseconds()) / 1e6;
 }
 
@@ -199,7 +202,8 @@ void VideoRenderer::startDecoding()
     decoder->start();
     isDecoding = true;
     m_clock.restart();
-    m_lastUploadMs = 0;
+    if (m_timeSource)
+        m_timeSourceStartMs = m_timeSource();
     // Another file, or the same one again, starts from its own first picture.
     m_presentation.reset();
     seekPending = false;
@@ -281,7 +285,6 @@ void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)
         uploadFrame(slot, *entry->frame, entry->planeSizes, waits);
         queue->pop();
         m_presentation.referenceSeekPicture(ptsMs, elapsedMs(), paused.get());
-        m_lastUploadMs = m_clock.elapsedMilliseconds();
         return;
     }
 
@@ -309,7 +312,6 @@ void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)
     uploadFrame(slot, *entry->frame, entry->planeSizes, waits);
     m_presentation.shown(ptsMs);
     queue->pop();
-    m_lastUploadMs = m_clock.elapsedMilliseconds();
 }
 
 void VideoRenderer::restartConverting()

@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,7 +52,11 @@ class VideoDecoder;
 class VideoRenderer : public OxFoundation::Object
 {
 public:
-    VideoRenderer();
+    // The presentation clock's reading in milliseconds; by default a steady clock. Decoding
+    // restarts take their own reading as zero.
+    using TimeSource = std::function<double()>;
+
+    explicit VideoRenderer(TimeSource timeSource = {});
     ~VideoRenderer() override;
 
     OxBindings::Property<bool> paused{false};
@@ -87,6 +92,8 @@ public:
     double currentTimestamp() const;
     double duration() const;
     bool isDecoderRunning() const;
+    // Whether the last `render` uploaded a new picture.
+    bool pictureUploaded() const { return m_uploaded; }
 
     // Set by the stereo algorithm before it seeks `decoder`.
     bool seekPending = false;
@@ -154,8 +161,9 @@ private:
     std::array<OxGpu::GpuSemaphore, 2> m_renderSemaphores;
 
     OxUtils::Stopwatch m_clock;
+    TimeSource m_timeSource;
+    double m_timeSourceStartMs = 0.0;
     PresentationClock m_presentation;
-    int64_t m_lastUploadMs = 0;
 };
 
 } // namespace tvk::lumora

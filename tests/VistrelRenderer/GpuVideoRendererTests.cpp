@@ -111,20 +111,17 @@ protected:
                 OxGpuTest::readBack(device(), *target->texture(0), targetWidth, targetHeight, 1)};
     }
 
-    // Renders until the centre of the eye shows something other than `unlike` (the clear colour,
-    // say, or the previous video's picture), for at most 20 seconds.
-    Eyes renderUntilChanged(bool rightEye, const Pixel& unlike, bool flipEyes = false)
+    // Renders frames until `done` holds after one, for at most 20 seconds.
+    void renderUntil(const std::function<bool()>& done, bool flipEyes = false)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
+        do {
             renderFrame(flipEyes);
-            Eyes eyes = readEyes();
-            const OxGpuTest::Image& eye = rightEye ? eyes.right : eyes.left;
-            if (!OxGpuTest::near(eye.pixel(targetWidth / 2, targetHeight / 2), unlike, tolerance) ||
-                std::chrono::steady_clock::now() > deadline)
-                return eyes;
+            if (done())
+                return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << "gave up waiting";
     }
 
     void expectPixel(const OxGpuTest::Image& image, uint32_t x, uint32_t y, const Pixel& expected,
@@ -173,7 +170,8 @@ TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
         renderer->path = VistrelTestMedia::path(c.clip);
         ASSERT_TRUE(renderer->isDecoding.get());
 
-        const Eyes eyes = renderUntilChanged(false, black, c.flipEyes);
+        renderUntil([&] { return renderer->pictureUploaded(); }, c.flipEyes);
+        const Eyes eyes = readEyes();
         expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, c.left, "left");
         expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, c.right, "right");
         // Both square eye pictures fit the 2:1 view pillarboxed: black at the sides.
@@ -203,7 +201,9 @@ TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
     // are not taken for stale ones.
     renderer->sideBySide = true;
     renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
-    const Eyes eyes = renderUntilChanged(true, readEyes().right.pixel(targetWidth / 2, targetHeight / 2));
+    // Its first picture is uploaded in the frame that makes the texture for it.
+    renderUntil([&] { return aspects.size() == 2; });
+    const Eyes eyes = readEyes();
     expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, red, "left");
     expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, blue, "right");
     EXPECT_EQ(aspects, (std::vector<float>{128.0f / 72.0f, 2.0f}));
