@@ -57,6 +57,18 @@ public:
                            [&](const std::string& line) { return line.starts_with(prefix); });
     }
 
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        m_lines.clear();
+    }
+
+    void expectAll(std::initializer_list<std::string> expected)
+    {
+        for (const std::string& line : expected)
+            EXPECT_TRUE(has(line)) << "not logged: " << line;
+    }
+
     // Index of the first line equal to text, or -1.
     long indexOf(const std::string& text)
     {
@@ -293,9 +305,7 @@ TEST_F(VideoDecoderTest, SeekTargetsAreClampedToTheMedia)
                           // A stream that states no duration: every seek goes to 0.
                           Case{"raw.h264", 0.5, ">>>>>>>>>>>>>>> SEEKING At 0 "}}) {
         SCOPED_TRACE(std::string(c.media) + " " + std::to_string(c.target));
-        m_sink = std::make_shared<CaptureSink>();
-        TearDown();
-        SetUp();
+        m_sink->clear();
         openAndStart(c.media);
         m_decoder->seek(c.target);
         m_decoder->waitForSeek();
@@ -315,14 +325,20 @@ TEST_F(VideoDecoderTest, SeekForwardLandsOnTheNextKeyPictureAndBackwardOnThePrev
     m_decoder->seek(1.3);
     EXPECT_NEAR(firstPictureAfterSeek(), 1.44, 0.001) << "forward: the key picture at or after the target";
 
-    // Decode on to beyond 1.7, then go back 0.4 from there.
+    // Decode on past 1.0 (the queue keeps the thread well before the end of the file), hold the
+    // thread so that the position stands still, and go back 0.3 from there.
     ASSERT_TRUE(waitUntil([&] {
         popQueued(*m_decoder->frameQueue());
-        return m_decoder->currentTimestamp() > 1.7;
+        return m_decoder->currentTimestamp() > 1.0;
     }));
-    const double from = m_decoder->currentTimestamp();
-    m_decoder->seekRelative(1.3 - from);
-    EXPECT_NEAR(firstPictureAfterSeek(), 0.96, 0.001) << "backward: the key picture at or before the target";
+    m_decoder->paused.set(true);
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(m_decoder->isRunning());
+    const double target = m_decoder->currentTimestamp() - 0.3;
+    const double keyBefore = std::floor(target / 0.48 + 1e-9) * 0.48;
+    m_decoder->seekRelative(-0.3);
+    EXPECT_NEAR(firstPictureAfterSeek(), keyBefore, 0.001)
+        << "backward: the key picture at or before " << target;
 }
 
 TEST_F(VideoDecoderTest, PauseHoldsTheThreadBeforeItsNextRead)
@@ -454,37 +470,43 @@ int failedDevice(AVBufferRef**, AVHWDeviceType)
 
 } // namespace
 
-TEST_F(VideoDecoderTest, NoHardwareDeviceStartsSoSoftwareDecodes)
+TEST_F(VideoDecoderTest, HardwareThatCannotDecodeLeavesSoftwareDecoding)
 {
-    // DXVA2 belongs to Windows: not listed in a Linux build.
-    if (isListed(AV_HWDEVICE_TYPE_DXVA2) || !isListed(AV_HWDEVICE_TYPE_VAAPI))
-        GTEST_SKIP() << "this FFmpeg lists other device types";
-    VideoDecoderHardware hardware;
-    hardware.candidates = {AV_HWDEVICE_TYPE_DXVA2, AV_HWDEVICE_TYPE_VAAPI};
-    hardware.createDevice = failedDevice;
-    ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4"), hardware), 3);
-    EXPECT_FALSE(m_decoder->isHardwareDecoding());
-    for (const char* line :
-         {"dxva2 Video Decoder is not available", "vaapi listed but failed to initialize",
-          "No suitable hardware decoding found", "No hardware decoding available - using software decoding",
-          "Decoder HW support: false", "Using software decoding"})
-        EXPECT_TRUE(m_sink->has(line)) << line;
-}
-
-TEST_F(VideoDecoderTest, DeviceWithoutAConfigurationOfTheCodecLeavesSoftware)
-{
-    if (!isListed(AV_HWDEVICE_TYPE_QSV) || h264HasDeviceConfig(AV_HWDEVICE_TYPE_QSV))
-        GTEST_SKIP() << "this FFmpeg's H.264 decoder has a QSV device configuration";
-    VideoDecoderHardware hardware;
-    hardware.candidates = {AV_HWDEVICE_TYPE_QSV, AV_HWDEVICE_TYPE_VAAPI};
-    hardware.createDevice = fakeDevice;
-    ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4"), hardware), 3);
-    EXPECT_FALSE(m_decoder->isHardwareDecoding());
-    for (const char* line : {"qsv Video Decoder available", "Decoder h264 does not support device type qsv.",
-                             "Decoder HW support: false", "Using software decoding"})
-        EXPECT_TRUE(m_sink->has(line)) << line;
-    EXPECT_FALSE(m_sink->has("vaapi Video Decoder available"))
-        << "only the first device that starts is tried";
+    // DXVA2 belongs to Windows; the H.264 decoder takes QSV devices only through its own wrapper.
+    if (isListed(AV_HWDEVICE_TYPE_DXVA2) || !isListed(AV_HWDEVICE_TYPE_VAAPI) ||
+        !isListed(AV_HWDEVICE_TYPE_QSV) || h264HasDeviceConfig(AV_HWDEVICE_TYPE_QSV))
+        GTEST_SKIP() << "this FFmpeg lists other device types or configurations";
+    struct Case
+    {
+        const char* what;
+        std::vector<AVHWDeviceType> candidates;
+        int (*createDevice)(AVBufferRef**, AVHWDeviceType);
+        std::initializer_list<std::string> logged;
+    };
+    for (const Case& c :
+         {Case{"no device starts",
+               {AV_HWDEVICE_TYPE_DXVA2, AV_HWDEVICE_TYPE_VAAPI},
+               failedDevice,
+               {"dxva2 Video Decoder is not available", "vaapi listed but failed to initialize",
+                "No suitable hardware decoding found",
+                "No hardware decoding available - using software decoding", "Decoder HW support: false",
+                "Using software decoding"}},
+          // Only the first device that starts is tried, even though VAAPI would fit.
+          Case{"the device has no configuration for the codec",
+               {AV_HWDEVICE_TYPE_QSV, AV_HWDEVICE_TYPE_VAAPI},
+               fakeDevice,
+               {"qsv Video Decoder available", "Decoder h264 does not support device type qsv.",
+                "Decoder HW support: false", "Using software decoding"}}}) {
+        SCOPED_TRACE(c.what);
+        m_sink->clear();
+        VideoDecoderHardware hardware;
+        hardware.candidates = c.candidates;
+        hardware.createDevice = c.createDevice;
+        ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4"), hardware), 3);
+        EXPECT_FALSE(m_decoder->isHardwareDecoding());
+        m_sink->expectAll(c.logged);
+        EXPECT_FALSE(m_sink->has("vaapi Video Decoder available"));
+    }
 }
 
 TEST_F(VideoDecoderTest, DeviceThatFailsAtSetUpFallsBackToSoftwareBeforeDecoding)
@@ -499,13 +521,10 @@ TEST_F(VideoDecoderTest, DeviceThatFailsAtSetUpFallsBackToSoftwareBeforeDecoding
     };
     openAndStart("plain.mp4", hardware);
     EXPECT_FALSE(m_decoder->isHardwareDecoding());
-    for (const std::string& line :
-         {fmt::format("HW Pixel Format {} for device type vaapi", int(AV_PIX_FMT_VAAPI)),
-          std::string("Decoder HW support: true"), std::string("Failed to create specified HW device."),
-          std::string("Hardware decoding initialization failed - falling back to software "
-                      "decoding"),
-          std::string("Using software decoding")})
-        EXPECT_TRUE(m_sink->has(line)) << line;
+    m_sink->expectAll({fmt::format("HW Pixel Format {} for device type vaapi", int(AV_PIX_FMT_VAAPI)),
+                       "Decoder HW support: true", "Failed to create specified HW device.",
+                       "Hardware decoding initialization failed - falling back to software decoding",
+                       "Using software decoding"});
     EXPECT_EQ(decodeToEnd().size(), 50u);
 }
 
@@ -533,12 +552,11 @@ TEST_F(VideoDecoderTest, HardwareFailureWhileDecodingSwitchesToSoftwareAndKeepsE
     const long switched = m_sink->indexOf("Successfully switched to software decoding");
     ASSERT_GE(failed, 0);
     EXPECT_GT(switched, failed);
-    for (const std::string& line :
-         {fmt::format("Hardware decoding failed (error {}), attempting fallback to software decoding",
-                      AVERROR_EXTERNAL),
-          std::string("Retrying packet decode after fallback to software"),
-          std::string("Hardware decoding failed during runtime - falling back to software decoding")})
-        EXPECT_TRUE(m_sink->has(line)) << line;
+    m_sink->expectAll(
+        {fmt::format("Hardware decoding failed (error {}), attempting fallback to software decoding",
+                     AVERROR_EXTERNAL),
+         "Retrying packet decode after fallback to software",
+         "Hardware decoding failed during runtime - falling back to software decoding"});
 }
 
 TEST_F(VideoDecoderTest, PicturesConvertedOnTheDecodingThreadKeepTheirColours)

@@ -1,5 +1,27 @@
 import QtQuick
+import QtQuick.Controls
+import Brakwell
 
-// The side menu's pages and controls fill this in; the module already lists the type.
-Item {
+// A push button with the menu's caption font. The mouse area on top takes every press, so the
+// button reacts to a click and to nothing else.
+Button {
+    id: control
+
+    width: parent ? parent.width : implicitWidth
+    height: 50
+
+    contentItem: Text {
+        text: control.text
+        font: Style.fontButton
+        color: Style.buttonText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: control.clicked()
+    }
 }
