@@ -132,7 +132,8 @@ Image normalsOf(const Image& height, float strength)
             const float dx = (h(x + 1, y) - h(x - 1, y)) * strength;
             const float dy = (h(x, y - 1) - h(x, y + 1)) * strength;
             const float length = std::sqrt(dx * dx + dy * dy + 1.0f);
-            normals.at(x, y) = {(-dx / length) * 0.5f + 0.5f, (-dy / length) * 0.5f + 0.5f, 0.5f / length + 0.5f};
+            normals.at(x, y) = {(-dx / length) * 0.5f + 0.5f, (-dy / length) * 0.5f + 0.5f,
+                                0.5f / length + 0.5f};
         }
     }
     return normals;
@@ -194,7 +195,8 @@ bool drawAll(const std::filesystem::path& folder)
             bool band = false;
             const float relief = plateRelief((x + 0.5f) / plate.width, (y + 0.5f) / plate.height, band);
             plateHeight.at(x, y) = {relief, relief, relief, 1};
-            plate.at(x, y) = band ? Color{0.05f, 0.2f, 0.6f, 1} : mix({0.95f, 0.95f, 0.93f, 1}, {0.08f, 0.08f, 0.08f, 1}, relief);
+            plate.at(x, y) = band ? Color{0.05f, 0.2f, 0.6f, 1}
+                                  : mix({0.95f, 0.95f, 0.93f, 1}, {0.08f, 0.08f, 0.08f, 1}, relief);
         }
     }
     blur(plateHeight, 1, 1);

@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
 #include <algorithm>
@@ -94,20 +95,17 @@ std::string indexPackingProblem(const aiMesh* mesh)
             return fmt::format("face {} has {} indices", f, face.mNumIndices);
         for (unsigned int i = 0; i < face.mNumIndices; ++i) {
             if (face.mIndices[i] >= mesh->mNumVertices)
-                return fmt::format("face {} refers to vertex {} of {}", f, face.mIndices[i], mesh->mNumVertices);
+                return fmt::format("face {} refers to vertex {} of {}", f, face.mIndices[i],
+                                   mesh->mNumVertices);
         }
     }
     return {};
 }
 
-void write(uint8_t* destination, const void* source, size_t size)
-{
-    std::memcpy(destination, source, size);
-}
-
 } // namespace
 
-std::unique_ptr<Lumora::Entity> MeshLoader::load(std::filesystem::path path, Lumora::LayerManager* layerManager,
+std::unique_ptr<Lumora::Entity> MeshLoader::load(std::filesystem::path path,
+                                                 Lumora::LayerManager* layerManager,
                                                  const OxBindings::Property<float>* evGain,
                                                  const OxBindings::Property<float>* contrast,
                                                  uint64_t& vertexCount)
@@ -119,11 +117,8 @@ std::unique_ptr<Lumora::Entity> MeshLoader::load(std::filesystem::path path, Lum
 MeshLoader::MeshLoader(const std::filesystem::path& path, Lumora::LayerManager* layerManager,
                        const OxBindings::Property<float>* evGain, const OxBindings::Property<float>* contrast,
                        uint64_t& vertexCount)
-    : m_modelPath(path)
-    , m_layerManager(layerManager)
-    , m_evGain(evGain)
-    , m_contrast(contrast)
-    , m_vertexCount(vertexCount)
+    : m_modelPath(path), m_layerManager(layerManager), m_evGain(evGain), m_contrast(contrast),
+      m_vertexCount(vertexCount)
 {
     Assimp::Importer importer;
     m_stopwatch.start();
@@ -142,18 +137,14 @@ MeshLoader::MeshLoader(const std::filesystem::path& path, Lumora::LayerManager* 
 void MeshLoader::processNode(const aiNode* node, Lumora::Entity* parent, const glm::mat4& parentWorld)
 {
     const glm::mat4 world = parentWorld * toGlm(node->mTransformation);
-    const uint32_t opaqueMask = m_layerManager->layerMask({"Opaque"});
-    const uint32_t alphaMask = m_layerManager->layerMask({"Alpha"});
-    const uint32_t skyboxMask = m_layerManager->layerMask({"Skybox"});
 
     Lumora::Entity* nodeEntity = nullptr;
     for (unsigned int i = 0; i < node->mNumMeshes; ++i) {
         const aiMesh* sourceMesh = m_scene->mMeshes[node->mMeshes[i]];
         const aiMaterial* sourceMaterial = m_scene->mMaterials[sourceMesh->mMaterialIndex];
         const bool skybox = isSkyboxMaterial(sourceMaterial);
-        const glm::mat4 transform = skybox ? glm::mat4(glm::vec4(0.1f, 0, 0, 0), glm::vec4(0, 0.1f, 0, 0),
-                                                       glm::vec4(0, 0, 0.1f, 0), glm::vec4(0, 0, 0, 1))
-                                           : world;
+        // The environment ignores where its node stands.
+        const glm::mat4 transform = skybox ? glm::scale(glm::mat4(1.0f), glm::vec3(0.1f)) : world;
 
         Lumora::Mesh* mesh = meshFor(sourceMesh, transform);
         if (!mesh)
@@ -168,7 +159,7 @@ void MeshLoader::processNode(const aiNode* node, Lumora::Entity* parent, const g
 
         if (skybox) {
             // The environment cannot be picked.
-            nodeEntity->layerMask = skyboxMask;
+            nodeEntity->layerMask = m_layerManager->layerMask({"Skybox"});
             continue;
         }
         auto* volume = nodeEntity->createComponent<Lumora::TriangleBoundingVolume>();
@@ -179,7 +170,7 @@ void MeshLoader::processNode(const aiNode* node, Lumora::Entity* parent, const g
         volume->meshRenderer = renderer;
         const float opacity = floatOr(sourceMaterial, "$mat.opacity", 1.0f);
         // A node with several meshes takes the layer of its last one.
-        nodeEntity->layerMask = opacity < 1.0f ? alphaMask : opaqueMask;
+        nodeEntity->layerMask = m_layerManager->layerMask({opacity < 1.0f ? "Alpha" : "Opaque"});
     }
 
     // Every transform is baked into the vertices, so all mesh-bearing nodes hang from the root.
@@ -216,9 +207,8 @@ Lumora::Material* MeshLoader::MakeMaterial(const aiMaterial* material, const std
 {
     const auto& presets = customMaterialFactory();
     const auto preset = presets.find(material->GetName().C_Str());
-    if (preset != presets.end()) {
+    if (preset != presets.end())
         return m_modelRoot->adoptObject(preset->second());
-    }
 
     PhongData data;
     // Ambient light is kept faint whether the model sets it or not.
@@ -233,7 +223,8 @@ Lumora::Material* MeshLoader::MakeMaterial(const aiMaterial* material, const std
     auto* phong = m_modelRoot->createChild<PhongMaterial>(evGain, contrast, data);
 
     aiString texturePath;
-    if (textureCount > 0 && material->GetTexture(aiTextureType_DIFFUSE, 0, &texturePath) == aiReturn_SUCCESS) {
+    if (textureCount > 0 &&
+        material->GetTexture(aiTextureType_DIFFUSE, 0, &texturePath) == aiReturn_SUCCESS) {
         const std::string key = texturePath.C_Str();
         Lumora::Texture2D*& texture = m_textures[key];
         if (!texture) {
@@ -282,20 +273,20 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
     for (unsigned int v = 0; v < mesh->mNumVertices; ++v) {
         const aiVector3D& p = mesh->mVertices[v];
         const glm::vec3 position(transform * glm::vec4(p.x, p.y, p.z, 1.0f));
-        write(out, &position, PositionSize);
+        std::memcpy(out, &position, PositionSize);
         out += PositionSize;
         if (hasNormals) {
             const aiVector3D& n = mesh->mNormals[v];
             const glm::vec3 normal = normalMatrix * glm::vec3(n.x, n.y, n.z);
-            write(out, &normal, NormalSize);
+            std::memcpy(out, &normal, NormalSize);
             out += NormalSize;
         }
         if (hasTexCoords) {
-            write(out, &mesh->mTextureCoords[0][v], TexCoordSize);
+            std::memcpy(out, &mesh->mTextureCoords[0][v], TexCoordSize);
             out += TexCoordSize;
         }
         if (hasColors) {
-            write(out, &mesh->mColors[0][v], ColorSize);
+            std::memcpy(out, &mesh->mColors[0][v], ColorSize);
             out += ColorSize;
         }
     }
@@ -303,15 +294,22 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
             m_stopwatch.elapsedMilliseconds());
     m_stopwatch.restart();
 
-    // Three slots per face; a point or line face leaves its unused slots 0 at the end.
+    // Three slots per face. A point or line face repeats its last index: a triangle without area
+    // draws nothing and keeps the faces after it on their own slots.
     const size_t indexCount = size_t(3) * mesh->mNumFaces;
     OxUtils::ByteArray indexBytes(indexCount * sizeof(uint32_t));
     uint8_t* next = indexBytes.data();
     for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
         const aiFace& face = mesh->mFaces[f];
-        const size_t size = face.mNumIndices * sizeof(uint32_t);
-        write(next, face.mIndices, size);
-        next += size;
+        uint32_t slots[3] = {0, 0, 0};
+        for (unsigned int i = 0; i < 3; ++i) {
+            if (i < face.mNumIndices)
+                slots[i] = face.mIndices[i];
+            else if (i > 0)
+                slots[i] = slots[i - 1];
+        }
+        std::memcpy(next, slots, sizeof(slots));
+        next += sizeof(slots);
     }
     OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Filling index data took {} ms",
             m_stopwatch.elapsedMilliseconds());

@@ -39,7 +39,8 @@ public:
     // Adds the model's drawn vertices to vertexCount. evGain and contrast must outlive the model:
     // its Phong materials follow them. Throws std::runtime_error "Failed to load mesh: ..." when
     // the file cannot be imported; nothing is built then.
-    static std::unique_ptr<Lumora::Entity> load(std::filesystem::path path, Lumora::LayerManager* layerManager,
+    static std::unique_ptr<Lumora::Entity> load(std::filesystem::path path,
+                                                Lumora::LayerManager* layerManager,
                                                 const OxBindings::Property<float>* evGain,
                                                 const OxBindings::Property<float>* contrast,
                                                 uint64_t& vertexCount);

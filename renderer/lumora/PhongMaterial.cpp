@@ -22,9 +22,9 @@ PhongMaterial::PhongMaterial(const OxBindings::Property<float>* evGain,
     setUBO(3, 0, m_uniformBuffer, 0);
 
     m_evGainConnection = evGain->valueChanged().connect(
-            [this](const float& value) { writeFloat(offsetof(PhongData, evGain), value); });
+        [this](const float& value) { writeFloat(offsetof(PhongData, evGain), value); });
     m_contrastConnection = contrast->valueChanged().connect(
-            [this](const float& value) { writeFloat(offsetof(PhongData, contrast), value); });
+        [this](const float& value) { writeFloat(offsetof(PhongData, contrast), value); });
 }
 
 void PhongMaterial::writeFloat(std::size_t offset, float value)

@@ -34,7 +34,7 @@ struct PhongData
 
 static_assert(sizeof(PhongData) == 64, "PhongData is the shaders' 64-byte block");
 static_assert(offsetof(PhongData, hasTexture) == 52 && offsetof(PhongData, evGain) == 56 &&
-                      offsetof(PhongData, contrast) == 60,
+                  offsetof(PhongData, contrast) == 60,
               "PhongData must keep the shaders' offsets");
 
 // A material whose uniform block follows the renderer's ev_gain and contrast. It sets no shader

@@ -471,7 +471,11 @@ void VideoDecoder::carryOutSeek()
     const int64_t timestamp =
         av_rescale_q(static_cast<int64_t>(target * 1000000.0), AVRational{1, 1000000}, stream->time_base);
     const int flags = m_currentTime > target ? AVSEEK_FLAG_BACKWARD : 0;
-    const int result = av_seek_frame(m_formatContext, m_videoStreamIndex, timestamp, flags);
+    int result = av_seek_frame(m_formatContext, m_videoStreamIndex, timestamp, flags);
+    // Past the last key picture a forward seek finds nothing and would leave the demuxer at the
+    // end of the file, ending playback: land on the last key picture before the target instead.
+    if (result < 0 && flags == 0)
+        result = av_seek_frame(m_formatContext, m_videoStreamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
     m_logger->warn(">>>>>>>>>>>>>>> SEEKING At {} Res {} Timestamp {}", target, result, timestamp);
     if (result < 0)
         m_logger->error("av_seek_frame error {}: {}", result, errorText(result));

@@ -2,21 +2,4 @@
 #extension GL_EXT_multiview : require
 #extension GL_GOOGLE_include_directive : require
 
-#include "scene.glsl"
-
-layout(location = 0) in vec3 vertexPosition;
-layout(location = 1) in vec3 vertexNormal;
-layout(location = 2) in vec3 vertexTexCoord;
-
-layout(location = 0) out vec3 worldPosition;
-layout(location = 1) out vec3 worldNormal;
-layout(location = 2) out vec2 texCoord;
-
-void main()
-{
-    const vec4 world = entity.model * vec4(vertexPosition, 1.0);
-    worldPosition = world.xyz;
-    worldNormal = transpose(inverse(mat3(entity.model))) * vertexNormal;
-    texCoord = vertexTexCoord.xy;
-    gl_Position = camera.eye[gl_ViewIndex].viewProjectionMatrix * world;
-}
+#include "textured.vert.glsl"

@@ -341,6 +341,16 @@ TEST_F(VideoDecoderTest, SeekForwardLandsOnTheNextKeyPictureAndBackwardOnThePrev
         << "backward: the key picture at or before " << target;
 }
 
+TEST_F(VideoDecoderTest, ForwardSeekPastTheLastKeyPictureLandsOnItAndKeepsPlaying)
+{
+    // The last key picture of the 2-second clip is at 1.92; nothing follows 1.95 to land on.
+    openAndStart("plain.mp4");
+    ASSERT_TRUE(waitUntil([&] { return m_decoder->frameQueue()->size(true) > 0; }));
+    m_decoder->seek(1.95);
+    EXPECT_NEAR(firstPictureAfterSeek(), 1.92, 0.001);
+    EXPECT_TRUE(m_sink->hasPrefix(">>>>>>>>>>>>>>> SEEKING At 1.95 Res 0 "));
+}
+
 TEST_F(VideoDecoderTest, PauseHoldsTheThreadBeforeItsNextRead)
 {
     ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4")), 3);

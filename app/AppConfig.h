@@ -1,0 +1,76 @@
+#pragma once
+
+#include <app/CameraMapping.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <glm/vec4.hpp>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tvk::qt {
+
+// A key mapping as "config.json" names it; the action is one of keyActionNames().
+struct ConfigKeyMapping
+{
+    int key = 0;
+    int modifiers = 0;
+    QString action;
+
+    bool operator==(const ConfigKeyMapping&) const = default;
+};
+
+// What "config.json" sets. The initial values are those of a program without the file; a file
+// that is a JSON object gives other defaults for its missing keys (see parseAppConfig).
+struct AppConfig
+{
+    // False when there was no file or it was not a JSON object: then nothing was read.
+    bool read = false;
+    glm::vec4 backgroundColor{0.3f, 0.3f, 0.3f, 1.0f};
+    // Absolute local path; only set when the file was read.
+    std::optional<QString> rootFolder;
+    QStringList sideBySideSuffixes;
+    QStringList topBottomSuffixes;
+    QStringList stretchSuffixes;
+    float sideBySideThreshold = 3.0f;
+    float topBottomThreshold = 0.5f;
+    double slowSeekOffset = 1.0;
+    double fastSeekOffset = 10.0;
+    bool autoplay = false;
+    std::vector<ConfigKeyMapping> keyMappings;
+    std::vector<CameraMapping> cameraMappings;
+};
+
+// The key actions "config.json" may name, case-sensitive.
+const QStringList& keyActionNames();
+
+// Parses the content of "config.json" (nullopt: no file). Unusable entries are skipped with a
+// warning; every value read is echoed with Qt's warning log.
+AppConfig parseAppConfig(const std::optional<QByteArray>& content);
+
+// The three mappings used when the configuration gives none.
+std::vector<CameraMapping> defaultCameraMappings();
+
+enum class ConfigRewrite
+{
+    Written,
+    NoFile,      // a missing file is not created
+    NotAnObject, // the user's file is left as it is
+    WriteFailed,
+};
+
+// Writes a whole file or reports why not; the default writes atomically (QSaveFile), so a
+// failed write leaves the old file intact.
+using FileWriter = std::function<bool(const QString& path, const QByteArray& data, QString* error)>;
+bool saveFileAtomically(const QString& path, const QByteArray& data, QString* error);
+
+// Sets "root_folder" in the JSON object of the file at `path` and writes it back, indented,
+// its keys in alphabetical order. A failed write is logged as a warning.
+ConfigRewrite rewriteRootFolder(const QString& path, const QString& rootFolder,
+                                const FileWriter& write = saveFileAtomically);
+
+} // namespace tvk::qt

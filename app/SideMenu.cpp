@@ -1,0 +1,65 @@
+#include <app/SideMenu.h>
+
+#include <qml/Brakwell/AppStyle.h>
+#include <qml/Brakwell/CameraController.h>
+#include <qml/Brakwell/CursorController.h>
+#include <qml/Brakwell/MenuPaneController.h>
+#include <qml/Brakwell/MiscController.h>
+#include <qml/Brakwell/SceneController.h>
+#include <qml/Brakwell/SpaceMouseController.h>
+#include <qml/Brakwell/VideoController.h>
+
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWidget>
+#include <QVBoxLayout>
+
+namespace tvk::qt {
+
+namespace {
+
+template <typename T> T* singleton(QQmlEngine* engine, const char* name)
+{
+    return qobject_cast<T*>(engine->singletonInstance<QObject*>(qmlTypeId("Brakwell", 1, 0, name)));
+}
+
+} // namespace
+
+SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
+{
+    qputenv("QT_QUICK_CONTROLS_MATERIAL_VARIANT", "Dense");
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setAlignment(Qt::AlignTop);
+    m_layout->setContentsMargins(5, 5, 5, 5);
+
+    m_engine = new QQmlEngine(this);
+    // Qt 6.4's bare engine lacks the resource import path of compiled-in modules; a first failed
+    // import of Brakwell would poison the module for every later engine of the process.
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_view = new QQuickWidget(m_engine, this);
+    m_view->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/common/qml/side_menu.qml")));
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    m_scene = singleton<SceneController>(m_engine, "Scene");
+    m_camera = singleton<CameraController>(m_engine, "Camera");
+    m_cursor = singleton<CursorController>(m_engine, "Cursor");
+    m_misc = singleton<MiscController>(m_engine, "Misc");
+    m_spaceMouse = singleton<SpaceMouseController>(m_engine, "SpaceMouse");
+    m_video = singleton<VideoController>(m_engine, "Video");
+    m_menuPane = singleton<MenuPaneController>(m_engine, "MenuPane");
+    m_style = singleton<AppStyle>(m_engine, "Style");
+
+    applyClearColor();
+    m_layout->addWidget(m_view);
+}
+
+void SideMenu::applyClearColor()
+{
+    if (m_style)
+        m_view->setClearColor(m_style->palette().color(QPalette::Window));
+}
+
+} // namespace tvk::qt

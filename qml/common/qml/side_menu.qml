@@ -1,0 +1,6 @@
+import QtQuick
+import Brakwell
+
+// The side menu's root page.
+Item {
+}

@@ -1,0 +1,402 @@
+#include "ShellTestApplication.h"
+
+#include <app/MainWindow.h>
+#include <app/RendererInitializer.h>
+#include <app/SideMenu.h>
+#include <app/WindowEventWatcher.h>
+#include <renderer/lumora/NotificationCallback.h>
+
+#include <qml/Brakwell/AppStyle.h>
+#include <qml/Brakwell/CameraController.h>
+#include <qml/Brakwell/CursorController.h>
+#include <qml/Brakwell/MenuPaneController.h>
+#include <qml/Brakwell/MiscController.h>
+#include <qml/Brakwell/SceneController.h>
+#include <qml/Brakwell/SpaceMouseController.h>
+#include <qml/Brakwell/VideoController.h>
+
+#include <OxFoundation/CoreApplication.h>
+#include <OxFoundation/Event.h>
+#include <OxFoundation/Object.h>
+
+#include <QCursor>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string_view>
+
+Q_IMPORT_QML_PLUGIN(BrakwellPlugin)
+
+namespace {
+
+using shelltest::processUntil;
+using tvk::qt::MainWindow;
+
+// Records what the initializer asks of its renderer.
+struct FakeWindow
+{
+};
+
+struct RendererLog
+{
+    bool constructed = false;
+    bool destroyed = false;
+    bool aspectsCreated = false;
+    glm::vec4 backgroundColor{-1.0f};
+    int viewUpdates = 0;
+    int projectionUpdates = 0;
+};
+
+RendererLog rendererLog;
+
+class FakeRenderer
+{
+public:
+    FakeRenderer(FakeWindow*, tvk::StereoCamera*, tvk::lumora::NotificationCallback notify)
+    {
+        EXPECT_TRUE(notify);
+        rendererLog.constructed = true;
+    }
+    ~FakeRenderer() { rendererLog.destroyed = true; }
+    void createAspects(std::shared_ptr<tvk::ModelNavParameters> navParameters, glm::vec4 backgroundColor)
+    {
+        EXPECT_TRUE(navParameters);
+        rendererLog.aspectsCreated = true;
+        rendererLog.backgroundColor = backgroundColor;
+    }
+    void updateCameraView() { ++rendererLog.viewUpdates; }
+    void updateCameraProjection() { ++rendererLog.projectionUpdates; }
+};
+
+using Initializer = tvk::qt::RendererInitializer<FakeWindow, FakeRenderer>;
+
+// A main window with the side menu and a plain window in place of the Vulkan one, in a working
+// folder of its own (where "config.json" is looked for).
+class WindowShell : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!shelltest::hasDisplay())
+            GTEST_SKIP() << "no X display to open a window on";
+        shelltest::application();
+        rendererLog = {};
+        m_previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(m_workDir.path()));
+        m_mainWindow = std::make_unique<MainWindow>("Vistrel Presenter - test", QSize(800, 500));
+        m_renderWindow = new QWindow();
+        m_mainWindow->setRenderWindow(m_renderWindow);
+    }
+
+    void TearDown() override
+    {
+        m_watcher.reset();
+        m_initializer.reset();
+        m_mainWindow.reset();
+        QDir::setCurrent(m_previousDir);
+    }
+
+    void writeConfig(const QByteArray& content)
+    {
+        QFile file("config.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    void show()
+    {
+        m_mainWindow->show();
+        ASSERT_TRUE(processUntil(
+            [this] { return m_mainWindow->windowHandle() && m_mainWindow->windowHandle()->isExposed(); }));
+    }
+
+    // The application-wide filter, as the initializer installs it; a destroyed filter is dropped.
+    tvk::qt::WindowEventWatcher& watch()
+    {
+        m_watcher = std::make_unique<tvk::qt::WindowEventWatcher>(m_mainWindow.get());
+        qApp->installEventFilter(m_watcher.get());
+        return *m_watcher;
+    }
+
+    bool sendKey(QObject* receiver, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        return QCoreApplication::sendEvent(receiver, &event);
+    }
+
+    QTemporaryDir m_workDir;
+    QString m_previousDir;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    QWindow* m_renderWindow = nullptr; // owned by the main window's container
+    std::unique_ptr<Initializer> m_initializer;
+    std::unique_ptr<tvk::qt::WindowEventWatcher> m_watcher;
+};
+
+TEST_F(WindowShell, SideMenuHoldsTheEightSingletons)
+{
+    tvk::qt::SideMenu* menu = m_mainWindow->sideMenu();
+    ASSERT_NE(menu, nullptr);
+    const QSet<QObject*> controllers = {menu->sceneController(),      menu->cameraController(),
+                                        menu->cursorController(),     menu->miscController(),
+                                        menu->spaceMouseController(), menu->videoController(),
+                                        menu->menuPaneController(),   menu->appStyle()};
+    EXPECT_EQ(controllers.size(), 8);
+    EXPECT_FALSE(controllers.contains(nullptr));
+    EXPECT_EQ(m_mainWindow->dockWidget()->windowTitle(), "Menu");
+    EXPECT_EQ(m_mainWindow->dockWidget()->features(),
+              QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    EXPECT_EQ(m_mainWindow->dockWidgetArea(m_mainWindow->dockWidget()), Qt::RightDockWidgetArea);
+}
+
+TEST_F(WindowShell, ClearColourIsAppliedAgainWhenTheDockMoves)
+{
+    show();
+    QQuickWidget* view = m_mainWindow->sideMenu()->quickWidget();
+    const QColor windowColour = m_mainWindow->sideMenu()->appStyle()->palette().color(QPalette::Window);
+    EXPECT_EQ(view->quickWindow()->color(), windowColour);
+
+    view->setClearColor(Qt::magenta);
+    m_mainWindow->addDockWidget(Qt::LeftDockWidgetArea, m_mainWindow->dockWidget());
+    EXPECT_TRUE(processUntil([&] { return view->quickWindow()->color() == windowColour; }));
+
+    view->setClearColor(Qt::magenta);
+    m_mainWindow->addDockWidget(Qt::RightDockWidgetArea, m_mainWindow->dockWidget());
+    EXPECT_TRUE(processUntil([&] { return view->quickWindow()->color() == windowColour; }));
+}
+
+TEST_F(WindowShell, CloseIsSwallowedOnceThenTheFilterIsGone)
+{
+    show();
+    tvk::qt::WindowEventWatcher& watcher = watch();
+    int closes = 0;
+    QObject::connect(&watcher, &tvk::qt::WindowEventWatcher::close, [&] {
+        ++closes;
+        EXPECT_TRUE(m_mainWindow->isVisible()) << "the window stays on screen while the renderer goes";
+    });
+
+    EXPECT_FALSE(m_mainWindow->close());
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(m_mainWindow->isVisible());
+
+    EXPECT_TRUE(m_mainWindow->close()) << "a second close is not seen by the watcher";
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(WindowShell, KeysOfTheMainWindowAndTheMenuReachTheHandlerOthersDoNot)
+{
+    show();
+    watch();
+    int presses = 0;
+    m_mainWindow->setKeyMappings(
+        {{Qt::Key_N, 0, [&] { ++presses; }}, {Qt::Key_N, int(Qt::ControlModifier), [&] { presses += 100; }}});
+
+    EXPECT_TRUE(sendKey(m_mainWindow.get(), Qt::Key_N));
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(sendKey(m_mainWindow->sideMenu()->quickWidget(), Qt::Key_N, Qt::ControlModifier));
+    EXPECT_EQ(presses, 101);
+    sendKey(m_mainWindow->sideMenu()->quickWidget(), Qt::Key_N, Qt::ShiftModifier);
+    EXPECT_EQ(presses, 101) << "modifiers must match exactly";
+
+    // The root-folder dialog and message boxes are windows of their own: their typing is theirs.
+    QFileDialog dialog(m_mainWindow.get());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    ASSERT_TRUE(processUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+    sendKey(&dialog, Qt::Key_N);
+    sendKey(dialog.windowHandle(), Qt::Key_N);
+    EXPECT_EQ(presses, 101);
+    dialog.hide();
+
+    m_mainWindow->dockWidget()->setFloating(true);
+    ASSERT_TRUE(processUntil([&] { return m_mainWindow->dockWidget()->windowHandle() != nullptr; }));
+    EXPECT_TRUE(sendKey(m_mainWindow->sideMenu(), Qt::Key_N));
+    EXPECT_EQ(presses, 102);
+}
+
+TEST_F(WindowShell, RenderWindowMouseGoesOutMenuPressesAreRememberedAndTheCursorFollows)
+{
+    show();
+    tvk::qt::WindowEventWatcher& watcher = watch();
+    int mouseEvents = 0;
+    int scrollEvents = 0;
+    QObject::connect(&watcher, &tvk::qt::WindowEventWatcher::mouseEvent,
+                     [&](QMouseEvent*) { ++mouseEvents; });
+    QObject::connect(&watcher, &tvk::qt::WindowEventWatcher::scrollEvent,
+                     [&](QWheelEvent*) { ++scrollEvents; });
+    SceneController* scene = m_mainWindow->sideMenu()->sceneController();
+    CursorController* cursor = m_mainWindow->sideMenu()->cursorController();
+    QQuickWidget* menuView = m_mainWindow->sideMenu()->quickWidget();
+    const auto mouse = [](QEvent::Type type, QPointF global, Qt::MouseButtons buttons = Qt::NoButton) {
+        return QMouseEvent(type, QPointF(1, 1), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    };
+
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, {123.7, 45.2}, Qt::LeftButton);
+    QCoreApplication::sendEvent(m_renderWindow, &press);
+    QMouseEvent move = mouse(QEvent::MouseMove, {130, 50}, Qt::LeftButton);
+    QCoreApplication::sendEvent(m_renderWindow, &move);
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease, {130, 50});
+    QCoreApplication::sendEvent(m_renderWindow, &release);
+    QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_renderWindow, &wheel);
+    EXPECT_EQ(mouseEvents, 3);
+    EXPECT_EQ(scrollEvents, 1);
+
+    // Over a model with only the 3D cursor shown, the system cursor goes over the render view.
+    cursor->setDisplayMode(CursorController::CursorDisplayMode::ThreeDimensionalOnly);
+    scene->setIsModel(true);
+    QCoreApplication::sendEvent(m_renderWindow, &move);
+    EXPECT_EQ(m_mainWindow->cursor().shape(), Qt::BlankCursor);
+    QMouseEvent menuMove = mouse(QEvent::MouseMove, {700, 50});
+    QCoreApplication::sendEvent(menuView, &menuMove);
+    EXPECT_EQ(m_mainWindow->cursor().shape(), Qt::ArrowCursor);
+    scene->setIsModel(false);
+    QCoreApplication::sendEvent(m_renderWindow, &move);
+    EXPECT_EQ(m_mainWindow->cursor().shape(), Qt::ArrowCursor) << "a picture keeps the system cursor";
+
+    // A press on the menu is remembered for the sliders' fine adjustment.
+    QMouseEvent menuPress = mouse(QEvent::MouseButtonPress, {712, 40}, Qt::LeftButton);
+    QCoreApplication::sendEvent(menuView, &menuPress);
+    EXPECT_TRUE(m_mainWindow->mousePressed());
+    EXPECT_EQ(m_mainWindow->pressPosition(), QPoint(712, 40));
+    EXPECT_EQ(scene->mousePressedX(), 712.0f);
+    // While a menu drag locks the pointer, it is put back where the drag started.
+    scene->setLockMouseInPlace(true);
+    QCursor::setPos(900, 300);
+    QMouseEvent menuDrag = mouse(QEvent::MouseMove, {900, 300}, Qt::LeftButton);
+    QCoreApplication::sendEvent(menuView, &menuDrag);
+    EXPECT_TRUE(processUntil([] { return QCursor::pos() == QPoint(712, 40); }));
+    scene->setLockMouseInPlace(false);
+    QMouseEvent menuRelease = mouse(QEvent::MouseButtonRelease, {712, 40});
+    QCoreApplication::sendEvent(menuView, &menuRelease);
+    EXPECT_FALSE(m_mainWindow->mousePressed());
+    EXPECT_EQ(mouseEvents, 5) << "the menu's mouse does not go to the render view";
+}
+
+TEST_F(WindowShell, UpdateEventsPumpTheFoundationLoop)
+{
+    struct Receiver : OxFoundation::Object
+    {
+        void event(OxFoundation::EventReceiver* target, OxFoundation::Event* event) override
+        {
+            if (event->type == OxFoundation::Event::UserType)
+                ++received;
+            OxFoundation::Object::event(target, event);
+        }
+        int received = 0;
+    } receiver;
+    OxFoundation::CoreApplication* foundation = OxFoundation::CoreApplication::instance();
+    ASSERT_EQ(foundation, &shelltest::application().guiApplication());
+    foundation->postEvent(&receiver, std::make_unique<OxFoundation::Event>(OxFoundation::Event::UserType));
+    EXPECT_EQ(receiver.received, 0);
+    EXPECT_TRUE(processUntil([&] { return receiver.received == 1; }));
+}
+
+TEST_F(WindowShell, InitializerWithoutConfigKeepsTheProgramDefaults)
+{
+    m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
+    EXPECT_TRUE(rendererLog.aspectsCreated);
+    EXPECT_EQ(rendererLog.backgroundColor, glm::vec4(0.3f, 0.3f, 0.3f, 1.0f));
+    EXPECT_EQ(m_initializer->config().slowSeekOffset, 1.0);
+    EXPECT_EQ(m_initializer->config().cameraMappings, tvk::qt::defaultCameraMappings());
+}
+
+TEST_F(WindowShell, InitializerReadsTheConfigFile)
+{
+    writeConfig(R"({"background_color": "#ff0000", "root_folder": "/srv/media",
+                    "camera_controls_mapping": [{"button": "RightButton", "action": "translation"}],
+                    "key_mappings": [{"key": "Key_F9", "action": "switch_eyes"}]})");
+    m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
+    EXPECT_EQ(rendererLog.backgroundColor, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(m_mainWindow->sideMenu()->sceneController()->rootFolder(), QUrl::fromLocalFile("/srv/media"));
+    const std::vector<tvk::qt::CameraMapping> onlyConfigured = {
+        {{Qt::RightButton}, 0, tvk::qt::CameraAction::translation}};
+    EXPECT_EQ(m_initializer->config().cameraMappings, onlyConfigured);
+    ASSERT_EQ(m_initializer->config().keyMappings.size(), 1u);
+    EXPECT_EQ(m_initializer->config().keyMappings[0].key, Qt::Key_F9);
+}
+
+TEST_F(WindowShell, AspectRatioFollowsTheRenderWindowButIgnoresZeroSizes)
+{
+    m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
+    m_renderWindow->resize(400, 200);
+    EXPECT_FLOAT_EQ(m_initializer->camera().aspectRatio.get(), 2.0f);
+    const int projectionUpdates = rendererLog.projectionUpdates;
+    m_renderWindow->resize(400, 0);
+    EXPECT_FLOAT_EQ(m_initializer->camera().aspectRatio.get(), 2.0f);
+    m_renderWindow->resize(0, 0);
+    EXPECT_FLOAT_EQ(m_initializer->camera().aspectRatio.get(), 2.0f);
+    m_renderWindow->resize(300, 300);
+    EXPECT_FLOAT_EQ(m_initializer->camera().aspectRatio.get(), 1.0f);
+    EXPECT_GT(rendererLog.projectionUpdates, projectionUpdates) << "the renderer hears of the projection";
+}
+
+TEST_F(WindowShell, ClosingTheMainWindowDeletesTheRendererAndKeepsTheWindow)
+{
+    show();
+    m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
+    EXPECT_FALSE(m_mainWindow->close());
+    EXPECT_TRUE(rendererLog.destroyed);
+    EXPECT_EQ(m_initializer->renderer(), nullptr);
+    EXPECT_TRUE(m_mainWindow->isVisible());
+}
+
+TEST_F(WindowShell, RootFolderDialogSetsTheFolderAndRewritesAnExistingConfig)
+{
+    writeConfig(R"({"background_color": "#000000", "root_folder": "/old"})");
+    m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
+    QTemporaryDir media;
+    Q_EMIT m_mainWindow->sideMenu()->sceneController()->OpenLoadModelDialog();
+    QFileDialog* dialog = m_initializer->rootFolderDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Select Root Folder");
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->setDirectory(media.path());
+    static_cast<QDialog*>(dialog)->accept();
+
+    EXPECT_EQ(m_mainWindow->sideMenu()->sceneController()->rootFolder(), QUrl::fromLocalFile(media.path()));
+    EXPECT_EQ(QSettings().value("lastDirName").toString(), media.path());
+    EXPECT_FALSE(QSettings().value("lastFileDialogState").toByteArray().isEmpty());
+    QFile file("config.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(json.value("root_folder").toString(), media.path());
+    EXPECT_EQ(json.value("background_color").toString(), "#000000");
+
+    // The next dialog opens where the last one was left.
+    Q_EMIT m_mainWindow->sideMenu()->sceneController()->OpenLoadModelDialog();
+    ASSERT_TRUE(processUntil([&] { return m_initializer->rootFolderDialog() != dialog; }) ||
+                m_initializer->rootFolderDialog() != nullptr);
+    EXPECT_EQ(m_initializer->rootFolderDialog()->directory().absolutePath(), media.path());
+}
+
+TEST_F(WindowShell, RootFolderDialogCreatesNoConfig)
+{
+    m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
+    QTemporaryDir media;
+    Q_EMIT m_mainWindow->sideMenu()->sceneController()->OpenLoadModelDialog();
+    ASSERT_NE(m_initializer->rootFolderDialog(), nullptr);
+    m_initializer->rootFolderDialog()->setDirectory(media.path());
+    static_cast<QDialog*>(m_initializer->rootFolderDialog())->accept();
+    EXPECT_EQ(m_mainWindow->sideMenu()->sceneController()->rootFolder(), QUrl::fromLocalFile(media.path()));
+    EXPECT_FALSE(QFile::exists("config.json"));
+}
+
+} // namespace
