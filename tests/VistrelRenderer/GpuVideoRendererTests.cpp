@@ -57,18 +57,7 @@ protected:
         target->create(targetWidth, targetHeight, 1.0f, 2,
                        uint32_t(Lumora::RenderTargetUsageFlags::TransferSource));
 
-        TextureOptions depthOptions;
-        depthOptions.label = "test depth";
-        depthOptions.format = target->depthFormat();
-        depthOptions.extent = {targetWidth, targetHeight, 1};
-        depthOptions.arrayLayers = 2;
-        depthOptions.usage = Flags(TextureUsageFlagBits::DepthStencilAttachmentBit);
-        depthOptions.memoryUsage = MemoryUsage::GpuOnly;
-        depth = device().createTexture(depthOptions);
-        TextureViewOptions viewOptions;
-        viewOptions.viewType = ViewType::ViewType2DArray;
-        depthView = depth.createView(viewOptions);
-
+        makeDepth(SampleCountFlagBits::Samples1Bit);
         renderer = std::make_unique<VideoRenderer>();
         renderer->initialize(&device(), target.get(), 1);
     }
@@ -76,17 +65,39 @@ protected:
     void TearDown() override
     {
         renderer.reset();
+        multisampled = {};
         depthView = {};
         depth = {};
         target.reset();
         deleter.reset();
     }
 
-    // One frame; the target is left ready to be copied from.
+    void makeDepth(SampleCountFlagBits samples)
+    {
+        TextureOptions depthOptions;
+        depthOptions.label = "test depth";
+        depthOptions.format = target->depthFormat();
+        depthOptions.extent = {targetWidth, targetHeight, 1};
+        depthOptions.arrayLayers = 2;
+        depthOptions.samples = samples;
+        depthOptions.usage = Flags(TextureUsageFlagBits::DepthStencilAttachmentBit);
+        depthOptions.memoryUsage = MemoryUsage::GpuOnly;
+        depthView = {};
+        depth = device().createTexture(depthOptions);
+        TextureViewOptions viewOptions;
+        viewOptions.viewType = ViewType::ViewType2DArray;
+        depthView = depth.createView(viewOptions);
+    }
+
+    // One frame; the target is left ready to be copied from. With a multisampled colour texture
+    // the pass draws into it and resolves into the target.
     void renderFrame(bool flipEyes = false)
     {
-        const auto videoDone = renderer->render(frame++ % 2, targetWidth, targetHeight, {}, target->view(0), {},
-                                                depthView.handle(), flipEyes);
+        const bool resolve = multisampled.texture.isValid();
+        const auto videoDone =
+            renderer->render(frame++ % 2, targetWidth, targetHeight, {},
+                             resolve ? multisampled.view.handle() : target->view(0),
+                             resolve ? target->view(0) : Handle<TextureView_t>{}, depthView.handle(), flipEyes);
         CommandRecorder recorder = device().createCommandRecorder();
         TextureMemoryBarrierOptions toTransfer;
         toTransfer.srcStages = Flags64(PipelineStageFlagBit::ColorAttachmentOutputBit);
@@ -138,6 +149,7 @@ protected:
     RuntimeFolder runtimeFolder;
     std::unique_ptr<OxGpuUtils::ResourceDeleter> deleter;
     std::unique_ptr<Lumora::OffscreenRenderTarget> target;
+    OxGpuTest::ColorTarget multisampled;
     Texture depth;
     TextureView depthView;
     std::unique_ptr<VideoRenderer> renderer;
@@ -180,6 +192,44 @@ TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
         ASSERT_FALSE(aspects.empty());
         EXPECT_FLOAT_EQ(aspects.front(), c.sideBySide ? 2.0f : 1.0f);
     }
+}
+
+TEST_F(GpuVideoRenderer, AMultisampledPassResolvesBothEyes)
+{
+    multisampled =
+        OxGpuTest::makeColorTarget(device(), targetWidth, targetHeight, 2, SampleCountFlagBits::Samples4Bit);
+    makeDepth(SampleCountFlagBits::Samples4Bit);
+    renderer = std::make_unique<VideoRenderer>();
+    renderer->initialize(&device(), target.get(), 4);
+    renderer->sideBySide = true;
+    renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    const Eyes eyes = readEyes();
+    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, red, "left");
+    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, blue, "right");
+    expectPixel(eyes.left, 4, targetHeight / 2, black, "left-border");
+}
+
+TEST_F(GpuVideoRenderer, TheFirstPictureAfterASeekIsShownAtOnceEvenWhilePaused)
+{
+    // A clock that stands still: after the first picture nothing else falls due by itself.
+    renderer = std::make_unique<VideoRenderer>([] { return 0.0; });
+    renderer->initialize(&device(), target.get(), 1);
+    renderer->path = VistrelTestMedia::path("plain.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    renderFrame();
+    EXPECT_FALSE(renderer->pictureUploaded());
+
+    // 1.5 s ahead: due in 1.5 s by the clock, shown at once as a seek target.
+    renderer->paused = true;
+    renderer->seekPending = true;
+    renderer->decoder->seek(1.5);
+    renderFrame();
+    EXPECT_TRUE(renderer->pictureUploaded());
+    EXPECT_FALSE(renderer->seekPending);
+    // The clock now stands at the seek picture: the next one is not due yet.
+    renderFrame();
+    EXPECT_FALSE(renderer->pictureUploaded());
 }
 
 TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
