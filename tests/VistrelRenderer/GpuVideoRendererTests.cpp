@@ -10,7 +10,10 @@
 
 #include <tests/OxGpu/DrawingTestSupport.h>
 #include <tests/OxGpu/support/GpuTest.h>
+#include <tests/OxGpu/support/LogCapture.h>
 #include <tests/media/TestMedia.h>
+
+#include <spdlog/spdlog.h>
 
 #include <gtest/gtest.h>
 
@@ -261,8 +264,11 @@ TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
 
 TEST_F(GpuVideoRenderer, AFileThatCannotBeOpenedOnlyClears)
 {
+    OxGpuTest::LogCapture log(spdlog::get("video_renderer"));
     renderer->path = std::filesystem::path(OX_RUNTIME_DIR) / "no-such-video.mp4";
     EXPECT_FALSE(renderer->isDecoding.get());
+    EXPECT_TRUE(log.contains("Unable to open video file"));
+    EXPECT_EQ(renderer->currentTimestamp(), 0.0);
     for (int i = 0; i < 3; ++i)
         renderFrame();
     const Eyes eyes = readEyes();

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 using tvk::lumora::VideoRenderer;
 
 namespace {
@@ -27,16 +25,6 @@ TEST(VideoRenderer, PausesAreLoggedWithTheirLength)
     renderer.paused = false;
     EXPECT_TRUE(log.contains(">>>>>>>>>>>>>>>>>>>> PAUSE DURATION: 2000 ms"));
     EXPECT_TRUE(log.contains(">>>>>>>>>>>>>>>>>>>> PAUSE DURATION: 500 ms"));
-}
-
-TEST(VideoRenderer, AFileThatCannotBeOpenedLeavesDecodingOff)
-{
-    VideoRenderer renderer;
-    OxGpuTest::LogCapture log(spdlog::get("video_renderer"));
-    renderer.path = std::filesystem::path("/nonexistent/clip.mp4");
-    EXPECT_FALSE(renderer.isDecoding.get());
-    EXPECT_TRUE(log.contains("Unable to open video file"));
-    EXPECT_EQ(renderer.currentTimestamp(), 0.0);
 }
 
 } // namespace
