@@ -4,9 +4,10 @@
 //   pictures that never reached the screen;
 // - BM_RendererThroughput renders as fast as pictures arrive, each render advancing the
 //   presentation clock by one picture, so every picture is uploaded and drawn;
-// - BM_DecodeAlone drains the decoder's queue as fast as it fills (decode only), and
-//   BM_DecodeToRgba does the same with the RGBA conversion the renderer asks for where the device
+// - BM_DecodeAlone/0 drains the decoder's queue as fast as it fills (decode only), and
+//   BM_DecodeAlone/1 does the same with the RGBA conversion the renderer asks for where the device
 //   cannot sample YCbCr.
+#include <bench/VideoDecoder/DrainDecoder.h>
 #include <renderer/lumora/FrameQueue.h>
 #include <renderer/lumora/VideoDecoder.h>
 #include <renderer/lumora/VideoRenderer.h>
@@ -146,34 +147,9 @@ bool playing(const tvk::lumora::VideoRenderer& renderer)
     return renderer.isDecoderRunning() || renderer.decoder->frameQueue()->size(true) > 0;
 }
 
-int64_t decodeAlone(AVPixelFormat outputFormat)
-{
-    tvk::lumora::VideoDecoder decoder;
-    decoder.path.set(clip().c_str());
-    if (!decoder.open() || !decoder.selectCodecs() || !decoder.canDecode())
-        throw std::runtime_error("the decoder cannot set up the clip");
-    decoder.setOutputFormat(outputFormat);
-    decoder.start();
-    tvk::lumora::FrameQueue& queue = *decoder.frameQueue();
-    int64_t pictures = 0;
-    for (;;) {
-        const bool running = decoder.isRunning();
-        {
-            std::lock_guard lock(queue.mutex());
-            while (auto entry = queue.pop()) {
-                benchmark::DoNotOptimize(entry->frame->data[0][0]);
-                ++pictures;
-            }
-        }
-        if (!running && queue.size(true) == 0)
-            return pictures;
-        std::this_thread::yield();
-    }
-}
-
 int64_t picturesInClip()
 {
-    static const int64_t count = decodeAlone(AV_PIX_FMT_NONE);
+    static const int64_t count = drainDecoder(clip());
     return count;
 }
 
@@ -226,21 +202,14 @@ void BM_RendererThroughput(benchmark::State& state)
     state.SetItemsProcessed(shown);
 }
 
+// Argument 0: the pictures as decoded; 1: converted to RGBA.
 void BM_DecodeAlone(benchmark::State& state)
 {
     clip();
+    const AVPixelFormat format = state.range(0) ? AV_PIX_FMT_RGBA : AV_PIX_FMT_NONE;
     int64_t pictures = 0;
     for (auto _ : state)
-        pictures += decodeAlone(AV_PIX_FMT_NONE);
-    state.SetItemsProcessed(pictures);
-}
-
-void BM_DecodeToRgba(benchmark::State& state)
-{
-    clip();
-    int64_t pictures = 0;
-    for (auto _ : state)
-        pictures += decodeAlone(AV_PIX_FMT_RGBA);
+        pictures += drainDecoder(clip(), format);
     state.SetItemsProcessed(pictures);
 }
 
@@ -248,5 +217,4 @@ void BM_DecodeToRgba(benchmark::State& state)
 
 BENCHMARK(BM_PlaybackAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RendererThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeToRgba)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
