@@ -366,6 +366,11 @@ void VideoRenderer::releaseFrameResources()
 
 void VideoRenderer::createFrameResources(const FrameShape& shape)
 {
+    // Read first: a missing file throws before anything is made, so the next picture tries again
+    // instead of drawing with half the objects.
+    const std::vector<uint32_t> vertexCode = readShaderFile("lumora/shaders/video_quad.vert.spv");
+    const std::vector<uint32_t> fragmentCode = readShaderFile("lumora/shaders/video_quad.frag.spv");
+
     m_frameShape = shape;
     aspectRatio.emit(static_cast<float>(shape.width) / static_cast<float>(shape.height));
     const bool ycbcr = shape.path != VideoUploadPath::Rgba;
@@ -400,10 +405,8 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     m_sampler = m_device->createSampler(samplerOptions);
     m_imageTransitioned = false;
 
-    const OxGpu::ShaderModule vertexShader =
-        m_device->createShaderModule(readShaderFile("lumora/shaders/video_quad.vert.spv"));
-    const OxGpu::ShaderModule fragmentShader =
-        m_device->createShaderModule(readShaderFile("lumora/shaders/video_quad.frag.spv"));
+    const OxGpu::ShaderModule vertexShader = m_device->createShaderModule(vertexCode);
+    const OxGpu::ShaderModule fragmentShader = m_device->createShaderModule(fragmentCode);
 
     OxGpu::ResourceBindingLayout binding;
     binding.resourceType = OxGpu::ResourceBindingType::CombinedImageSampler;

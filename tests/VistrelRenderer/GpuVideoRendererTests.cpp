@@ -262,6 +262,30 @@ TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
     EXPECT_EQ(aspects, (std::vector<float>{128.0f / 72.0f, 2.0f}));
 }
 
+TEST_F(GpuVideoRenderer, WithoutItsShadersTheFirstPictureThrowsEachTime)
+{
+    // Neither the working directory nor the test program's folder holds "lumora/shaders/".
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    OxGpuTest::LogCapture log;
+    renderer->path = VistrelTestMedia::path("red.mp4");
+    int failures = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (failures < 2 && std::chrono::steady_clock::now() < deadline) {
+        try {
+            renderFrame();
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Failed to open file");
+            ++failures;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(failures, 2);
+    EXPECT_TRUE(log.contains("Failed to open file lumora/shaders/video_quad.vert.spv"));
+    EXPECT_FALSE(renderer->pictureUploaded());
+}
+
 TEST_F(GpuVideoRenderer, AFileThatCannotBeOpenedOnlyClears)
 {
     OxGpuTest::LogCapture log(spdlog::get("video_renderer"));
