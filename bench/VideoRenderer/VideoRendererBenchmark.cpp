@@ -117,7 +117,8 @@ public:
         const uint32_t slot = uint32_t(frame % 2);
         m_fences[slot].wait();
         m_fences[slot].reset();
-        const auto done = renderer.render(slot, width, height, {}, target->view(0), {}, depthView.handle(), false);
+        const auto done =
+            renderer.render(slot, width, height, {}, target->view(0), {}, depthView.handle(), false);
         OxGpu::Queue queue = device.queues().front();
         queue.submit({{}, {done}, {}, m_fences[slot].handle()});
         return renderer.pictureUploaded();

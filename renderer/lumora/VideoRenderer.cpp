@@ -70,7 +70,8 @@ OxGpu::TextureMemoryBarrierOptions textureBarrier(OxGpu::Handle<OxGpu::Texture_t
 // A copy region of one plane. Rows of decoded pictures are padded: the row length is the plane's
 // line size in texels of that plane.
 OxGpu::BufferTextureCopyRegion planeRegion(uint64_t offset, int lineSize, uint32_t bytesPerTexel,
-                                           OxGpu::TextureAspectFlagBits aspect, uint32_t width, uint32_t height)
+                                           OxGpu::TextureAspectFlagBits aspect, uint32_t width,
+                                           uint32_t height)
 {
     OxGpu::BufferTextureCopyRegion region;
     region.bufferOffset = offset;
@@ -87,7 +88,7 @@ bool VideoRenderer::FrameShape::operator==(const FrameShape& other) const
     const auto& a = conversion;
     const auto& b = other.conversion;
     return width == other.width && height == other.height && path == other.path && a.format == b.format &&
-        a.model == b.model && a.range == b.range;
+           a.model == b.model && a.range == b.range;
 }
 
 VideoRenderer::VideoRenderer(TimeSource timeSource)
@@ -133,7 +134,8 @@ double VideoRenderer::elapsedMs() const
     return static_cast<double>(m_clock.elapsedNanoseconds()) / 1e6;
 }
 
-void VideoRenderer::initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget, uint32_t sampleCount)
+void VideoRenderer::initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget,
+                               uint32_t sampleCount)
 {
     m_device = device;
     m_queue = device->queues().front();
@@ -231,8 +233,8 @@ bool VideoRenderer::isDecoderRunning() const
     return decoder && decoder->isRunning();
 }
 
-OxGpu::Handle<OxGpu::GpuSemaphore_t> VideoRenderer::render(uint32_t frameIndex, uint32_t width, uint32_t height,
-                                                           const SemaphoreList& waits,
+OxGpu::Handle<OxGpu::GpuSemaphore_t> VideoRenderer::render(uint32_t frameIndex, uint32_t width,
+                                                           uint32_t height, const SemaphoreList& waits,
                                                            OxGpu::Handle<OxGpu::TextureView_t> colorView,
                                                            OxGpu::Handle<OxGpu::TextureView_t> resolveView,
                                                            OxGpu::Handle<OxGpu::TextureView_t> depthView,
@@ -271,7 +273,8 @@ void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)
                         static_cast<const void*>(picture.data[0]), static_cast<const void*>(picture.data[1]),
                         static_cast<const void*>(picture.data[2]), static_cast<const void*>(picture.data[3]));
         m_logger->debug("BufferSize[0]: {}, BufferSize[1]: {}, BufferSize[2]: {}, BufferSize[3]: {}",
-                        entry->planeSizes[0], entry->planeSizes[1], entry->planeSizes[2], entry->planeSizes[3]);
+                        entry->planeSizes[0], entry->planeSizes[1], entry->planeSizes[2],
+                        entry->planeSizes[3]);
         m_presentation.referenceFirstPicture(ptsMs, now);
     }
 
@@ -380,7 +383,8 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     textureOptions.label = "VideoTexture";
     textureOptions.format = format;
     textureOptions.extent = {shape.width, shape.height, 1};
-    textureOptions.usage = Flags(OxGpu::TextureUsageFlagBits::TransferDstBit | OxGpu::TextureUsageFlagBits::SampledBit);
+    textureOptions.usage =
+        Flags(OxGpu::TextureUsageFlagBits::TransferDstBit | OxGpu::TextureUsageFlagBits::SampledBit);
     textureOptions.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
     // Mutable format lets the planes be viewed on their own; the RGBA texture needs none.
     textureOptions.createFlags = ycbcr ? 8 : 0;
@@ -414,15 +418,17 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     binding.immutableSamplers = {m_sampler.handle()};
     m_bindGroupLayout = m_device->createBindGroupLayout({"VideoBindGroupLayout", {binding}});
 
-    m_pushConstantRange = {0, sizeof(PicturePlacement),
-                           Flags(OxGpu::ShaderStageFlagBits::VertexBit | OxGpu::ShaderStageFlagBits::FragmentBit)};
-    m_pipelineLayout =
-        m_device->createPipelineLayout({"VideoPipelineLayout", {m_bindGroupLayout.handle()}, {m_pushConstantRange}});
+    m_pushConstantRange = {
+        0, sizeof(PicturePlacement),
+        Flags(OxGpu::ShaderStageFlagBits::VertexBit | OxGpu::ShaderStageFlagBits::FragmentBit)};
+    m_pipelineLayout = m_device->createPipelineLayout(
+        {"VideoPipelineLayout", {m_bindGroupLayout.handle()}, {m_pushConstantRange}});
 
     OxGpu::GraphicsPipelineOptions pipelineOptions;
     pipelineOptions.label = "VideoPipeline";
-    pipelineOptions.shaderStages = {{vertexShader.handle(), OxGpu::ShaderStageFlagBits::VertexBit, "main", {}},
-                                    {fragmentShader.handle(), OxGpu::ShaderStageFlagBits::FragmentBit, "main", {}}};
+    pipelineOptions.shaderStages = {
+        {vertexShader.handle(), OxGpu::ShaderStageFlagBits::VertexBit, "main", {}},
+        {fragmentShader.handle(), OxGpu::ShaderStageFlagBits::FragmentBit, "main", {}}};
     pipelineOptions.layout = m_pipelineLayout.handle();
     pipelineOptions.vertex.buffers = {{0, 5 * sizeof(float), OxGpu::VertexRate::Vertex}};
     pipelineOptions.vertex.attributes = {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
@@ -445,8 +451,8 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     m_bindGroup = m_device->createBindGroup(bindGroupOptions);
 }
 
-void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture, const std::array<std::size_t, 4>& planeSizes,
-                                const SemaphoreList& waits)
+void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
+                                const std::array<std::size_t, 4>& planeSizes, const SemaphoreList& waits)
 {
     if (!m_texture.isValid())
         return;
@@ -458,8 +464,8 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture, const std
                                                        : OxGpu::PipelineStageFlagBit::TopOfPipeBit);
     toTransfer.dstStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
     toTransfer.dstMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
-    toTransfer.oldLayout = m_imageTransitioned ? OxGpu::TextureLayout::ShaderReadOnlyOptimal
-                                               : OxGpu::TextureLayout::Undefined;
+    toTransfer.oldLayout =
+        m_imageTransitioned ? OxGpu::TextureLayout::ShaderReadOnlyOptimal : OxGpu::TextureLayout::Undefined;
     toTransfer.newLayout = OxGpu::TextureLayout::TransferDstOptimal;
     recorder.textureMemoryBarrier(toTransfer);
 
@@ -468,19 +474,22 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture, const std
     std::vector<OxGpu::BufferTextureCopyRegion> regions;
     switch (m_frameShape.path) {
     case VideoUploadPath::Rgba:
-        regions = {planeRegion(0, picture.linesize[0], 4, OxGpu::TextureAspectFlagBits::ColorBit, width, height)};
+        regions = {
+            planeRegion(0, picture.linesize[0], 4, OxGpu::TextureAspectFlagBits::ColorBit, width, height)};
         break;
     case VideoUploadPath::TwoPlane420:
-        regions = {planeRegion(0, picture.linesize[0], 1, OxGpu::TextureAspectFlagBits::Plane0Bit, width, height),
-                   planeRegion(planeSizes[0], picture.linesize[1], 2, OxGpu::TextureAspectFlagBits::Plane1Bit,
-                               width / 2, height / 2)};
+        regions = {
+            planeRegion(0, picture.linesize[0], 1, OxGpu::TextureAspectFlagBits::Plane0Bit, width, height),
+            planeRegion(planeSizes[0], picture.linesize[1], 2, OxGpu::TextureAspectFlagBits::Plane1Bit,
+                        width / 2, height / 2)};
         break;
     case VideoUploadPath::ThreePlane420:
-        regions = {planeRegion(0, picture.linesize[0], 1, OxGpu::TextureAspectFlagBits::Plane0Bit, width, height),
-                   planeRegion(planeSizes[0], picture.linesize[1], 1, OxGpu::TextureAspectFlagBits::Plane1Bit,
-                               width / 2, height / 2),
-                   planeRegion(planeSizes[0] + planeSizes[1], picture.linesize[2], 1,
-                               OxGpu::TextureAspectFlagBits::Plane2Bit, width / 2, height / 2)};
+        regions = {
+            planeRegion(0, picture.linesize[0], 1, OxGpu::TextureAspectFlagBits::Plane0Bit, width, height),
+            planeRegion(planeSizes[0], picture.linesize[1], 1, OxGpu::TextureAspectFlagBits::Plane1Bit,
+                        width / 2, height / 2),
+            planeRegion(planeSizes[0] + planeSizes[1], picture.linesize[2], 1,
+                        OxGpu::TextureAspectFlagBits::Plane2Bit, width / 2, height / 2)};
         break;
     }
     uint64_t total = 0;
@@ -521,11 +530,13 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture, const std
     m_imageTransitioned = true;
 
     m_commandBuffers[slot].push_back(recorder.finish());
-    m_queue.submit({{m_commandBuffers[slot].back().handle()}, waits, {m_uploadSemaphores[slot].handle()}, {}});
+    m_queue.submit(
+        {{m_commandBuffers[slot].back().handle()}, waits, {m_uploadSemaphores[slot].handle()}, {}});
     m_uploaded = true;
 }
 
-void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t height, const SemaphoreList& waits,
+void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t height,
+                                     const SemaphoreList& waits,
                                      OxGpu::Handle<OxGpu::TextureView_t> colorView,
                                      OxGpu::Handle<OxGpu::TextureView_t> resolveView,
                                      OxGpu::Handle<OxGpu::TextureView_t> depthView, bool flipEyes)
@@ -558,7 +569,7 @@ void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t hei
                                              static_cast<float>(m_frameShape.height) * yf);
         placement.flipEyes = flipEyes ? 1 : 0;
         placement.layoutBits = (topBottom.get() ? PicturePlacement::topBottom : 0) |
-            (sideBySide.get() ? PicturePlacement::sideBySide : 0);
+                               (sideBySide.get() ? PicturePlacement::sideBySide : 0);
         placement.translation = translation.get();
         placement.zoom = zoom.get();
         pass.pushConstant(m_pushConstantRange, &placement);
@@ -566,7 +577,8 @@ void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t hei
     }
     pass.end();
     m_commandBuffers[slot].push_back(recorder.finish());
-    m_queue.submit({{m_commandBuffers[slot].back().handle()}, waits, {m_renderSemaphores[slot].handle()}, {}});
+    m_queue.submit(
+        {{m_commandBuffers[slot].back().handle()}, waits, {m_renderSemaphores[slot].handle()}, {}});
 }
 
 } // namespace tvk::lumora

@@ -82,11 +82,11 @@ public:
     // picture. The colour view is the multisample view when multisampling (the resolve view then
     // being the presented one), else the presented view; both views have two layers, one per eye.
     // Returns the semaphore the pass signals.
-    OxGpu::Handle<OxGpu::GpuSemaphore_t> render(uint32_t frameIndex, uint32_t width, uint32_t height,
-                                                const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
-                                                OxGpu::Handle<OxGpu::TextureView_t> colorView,
-                                                OxGpu::Handle<OxGpu::TextureView_t> resolveView,
-                                                OxGpu::Handle<OxGpu::TextureView_t> depthView, bool flipEyes);
+    OxGpu::Handle<OxGpu::GpuSemaphore_t>
+    render(uint32_t frameIndex, uint32_t width, uint32_t height,
+           const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
+           OxGpu::Handle<OxGpu::TextureView_t> colorView, OxGpu::Handle<OxGpu::TextureView_t> resolveView,
+           OxGpu::Handle<OxGpu::TextureView_t> depthView, bool flipEyes);
 
     // Timestamp of the picture queued last (ahead of the one on screen), in seconds.
     double currentTimestamp() const;

@@ -16,9 +16,10 @@ constexpr OxGpu::Flags ycbcrFeatures = sampledImage | transferDst | midpointChro
 
 } // namespace
 
-VideoUploadPath chooseVideoUploadPath(bool samplerYcbcrConversion,
-                                      const std::function<OxGpu::FormatProperties(OxGpu::Format)>& formatProperties,
-                                      AVPixelFormat pictureFormat)
+VideoUploadPath
+chooseVideoUploadPath(bool samplerYcbcrConversion,
+                      const std::function<OxGpu::FormatProperties(OxGpu::Format)>& formatProperties,
+                      AVPixelFormat pictureFormat)
 {
     VideoUploadPath native;
     switch (pictureFormat) {
@@ -73,7 +74,7 @@ OxGpu::YCbCrConversionOptions videoYCbCrConversion(VideoUploadPath path, AVPixel
         break;
     default:
         options.model = height >= 720 ? OxGpu::SamplerYCbCrModelConversion::YCbCr709
-                                       : OxGpu::SamplerYCbCrModelConversion::YCbCr601;
+                                      : OxGpu::SamplerYCbCrModelConversion::YCbCr601;
         break;
     }
     const bool fullRange = range == AVCOL_RANGE_JPEG || pictureFormat == AV_PIX_FMT_YUVJ420P;

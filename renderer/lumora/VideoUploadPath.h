@@ -26,9 +26,10 @@ enum class VideoUploadPath
 // The path for pictures of `pictureFormat` on a device: the planes go up as decoded only for
 // 8-bit 4:2:0 pictures, and only when the device has sampler YCbCr conversion and can sample,
 // filter and fill the matching multi-planar format. Everything else is converted.
-VideoUploadPath chooseVideoUploadPath(bool samplerYcbcrConversion,
-                                      const std::function<OxGpu::FormatProperties(OxGpu::Format)>& formatProperties,
-                                      AVPixelFormat pictureFormat);
+VideoUploadPath
+chooseVideoUploadPath(bool samplerYcbcrConversion,
+                      const std::function<OxGpu::FormatProperties(OxGpu::Format)>& formatProperties,
+                      AVPixelFormat pictureFormat);
 
 // The texture format of a path.
 OxGpu::Format videoTextureFormat(VideoUploadPath path);

@@ -97,10 +97,10 @@ protected:
     void renderFrame(bool flipEyes = false)
     {
         const bool resolve = multisampled.texture.isValid();
-        const auto videoDone =
-            renderer->render(frame++ % 2, targetWidth, targetHeight, {},
-                             resolve ? multisampled.view.handle() : target->view(0),
-                             resolve ? target->view(0) : Handle<TextureView_t>{}, depthView.handle(), flipEyes);
+        const auto videoDone = renderer->render(frame++ % 2, targetWidth, targetHeight, {},
+                                                resolve ? multisampled.view.handle() : target->view(0),
+                                                resolve ? target->view(0) : Handle<TextureView_t>{},
+                                                depthView.handle(), flipEyes);
         CommandRecorder recorder = device().createCommandRecorder();
         TextureMemoryBarrierOptions toTransfer;
         toTransfer.srcStages = Flags64(PipelineStageFlagBit::ColorAttachmentOutputBit);
@@ -145,7 +145,8 @@ protected:
         if (!OxGpuTest::near(actual, expected, tolerance)) {
             ADD_FAILURE() << what << " at (" << x << ", " << y << "): " << int(actual[0]) << ", "
                           << int(actual[1]) << ", " << int(actual[2]) << ", " << int(actual[3]);
-            image.save(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string("-") + what);
+            image.save(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string("-") +
+                       what);
         }
     }
 

@@ -65,10 +65,10 @@ TEST(PresentationClock, DueTimesAgainstTheThresholds)
 {
     // Referenced at pts 0 shown at clock 0: a picture of pts 1000 is due at clock 1000.
     const DueCase cases[] = {
-        {1000.0 - 16.0, 1, Step::Show}, // due in 16 ms
-        {1000.0 - 17.0, 1, Step::Wait}, // due in 17 ms: the picture on screen stays
-        {1000.0 + 60.0, 2, Step::Show}, // exactly 60 ms late is not dropped
-        {1000.0 + 61.0, 2, Step::Drop}, // later than 60 ms with another one queued
+        {1000.0 - 16.0, 1, Step::Show},  // due in 16 ms
+        {1000.0 - 17.0, 1, Step::Wait},  // due in 17 ms: the picture on screen stays
+        {1000.0 + 60.0, 2, Step::Show},  // exactly 60 ms late is not dropped
+        {1000.0 + 61.0, 2, Step::Drop},  // later than 60 ms with another one queued
         {1000.0 + 500.0, 1, Step::Show}, // the last queued picture is never dropped for lateness
     };
     for (const DueCase& c : cases) {

@@ -41,7 +41,8 @@ struct PathCase
 TEST(VideoUploadPath, OnlyEightBit420GoesUpAsDecodedAndOnlyWhereTheDeviceCanSampleIt)
 {
     const PathCase cases[] = {
-        {"yuv420p on a device without the feature", false, device(both), AV_PIX_FMT_YUV420P, VideoUploadPath::Rgba},
+        {"yuv420p on a device without the feature", false, device(both), AV_PIX_FMT_YUV420P,
+         VideoUploadPath::Rgba},
         {"nv12 on a device without the feature", false, device(both), AV_PIX_FMT_NV12, VideoUploadPath::Rgba},
         {"yuv420p", true, device(both), AV_PIX_FMT_YUV420P, VideoUploadPath::ThreePlane420},
         {"yuvj420p", true, device(both), AV_PIX_FMT_YUVJ420P, VideoUploadPath::ThreePlane420},
@@ -49,12 +50,12 @@ TEST(VideoUploadPath, OnlyEightBit420GoesUpAsDecodedAndOnlyWhereTheDeviceCanSamp
         {"yuv444p", true, device(both), AV_PIX_FMT_YUV444P, VideoUploadPath::Rgba},
         {"yuv422p", true, device(both), AV_PIX_FMT_YUV422P, VideoUploadPath::Rgba},
         {"10-bit 4:2:0", true, device(both), AV_PIX_FMT_YUV420P10LE, VideoUploadPath::Rgba},
-        {"nv12 where only the three-plane format is supported", true, device({Format::G8_B8_R8_3PLANE_420_UNORM}),
-         AV_PIX_FMT_NV12, VideoUploadPath::Rgba},
+        {"nv12 where only the three-plane format is supported", true,
+         device({Format::G8_B8_R8_3PLANE_420_UNORM}), AV_PIX_FMT_NV12, VideoUploadPath::Rgba},
         {"yuv420p without linear chroma filtering", true, device(both, allYcbcrFeatures & ~0x40000),
          AV_PIX_FMT_YUV420P, VideoUploadPath::Rgba},
-        {"yuv420p without midpoint chroma", true, device(both, allYcbcrFeatures & ~0x20000), AV_PIX_FMT_YUV420P,
-         VideoUploadPath::Rgba},
+        {"yuv420p without midpoint chroma", true, device(both, allYcbcrFeatures & ~0x20000),
+         AV_PIX_FMT_YUV420P, VideoUploadPath::Rgba},
     };
     for (const PathCase& c : cases)
         EXPECT_EQ(chooseVideoUploadPath(c.ycbcrFeature, c.formats, c.picture), c.expected) << c.name;
@@ -83,8 +84,10 @@ TEST(VideoUploadPath, TheSamplerConversionFollowsThePicturesRangeAndMatrix)
     using Range = OxGpu::SamplerYCbCrRange;
     const ConversionCase cases[] = {
         {AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG, AVCOL_SPC_BT709, 1080, Model::YCbCr709, Range::ItuNarrow},
-        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, 1080, Model::YCbCr709, Range::ItuNarrow},
-        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, 480, Model::YCbCr601, Range::ItuNarrow},
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, 1080, Model::YCbCr709,
+         Range::ItuNarrow},
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, 480, Model::YCbCr601,
+         Range::ItuNarrow},
         {AV_PIX_FMT_YUV420P, AVCOL_RANGE_JPEG, AVCOL_SPC_SMPTE170M, 1080, Model::YCbCr601, Range::ItuFull},
         {AV_PIX_FMT_YUVJ420P, AVCOL_RANGE_UNSPECIFIED, AVCOL_SPC_BT709, 64, Model::YCbCr709, Range::ItuFull},
         {AV_PIX_FMT_NV12, AVCOL_RANGE_MPEG, AVCOL_SPC_BT2020_NCL, 2160, Model::YCbCr2020, Range::ItuNarrow},
