@@ -266,15 +266,15 @@ void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)
 
     if (!m_presentation.isReferenced()) {
         const AVFrame& picture = *entry->frame;
-        m_logger->debug("Width: {}, Height: {}, Format: {}", picture.width, picture.height, picture.format);
-        m_logger->debug("Line Sizes [0]:{}, [1]:{}, [2]:{}, [3]:{}", picture.linesize[0], picture.linesize[1],
-                        picture.linesize[2], picture.linesize[3]);
-        m_logger->debug("Data[0]: {:p}, Data[1]: {:p}, Data[2]: {:p}, Data[3]: {:p}",
-                        static_cast<const void*>(picture.data[0]), static_cast<const void*>(picture.data[1]),
-                        static_cast<const void*>(picture.data[2]), static_cast<const void*>(picture.data[3]));
-        m_logger->debug("BufferSize[0]: {}, BufferSize[1]: {}, BufferSize[2]: {}, BufferSize[3]: {}",
-                        entry->planeSizes[0], entry->planeSizes[1], entry->planeSizes[2],
-                        entry->planeSizes[3]);
+        m_logger->warn("Width: {}, Height: {}, Format: {}", picture.width, picture.height, picture.format);
+        m_logger->warn("Line Sizes [0]:{}, [1]:{}, [2]:{}, [3]:{}", picture.linesize[0], picture.linesize[1],
+                       picture.linesize[2], picture.linesize[3]);
+        m_logger->warn("Data[0]: {:p}, Data[1]: {:p}, Data[2]: {:p}, Data[3]: {:p}",
+                       static_cast<const void*>(picture.data[0]), static_cast<const void*>(picture.data[1]),
+                       static_cast<const void*>(picture.data[2]), static_cast<const void*>(picture.data[3]));
+        m_logger->warn("BufferSize[0]: {}, BufferSize[1]: {}, BufferSize[2]: {}, BufferSize[3]: {}",
+                       entry->planeSizes[0], entry->planeSizes[1], entry->planeSizes[2],
+                       entry->planeSizes[3]);
         m_presentation.referenceFirstPicture(ptsMs, now);
     }
 
