@@ -21,7 +21,6 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -65,20 +64,6 @@ OxGpu::TextureMemoryBarrierOptions textureBarrier(OxGpu::Handle<OxGpu::Texture_t
     barrier.texture = texture;
     barrier.range.aspectMask = Flags(OxGpu::TextureAspectFlagBits::ColorBit);
     return barrier;
-}
-
-// A copy region of one plane. Rows of decoded pictures are padded: the row length is the plane's
-// line size in texels of that plane.
-OxGpu::BufferTextureCopyRegion planeRegion(uint64_t offset, int lineSize, uint32_t bytesPerTexel,
-                                           OxGpu::TextureAspectFlagBits aspect, uint32_t width,
-                                           uint32_t height)
-{
-    OxGpu::BufferTextureCopyRegion region;
-    region.bufferOffset = offset;
-    region.bufferRowLength = static_cast<uint32_t>(std::abs(lineSize)) / bytesPerTexel;
-    region.textureSubResource.aspectMask = Flags(aspect);
-    region.textureExtent = {width, height, 1};
-    return region;
 }
 
 } // namespace
@@ -471,27 +456,8 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
 
     const uint32_t width = m_frameShape.width;
     const uint32_t height = m_frameShape.height;
-    std::vector<OxGpu::BufferTextureCopyRegion> regions;
-    switch (m_frameShape.path) {
-    case VideoUploadPath::Rgba:
-        regions = {
-            planeRegion(0, picture.linesize[0], 4, OxGpu::TextureAspectFlagBits::ColorBit, width, height)};
-        break;
-    case VideoUploadPath::TwoPlane420:
-        regions = {
-            planeRegion(0, picture.linesize[0], 1, OxGpu::TextureAspectFlagBits::Plane0Bit, width, height),
-            planeRegion(planeSizes[0], picture.linesize[1], 2, OxGpu::TextureAspectFlagBits::Plane1Bit,
-                        width / 2, height / 2)};
-        break;
-    case VideoUploadPath::ThreePlane420:
-        regions = {
-            planeRegion(0, picture.linesize[0], 1, OxGpu::TextureAspectFlagBits::Plane0Bit, width, height),
-            planeRegion(planeSizes[0], picture.linesize[1], 1, OxGpu::TextureAspectFlagBits::Plane1Bit,
-                        width / 2, height / 2),
-            planeRegion(planeSizes[0] + planeSizes[1], picture.linesize[2], 1,
-                        OxGpu::TextureAspectFlagBits::Plane2Bit, width / 2, height / 2)};
-        break;
-    }
+    const std::vector<OxGpu::BufferTextureCopyRegion> regions =
+        videoCopyRegions(m_frameShape.path, width, height, picture.linesize, planeSizes);
     uint64_t total = 0;
     for (std::size_t plane = 0; plane < regions.size(); ++plane)
         total += planeSizes[plane];

@@ -2,6 +2,8 @@
 
 #include <OxGpu/Enums.h>
 
+#include <cstdlib>
+
 namespace tvk::lumora {
 
 namespace {
@@ -13,6 +15,18 @@ constexpr OxGpu::Flags transferDst = 0x4000;
 constexpr OxGpu::Flags midpointChromaSamples = 0x20000;
 constexpr OxGpu::Flags ycbcrLinearFilter = 0x40000;
 constexpr OxGpu::Flags ycbcrFeatures = sampledImage | transferDst | midpointChromaSamples | ycbcrLinearFilter;
+
+OxGpu::BufferTextureCopyRegion planeRegion(uint64_t offset, int lineSize, uint32_t bytesPerTexel,
+                                           OxGpu::TextureAspectFlagBits aspect, uint32_t width,
+                                           uint32_t height)
+{
+    OxGpu::BufferTextureCopyRegion region;
+    region.bufferOffset = offset;
+    region.bufferRowLength = static_cast<uint32_t>(std::abs(lineSize)) / bytesPerTexel;
+    region.textureSubResource.aspectMask = OxGpu::Flags(aspect);
+    region.textureExtent = {width, height, 1};
+    return region;
+}
 
 } // namespace
 
@@ -52,6 +66,27 @@ OxGpu::Format videoTextureFormat(VideoUploadPath path)
         break;
     }
     return OxGpu::Format::R8G8B8A8_UNORM;
+}
+
+std::vector<OxGpu::BufferTextureCopyRegion> videoCopyRegions(VideoUploadPath path, uint32_t width,
+                                                             uint32_t height, const int lineSizes[],
+                                                             const std::array<std::size_t, 4>& planeSizes)
+{
+    using Aspect = OxGpu::TextureAspectFlagBits;
+    switch (path) {
+    case VideoUploadPath::TwoPlane420:
+        // The second plane interleaves Cb and Cr: two bytes a texel.
+        return {planeRegion(0, lineSizes[0], 1, Aspect::Plane0Bit, width, height),
+                planeRegion(planeSizes[0], lineSizes[1], 2, Aspect::Plane1Bit, width / 2, height / 2)};
+    case VideoUploadPath::ThreePlane420:
+        return {planeRegion(0, lineSizes[0], 1, Aspect::Plane0Bit, width, height),
+                planeRegion(planeSizes[0], lineSizes[1], 1, Aspect::Plane1Bit, width / 2, height / 2),
+                planeRegion(planeSizes[0] + planeSizes[1], lineSizes[2], 1, Aspect::Plane2Bit, width / 2,
+                            height / 2)};
+    case VideoUploadPath::Rgba:
+        break;
+    }
+    return {planeRegion(0, lineSizes[0], 4, Aspect::ColorBit, width, height)};
 }
 
 OxGpu::YCbCrConversionOptions videoYCbCrConversion(VideoUploadPath path, AVPixelFormat pictureFormat,

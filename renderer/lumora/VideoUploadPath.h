@@ -1,5 +1,6 @@
 #pragma once
 
+#include <OxGpu/CopyOptions.h>
 #include <OxGpu/Format.h>
 #include <OxGpu/FormatProperties.h>
 #include <OxGpu/YCbCrConversionOptions.h>
@@ -8,7 +9,10 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <array>
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace tvk::lumora {
 
@@ -33,6 +37,13 @@ chooseVideoUploadPath(bool samplerYcbcrConversion,
 
 // The texture format of a path.
 OxGpu::Format videoTextureFormat(VideoUploadPath path);
+
+// The copies of a picture's planes, packed one after the other in a staging buffer, into the
+// texture of a path. Decoded rows are padded: each plane's row length is its own line size in
+// texels of that plane; chroma planes of 4:2:0 have half the width and height.
+std::vector<OxGpu::BufferTextureCopyRegion> videoCopyRegions(VideoUploadPath path, uint32_t width,
+                                                             uint32_t height, const int lineSizes[],
+                                                             const std::array<std::size_t, 4>& planeSizes);
 
 // The sampler conversion for pictures of a YCbCr path, following the picture's colour range and
 // matrix: the YUVJ formats are full range whatever they state; an unstated matrix is BT.709 for

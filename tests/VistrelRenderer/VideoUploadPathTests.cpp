@@ -68,6 +68,37 @@ TEST(VideoUploadPath, TextureFormatsOfThePaths)
     EXPECT_EQ(videoTextureFormat(VideoUploadPath::ThreePlane420), Format::G8_B8_R8_3PLANE_420_UNORM);
 }
 
+TEST(VideoUploadPath, EveryPlaneIsCopiedWithItsOwnPaddedRowLength)
+{
+    // A 100x50 picture with rows padded to 128 bytes (luma), 64 (chroma) and 448 (RGBA).
+    const int yuvLines[] = {128, 64, 64, 0};
+    const auto three =
+        videoCopyRegions(VideoUploadPath::ThreePlane420, 100, 50, yuvLines, {6400, 1600, 1600, 0});
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0].bufferRowLength, 128u);
+    EXPECT_EQ(three[0].textureExtent, (OxGpu::Extent3D{100, 50, 1}));
+    EXPECT_EQ(three[1].bufferOffset, 6400u);
+    EXPECT_EQ(three[1].bufferRowLength, 64u);
+    EXPECT_EQ(three[1].textureSubResource.aspectMask, OxGpu::Flags(OxGpu::TextureAspectFlagBits::Plane1Bit));
+    EXPECT_EQ(three[2].bufferOffset, 8000u);
+    EXPECT_EQ(three[2].textureExtent, (OxGpu::Extent3D{50, 25, 1}));
+    EXPECT_EQ(three[2].textureSubResource.aspectMask, OxGpu::Flags(OxGpu::TextureAspectFlagBits::Plane2Bit));
+
+    // NV12's interleaved chroma rows are 128 bytes: 64 texels of two bytes, not packed rows of 50.
+    const int nv12Lines[] = {128, 128, 0, 0};
+    const auto two = videoCopyRegions(VideoUploadPath::TwoPlane420, 100, 50, nv12Lines, {6400, 3200, 0, 0});
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1].bufferOffset, 6400u);
+    EXPECT_EQ(two[1].bufferRowLength, 64u);
+    EXPECT_EQ(two[1].textureExtent, (OxGpu::Extent3D{50, 25, 1}));
+
+    const int rgbaLines[] = {448, 0, 0, 0};
+    const auto rgba = videoCopyRegions(VideoUploadPath::Rgba, 100, 50, rgbaLines, {22400, 0, 0, 0});
+    ASSERT_EQ(rgba.size(), 1u);
+    EXPECT_EQ(rgba[0].bufferRowLength, 112u);
+    EXPECT_EQ(rgba[0].textureSubResource.aspectMask, OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit));
+}
+
 struct ConversionCase
 {
     AVPixelFormat picture;
