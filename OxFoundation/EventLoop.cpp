@@ -5,6 +5,7 @@
 #include <OxFoundation/CoreApplication.h>
 #include <OxFoundation/PostedEvent.h>
 #include <OxFoundation/Postman.h>
+#include <OxUtils/Logging.h>
 
 #include <algorithm>
 
@@ -49,6 +50,12 @@ EventLoop* EventLoop::instance()
 
 void EventLoop::postEvent(EventReceiver* receiver, std::unique_ptr<Event> event)
 {
+    // Delivery would call the receiver; refuse here, where the caller is still on the stack.
+    if (!receiver) {
+        OX_ERROR(spdlog::default_logger(), "OxFoundation::EventLoop::postEvent",
+                 "Cannot post an event to a null receiver; the event is dropped");
+        return;
+    }
     auto posted = std::make_unique<PostedEvent>(receiver, std::move(event));
     {
         std::lock_guard lock(m_mutex);

@@ -11,6 +11,11 @@ namespace OxFoundation {
 // Reports readiness of one socket (or any pollable descriptor) for one kind of activity. Register
 // it with the platform event loop of its thread; it unregisters itself from the calling thread's
 // loop when destroyed.
+//
+// Readiness is level-triggered: `activated` is emitted on every turn of the loop for as long as
+// the socket stays ready, not once per change. A read notifier fires until the data is read; a
+// write notifier fires on every turn while the socket has buffer room, so register one only
+// while there is something to write, and unregister (or destroy) it once written.
 class SocketNotifier : public Object
 {
 public:

@@ -49,15 +49,18 @@ void CommandRecorder::release()
     m_commandRecorder = {};
 }
 
-// Null for a recorder whose creation failed (already logged): it records nothing.
+// Null for a recorder whose creation failed (already logged) and for one whose device is gone
+// (its command buffer went with the device's pools): it records nothing.
 VulkanCommandRecorder* CommandRecorder::record() const
 {
-    return m_commandRecorder.isValid() ? m_api->getCommandRecorder(m_commandRecorder) : nullptr;
+    if (!m_commandRecorder.isValid() || !m_api->liveDevice(m_device, "OxGpu::CommandRecorder"))
+        return nullptr;
+    return m_api->getCommandRecorder(m_commandRecorder);
 }
 
 RenderPassCommandRecorder CommandRecorder::beginRenderPass(const RenderPassCommandRecorderOptions& options)
 {
-    if (!m_commandRecorder.isValid())
+    if (!record())
         return {};
     return RenderPassCommandRecorder(m_api, m_device,
                                      m_api->beginImplicitRenderPass(m_device, m_commandRecorder, options));

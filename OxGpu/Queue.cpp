@@ -12,21 +12,29 @@ Queue::Queue(VulkanResourceManager* manager, Handle<Device_t> device, const Queu
 {
 }
 
+// A queue is a copyable value and may outlive its device; its record outlives the device too,
+// but its VkQueue does not.
+VulkanQueue* Queue::record(const char* function) const
+{
+    VulkanQueue* queue = m_api ? m_api->getQueue(m_queue) : nullptr;
+    return queue && m_api->liveDevice(m_device, function) ? queue : nullptr;
+}
+
 void Queue::submit(const SubmitOptions& options)
 {
-    if (VulkanQueue* queue = m_api ? m_api->getQueue(m_queue) : nullptr)
+    if (VulkanQueue* queue = record("OxGpu::Queue::submit"))
         queue->submit(options);
 }
 
 void Queue::waitUntilIdle()
 {
-    if (VulkanQueue* queue = m_api ? m_api->getQueue(m_queue) : nullptr)
+    if (VulkanQueue* queue = record("OxGpu::Queue::waitUntilIdle"))
         queue->waitUntilIdle();
 }
 
 PresentResult Queue::present(const PresentOptions& options)
 {
-    VulkanQueue* queue = m_api ? m_api->getQueue(m_queue) : nullptr;
+    VulkanQueue* queue = record("OxGpu::Queue::present");
     return queue ? queue->present(options) : PresentResult::DeviceLost;
 }
 

@@ -13,6 +13,7 @@
 namespace OxGpu {
 
 class VulkanResourceManager;
+struct VulkanQueue;
 
 // A plain value; its record lives as long as the manager.
 class Queue
@@ -33,6 +34,8 @@ public:
     std::vector<PresentResult> lastPerSwapchainPresentResults() const;
 
 private:
+    VulkanQueue* record(const char* function) const;
+
     VulkanResourceManager* m_api{nullptr};
     Handle<Device_t> m_device;
     Handle<Queue_t> m_queue;

@@ -41,10 +41,13 @@ void RenderPassCommandRecorder::release()
     m_recorder = {};
 }
 
-// Null for a recorder whose render pass could not begin (already logged): it records nothing.
+// Null for a recorder whose render pass could not begin (already logged) and for one whose
+// device is gone: it records nothing.
 VulkanRenderPassCommandRecorder* RenderPassCommandRecorder::record() const
 {
-    return m_recorder.isValid() ? m_api->getRenderPassCommandRecorder(m_recorder) : nullptr;
+    if (!m_recorder.isValid() || !m_api->liveDevice(m_device, "OxGpu::RenderPassCommandRecorder"))
+        return nullptr;
+    return m_api->getRenderPassCommandRecorder(m_recorder);
 }
 
 void RenderPassCommandRecorder::setPipeline(Handle<GraphicsPipeline_t> pipeline)

@@ -60,7 +60,9 @@ std::string Dir::absoluteFilePath(const std::string& fileName) const
     auto absolute = std::filesystem::absolute(m_path / name, error);
     if (error)
         absolute = m_path / name;
-    absolute = absolute.lexically_normal();
+    // A name that ends on a directory ("..", "", "sub/") leaves a trailing separator behind
+    // normalisation; directory paths here never carry one.
+    absolute = withoutTrailingSeparator(absolute.lexically_normal());
     const auto text = absolute.generic_u8string();
     return withForwardSlashes(std::string(text.begin(), text.end()));
 }

@@ -53,10 +53,13 @@ public:
     // Handles taken before the move keep working: they refer to the implementation, which moves.
     Signal(Signal&& other) noexcept : m_impl(std::move(other.m_impl)) {}
     // The implementation held before is released without disconnecting, so handles of its
-    // connections simply become inactive once nothing else holds it.
+    // connections simply become inactive once nothing else holds it. Its deferred invocations
+    // still queued are dropped, as a disconnect would: their signal is gone.
     Signal& operator=(Signal&& other) noexcept
     {
         if (this != &other) {
+            if (m_impl)
+                m_impl->dropQueuedInvocations();
             releaseImpl();
             m_impl = std::move(other.m_impl);
         }
@@ -206,6 +209,19 @@ private:
             for (uint32_t i = 0; i < count; ++i) {
                 if (const auto id = connections.indexAtEntry(i))
                     disconnect(ConnectionHandle(self, *id));
+            }
+        }
+
+        void dropQueuedInvocations()
+        {
+            const auto self = shared_from_this();
+            const uint32_t count = connections.entriesSize();
+            for (uint32_t i = 0; i < count; ++i) {
+                const auto id = connections.indexAtEntry(i);
+                if (!id)
+                    continue;
+                if (auto evaluator = connections.get(*id)->connectionEvaluator.lock())
+                    evaluator->dequeueConnection(ConnectionHandle(self, *id));
             }
         }
 

@@ -34,6 +34,27 @@ function(ox_add_gtest exe)
   endif()
 endfunction()
 
+# The Vulkan loader unloads the driver and the validation layer when the instance goes, and the
+# layer keeps allocations in globals until then. Unloaded, their frames have no module name and
+# no suppression can name them; so under the sanitizers an executable with gpu or window tests
+# runs with both loaded up front (after the sanitizer runtime, which must come first) and with
+# leaks of the layer suppressed (the file names which). The launcher covers all of the
+# executable's tests.
+function(ox_run_with_vulkan_leak_suppressions exe)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  find_library(OX_LAVAPIPE_DRIVER vulkan_lvp)
+  find_library(OX_VALIDATION_LAYER VkLayer_khronos_validation)
+  set(preload ${asan_runtime})
+  foreach(library IN ITEMS ${OX_LAVAPIPE_DRIVER} ${OX_VALIDATION_LAYER})
+    if(library)
+      string(APPEND preload ":${library}")
+    endif()
+  endforeach()
+  set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;LD_PRELOAD=${preload};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/OxGpu/support/vulkan-driver-leaks.supp")
+endfunction()
+
 function(ox_discover_gtests exe)
   cmake_parse_arguments(ARG "" "LABEL;FILTER" "" ${ARGN})
   set(filter_args)
@@ -43,6 +64,8 @@ function(ox_discover_gtests exe)
   set(env)
   if(ARG_LABEL STREQUAL "qml")
     set(env ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+  elseif(OX_SANITIZE AND (ARG_LABEL STREQUAL "gpu" OR ARG_LABEL STREQUAL "window"))
+    ox_run_with_vulkan_leak_suppressions(${exe})
   endif()
   gtest_discover_tests(${exe} ${filter_args}
     DISCOVERY_MODE PRE_TEST
@@ -52,6 +75,8 @@ function(ox_discover_gtests exe)
     PROPERTIES LABELS ${ARG_LABEL} ${env})
   if(ARG_LABEL STREQUAL "unit")
     set_property(GLOBAL APPEND PROPERTY OX_UNIT_TEST_TARGETS ${exe})
+  elseif(ARG_LABEL STREQUAL "gpu" OR ARG_LABEL STREQUAL "window")
+    set_property(GLOBAL APPEND PROPERTY OX_DEVICE_TEST_TARGETS ${exe})
   endif()
 endfunction()
 
@@ -68,12 +93,19 @@ function(ox_add_qttest exe)
   endif()
 endfunction()
 
-# `unit_tests` builds every executable that holds unit tests (the sanitizer run builds only these).
+# `unit_tests` builds every executable that holds unit tests, `device_tests` every one that holds
+# gpu or window tests (the sanitizer run builds only these).
 function(ox_finish_unit_tests)
   get_property(targets GLOBAL PROPERTY OX_UNIT_TEST_TARGETS)
   add_custom_target(unit_tests)
   if(targets)
     add_dependencies(unit_tests ${targets})
+  endif()
+  get_property(device_targets GLOBAL PROPERTY OX_DEVICE_TEST_TARGETS)
+  add_custom_target(device_tests)
+  if(device_targets)
+    list(REMOVE_DUPLICATES device_targets)
+    add_dependencies(device_tests ${device_targets})
   endif()
 endfunction()
 

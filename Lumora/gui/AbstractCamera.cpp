@@ -12,6 +12,9 @@ AbstractCamera::AbstractCamera()
         syncFromTransform();
         updateViewMatrix();
     });
+    // The pose of the transform as it stands, so that a view computed before the transform first
+    // moves (a stereo setting changed, say) has a direction and an up vector to work with.
+    syncFromTransform();
 }
 
 Transform* AbstractCamera::transform() const

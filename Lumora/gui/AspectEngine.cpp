@@ -21,6 +21,17 @@ OxFoundation::Postman* applicationPostman()
     return app ? app->postman() : nullptr;
 }
 
+// The engine's own update event. Its token lives as long as the event does, so the engine
+// learns that it is gone whether it was delivered or dropped unseen (its receiver's queue
+// purged), and can post the next one.
+class EngineUpdateEvent : public OxFoundation::UpdateEvent
+{
+public:
+    explicit EngineUpdateEvent(std::shared_ptr<const void> pending) : token(std::move(pending)) {}
+
+    std::shared_ptr<const void> token;
+};
+
 } // namespace
 
 AspectEngine::AspectEngine(Clock clock)
@@ -102,8 +113,9 @@ void AspectEngine::event(OxFoundation::EventReceiver* receiver, OxFoundation::Ev
         (*it)->event(receiver, event);
 
     if (receiver == this && event->type == OxFoundation::Event::Update) {
-        if (event == m_pendingUpdate)
-            m_pendingUpdate = nullptr;
+        // Delivered: the next update may be posted from here on.
+        if (auto* own = dynamic_cast<EngineUpdateEvent*>(event))
+            own->token.reset();
         processFrame();
         if (running.get())
             requestUpdate();
@@ -117,11 +129,11 @@ void AspectEngine::requestUpdate()
 {
     // Without an application there is no queue to post into: the engine cannot run.
     auto* app = OxFoundation::CoreApplication::instance();
-    if (!app || m_pendingUpdate)
+    if (!app || !m_pendingUpdate.expired())
         return;
-    auto update = std::make_unique<OxFoundation::UpdateEvent>();
-    m_pendingUpdate = update.get();
-    app->postEvent(this, std::move(update));
+    auto token = std::make_shared<char>();
+    m_pendingUpdate = token;
+    app->postEvent(this, std::make_unique<EngineUpdateEvent>(std::move(token)));
 }
 
 void AspectEngine::processFrame()

@@ -92,9 +92,9 @@ private:
     TimePoint m_previousFrameStart{};
     uint32_t m_framesSincePublication = 0;
     TimePoint m_publicationTime{};
-    // The update event this engine posted and that has not been delivered yet, used only as an
-    // identity. Keeping at most one in flight stops a stop/start pair from doubling the frames.
-    const OxFoundation::Event* m_pendingUpdate = nullptr;
+    // Alive while the update event this engine posted is neither delivered nor dropped. Keeping
+    // at most one in flight stops a stop/start pair from doubling the frames.
+    std::weak_ptr<const void> m_pendingUpdate;
     std::unique_ptr<LayerManager> m_layerManager;
     std::unique_ptr<Entity> m_rootEntity;
 };

@@ -9,6 +9,7 @@
 #include <OxUtils/Logging.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -187,9 +188,11 @@ MathUtils::AABB MeshRenderer::geometryExtent()
     constexpr float largest = std::numeric_limits<float>::max();
     glm::vec3 lo(largest);
     glm::vec3 hi(-largest);
+    // A vertex that is not finite would make the extent, and the octree over it, unusable.
     const auto widen = [&](int64_t vertex) {
         glm::vec3 position;
-        if (vertex >= 0 && reader.read(uint64_t(vertex), position)) {
+        if (vertex >= 0 && reader.read(uint64_t(vertex), position) && std::isfinite(position.x) &&
+            std::isfinite(position.y) && std::isfinite(position.z)) {
             lo = glm::min(lo, position);
             hi = glm::max(hi, position);
         }

@@ -14,7 +14,13 @@ namespace Lumora {
 Texture::Texture(TextureType type) : textureType(type)
 {
     m_logger = OxUtils::createLogger("texture", spdlog::level::debug);
-    data.valueAboutToChange().connect([this](std::uint8_t* const&, std::uint8_t* const&) { releasePixels(); });
+    data.valueAboutToChange().connect(
+        [this](std::uint8_t* const&, std::uint8_t* const&) { releasePixels(); });
+    // No bytes, no size: a failed load must not leave the size of the pixels it dropped.
+    data.valueChanged().connect([this](std::uint8_t* const& bytes) {
+        if (!bytes)
+            dataSize.set(0);
+    });
     const auto announce = [this](const auto&) { changed.emit(this); };
     path.valueChanged().connect(announce);
     data.valueChanged().connect(announce);

@@ -18,6 +18,11 @@ using Node = MathUtils::Octree::Node;
 // that the run's sphere stays small on a mesh stored in a spatially coherent order.
 constexpr uint32_t RunLength = 16;
 
+bool isFinite(const glm::vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 float largestMagnitude(const glm::vec3& v)
 {
     return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
@@ -153,6 +158,10 @@ TriangleBoundingVolume::TriangleOctree::TriangleOctree(const MathUtils::AABB& bo
 
 void TriangleBoundingVolume::TriangleOctree::insert(const Triangle& triangle)
 {
+    // No ray can hit a triangle with a corner that is not finite, and its box would poison the
+    // run it joined: a NaN sphere is passed by every ray, hiding the run's real triangles.
+    if (!isFinite(triangle.p0) || !isFinite(triangle.p1) || !isFinite(triangle.p2))
+        return;
     forEachLeafMeeting(m_octree.root, m_octree.maxDepth, boxOf(triangle),
                        [&](const Node& leaf) { m_leaves[&leaf].add(triangle); });
 }

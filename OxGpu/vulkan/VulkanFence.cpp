@@ -8,13 +8,15 @@ namespace OxGpu {
 
 void VulkanFence::reset()
 {
-    if (const VulkanDevice* device = vulkanResourceManager->getDevice(deviceHandle))
+    if (const VulkanDevice* device =
+            vulkanResourceManager->liveDevice(deviceHandle, "OxGpu::VulkanFence::reset"))
         vkResetFences(device->device, 1, &fence);
 }
 
 void VulkanFence::wait()
 {
-    if (const VulkanDevice* device = vulkanResourceManager->getDevice(deviceHandle))
+    if (const VulkanDevice* device =
+            vulkanResourceManager->liveDevice(deviceHandle, "OxGpu::VulkanFence::wait"))
         vkWaitForFences(device->device, 1, &fence, VK_TRUE, UINT64_MAX);
 }
 

@@ -196,6 +196,11 @@ void VulkanMemoryAllocator::destroyImage(VkImage image, VulkanAllocation* alloca
     free(allocation);
 }
 
+void VulkanMemoryAllocator::forget(VulkanAllocation* allocation)
+{
+    delete allocation;
+}
+
 AllocationInfo VulkanMemoryAllocator::allocationInfo(const VulkanAllocation* allocation) const
 {
     if (!allocation)

@@ -62,6 +62,8 @@ public:
     void destroyImage(VkImage image, VulkanAllocation* allocation);
 
     AllocationInfo allocationInfo(const VulkanAllocation* allocation) const;
+    // Frees only the host-side record of an allocation whose device is already destroyed.
+    static void forget(VulkanAllocation* allocation);
 
     // Maps on the first call and hands out the same pointer until as many unmaps have been made.
     VkResult map(VulkanAllocation* allocation, void** data);

@@ -98,6 +98,14 @@ Handle<Texture_t> VulkanResourceManager::insertTexture(VulkanTexture&& texture)
     return m_textures.emplace(std::move(texture));
 }
 
+VulkanDevice* VulkanResourceManager::liveDevice(Handle<Device_t> handle, const char* function)
+{
+    VulkanDevice* device = m_devices.get(handle);
+    if (!device)
+        OX_ERROR(logger(), function, "The resource's device was destroyed before it; nothing is done");
+    return device;
+}
+
 Format VulkanResourceManager::formatFromTextureView(Handle<TextureView_t> handle)
 {
     const VulkanTextureView* view = getTextureView(handle);
@@ -460,9 +468,14 @@ void VulkanResourceManager::deleteTexture(Handle<Texture_t> handle)
         return;
     // A swapchain image has neither: the image stays with its swapchain.
     if (texture->allocator && texture->allocation) {
-        if (texture->mapped)
-            texture->allocator->unmap(texture->allocation);
-        texture->allocator->destroyImage(texture->image, texture->allocation);
+        if (liveDevice(texture->deviceHandle, "OxGpu::VulkanResourceManager::deleteTexture")) {
+            if (texture->mapped)
+                texture->allocator->unmap(texture->allocation);
+            texture->allocator->destroyImage(texture->image, texture->allocation);
+        } else {
+            // The allocator went with the device; only the host-side record is left to free.
+            VulkanMemoryAllocator::forget(texture->allocation);
+        }
     }
     m_textures.remove(handle);
 }
@@ -472,7 +485,7 @@ void VulkanResourceManager::deleteTextureView(Handle<TextureView_t> handle)
     VulkanTextureView* view = getTextureView(handle);
     if (!view)
         return;
-    VulkanDevice* device = getDevice(view->deviceHandle);
+    VulkanDevice* device = liveDevice(view->deviceHandle, "OxGpu::VulkanResourceManager::deleteTextureView");
     if (device) {
         auto& cache = device->framebuffers;
         for (auto it = cache.begin(); it != cache.end();) {
@@ -495,9 +508,13 @@ void VulkanResourceManager::deleteBuffer(Handle<Buffer_t> handle)
     if (!buffer)
         return;
     if (buffer->allocator) {
-        if (buffer->mapped)
-            buffer->allocator->unmap(buffer->allocation);
-        buffer->allocator->destroyBuffer(buffer->buffer, buffer->allocation);
+        if (liveDevice(buffer->deviceHandle, "OxGpu::VulkanResourceManager::deleteBuffer")) {
+            if (buffer->mapped)
+                buffer->allocator->unmap(buffer->allocation);
+            buffer->allocator->destroyBuffer(buffer->buffer, buffer->allocation);
+        } else {
+            VulkanMemoryAllocator::forget(buffer->allocation);
+        }
     }
     m_buffers.remove(handle);
 }
@@ -507,7 +524,8 @@ void VulkanResourceManager::deleteShaderModule(Handle<ShaderModule_t> handle)
     VulkanShaderModule* shaderModule = getShaderModule(handle);
     if (!shaderModule)
         return;
-    if (VulkanDevice* device = getDevice(shaderModule->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(shaderModule->deviceHandle, "OxGpu::VulkanResourceManager::deleteShaderModule"))
         vkDestroyShaderModule(device->device, shaderModule->shaderModule, nullptr);
     m_shaderModules.remove(handle);
 }
@@ -517,7 +535,8 @@ void VulkanResourceManager::deleteBindGroupLayout(Handle<BindGroupLayout_t> hand
     VulkanBindGroupLayout* layout = getBindGroupLayout(handle);
     if (!layout)
         return;
-    if (VulkanDevice* device = getDevice(layout->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(layout->deviceHandle, "OxGpu::VulkanResourceManager::deleteBindGroupLayout"))
         vkDestroyDescriptorSetLayout(device->device, layout->descriptorSetLayout, nullptr);
     m_bindGroupLayouts.remove(handle);
 }
@@ -530,7 +549,8 @@ void VulkanResourceManager::deleteBindGroup(Handle<BindGroup_t> handle)
     VulkanBindGroupPool* pool = getBindGroupPool(bindGroup->bindGroupPool);
     if (pool) {
         if (bindGroup->descriptorSet && bindGroup->implicitFree) {
-            if (VulkanDevice* device = getDevice(bindGroup->deviceHandle))
+            if (VulkanDevice* device =
+                    liveDevice(bindGroup->deviceHandle, "OxGpu::VulkanResourceManager::deleteBindGroup"))
                 vkFreeDescriptorSets(device->device, pool->descriptorPool, 1, &bindGroup->descriptorSet);
         }
         std::erase(pool->bindGroups, handle);
@@ -543,7 +563,8 @@ void VulkanResourceManager::deleteBindGroupPool(Handle<BindGroupPool_t> handle)
     VulkanBindGroupPool* pool = getBindGroupPool(handle);
     if (!pool)
         return;
-    if (VulkanDevice* device = getDevice(pool->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(pool->deviceHandle, "OxGpu::VulkanResourceManager::deleteBindGroupPool"))
         vkDestroyDescriptorPool(device->device, pool->descriptorPool, nullptr);
     // The sets died with the pool; their bind groups stay until their owners delete them.
     for (Handle<BindGroup_t> bindGroupHandle : pool->bindGroups) {
@@ -558,7 +579,8 @@ void VulkanResourceManager::deleteSampler(Handle<Sampler_t> handle)
     VulkanSampler* sampler = getSampler(handle);
     if (!sampler)
         return;
-    if (VulkanDevice* device = getDevice(sampler->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(sampler->deviceHandle, "OxGpu::VulkanResourceManager::deleteSampler"))
         vkDestroySampler(device->device, sampler->sampler, nullptr);
     m_samplers.remove(handle);
 }
@@ -568,7 +590,8 @@ void VulkanResourceManager::deleteAccelerationStructure(Handle<AccelerationStruc
     VulkanAccelerationStructure* accelerationStructure = getAccelerationStructure(handle);
     if (!accelerationStructure)
         return;
-    VulkanDevice* device = getDevice(accelerationStructure->deviceHandle);
+    VulkanDevice* device = liveDevice(accelerationStructure->deviceHandle,
+                                      "OxGpu::VulkanResourceManager::deleteAccelerationStructure");
     if (device && device->vkDestroyAccelerationStructureKHR && accelerationStructure->accelerationStructure)
         device->vkDestroyAccelerationStructureKHR(device->device,
                                                   accelerationStructure->accelerationStructure, nullptr);
@@ -582,7 +605,8 @@ void VulkanResourceManager::deleteYCbCrConversion(Handle<YCbCrConversion_t> hand
     VulkanYCbCrConversion* conversion = getYCbCrConversion(handle);
     if (!conversion)
         return;
-    VulkanDevice* device = getDevice(conversion->deviceHandle);
+    VulkanDevice* device =
+        liveDevice(conversion->deviceHandle, "OxGpu::VulkanResourceManager::deleteYCbCrConversion");
     if (device && device->vkDestroySamplerYcbcrConversionKHR)
         device->vkDestroySamplerYcbcrConversionKHR(device->device, conversion->yCbCrConversion, nullptr);
     m_yCbCrConversions.remove(handle);
@@ -593,7 +617,8 @@ void VulkanResourceManager::deleteSwapchain(Handle<Swapchain_t> handle)
     VulkanSwapchain* swapchain = getSwapchain(handle);
     if (!swapchain)
         return;
-    if (VulkanDevice* device = getDevice(swapchain->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(swapchain->deviceHandle, "OxGpu::VulkanResourceManager::deleteSwapchain"))
         vkDestroySwapchainKHR(device->device, swapchain->swapchain, nullptr);
     m_swapchains.remove(handle);
 }
@@ -603,7 +628,8 @@ void VulkanResourceManager::deletePipelineLayout(Handle<PipelineLayout_t> handle
     VulkanPipelineLayout* layout = getPipelineLayout(handle);
     if (!layout)
         return;
-    if (VulkanDevice* device = getDevice(layout->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(layout->deviceHandle, "OxGpu::VulkanResourceManager::deletePipelineLayout"))
         vkDestroyPipelineLayout(device->device, layout->pipelineLayout, nullptr);
     m_pipelineLayouts.remove(handle);
 }
@@ -613,7 +639,8 @@ void VulkanResourceManager::deleteGraphicsPipeline(Handle<GraphicsPipeline_t> ha
     VulkanGraphicsPipeline* pipeline = getGraphicsPipeline(handle);
     if (!pipeline)
         return;
-    if (VulkanDevice* device = getDevice(pipeline->deviceHandle)) {
+    if (VulkanDevice* device =
+            liveDevice(pipeline->deviceHandle, "OxGpu::VulkanResourceManager::deleteGraphicsPipeline")) {
         vkDestroyPipeline(device->device, pipeline->pipeline, nullptr);
         if (VulkanRenderPass* renderPass = getRenderPass(pipeline->renderPassHandle)) {
             vkDestroyRenderPass(device->device, renderPass->renderPass, nullptr);
@@ -628,7 +655,8 @@ void VulkanResourceManager::deleteComputePipeline(Handle<ComputePipeline_t> hand
     VulkanComputePipeline* pipeline = getComputePipeline(handle);
     if (!pipeline)
         return;
-    if (VulkanDevice* device = getDevice(pipeline->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(pipeline->deviceHandle, "OxGpu::VulkanResourceManager::deleteComputePipeline"))
         vkDestroyPipeline(device->device, pipeline->pipeline, nullptr);
     m_computePipelines.remove(handle);
 }
@@ -638,7 +666,8 @@ void VulkanResourceManager::deleteRayTracingPipeline(Handle<RayTracingPipeline_t
     VulkanRayTracingPipeline* pipeline = getRayTracingPipeline(handle);
     if (!pipeline)
         return;
-    if (VulkanDevice* device = getDevice(pipeline->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(pipeline->deviceHandle, "OxGpu::VulkanResourceManager::deleteRayTracingPipeline"))
         vkDestroyPipeline(device->device, pipeline->pipeline, nullptr);
     m_rayTracingPipelines.remove(handle);
 }
@@ -648,7 +677,8 @@ void VulkanResourceManager::deleteGpuSemaphore(Handle<GpuSemaphore_t> handle)
     VulkanGpuSemaphore* semaphore = getGpuSemaphore(handle);
     if (!semaphore)
         return;
-    if (VulkanDevice* device = getDevice(semaphore->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(semaphore->deviceHandle, "OxGpu::VulkanResourceManager::deleteGpuSemaphore"))
         vkDestroySemaphore(device->device, semaphore->semaphore, nullptr);
     m_gpuSemaphores.remove(handle);
 }
@@ -670,7 +700,8 @@ void VulkanResourceManager::deleteCommandBuffer(Handle<CommandBuffer_t> handle)
         return;
     for (Handle<Buffer_t> buffer : commandBuffer->buffersToDelete)
         deleteBuffer(buffer);
-    if (VulkanDevice* device = getDevice(commandBuffer->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(commandBuffer->deviceHandle, "OxGpu::VulkanResourceManager::deleteCommandBuffer"))
         vkFreeCommandBuffers(device->device, commandBuffer->commandPool, 1, &commandBuffer->commandBuffer);
     m_commandBuffers.remove(handle);
 }
@@ -680,7 +711,8 @@ void VulkanResourceManager::deleteFramebuffer(Handle<Framebuffer_t> handle)
     VulkanFramebuffer* framebuffer = getFramebuffer(handle);
     if (!framebuffer)
         return;
-    if (VulkanDevice* device = getDevice(framebuffer->deviceHandle))
+    if (VulkanDevice* device =
+            liveDevice(framebuffer->deviceHandle, "OxGpu::VulkanResourceManager::deleteFramebuffer"))
         vkDestroyFramebuffer(device->device, framebuffer->framebuffer, nullptr);
     m_framebuffers.remove(handle);
 }
@@ -690,7 +722,7 @@ void VulkanResourceManager::deleteFence(Handle<Fence_t> handle)
     VulkanFence* fence = getFence(handle);
     if (!fence)
         return;
-    if (VulkanDevice* device = getDevice(fence->deviceHandle))
+    if (VulkanDevice* device = liveDevice(fence->deviceHandle, "OxGpu::VulkanResourceManager::deleteFence"))
         vkDestroyFence(device->device, fence->fence, nullptr);
     m_fences.remove(handle);
 }

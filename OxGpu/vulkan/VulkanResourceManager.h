@@ -100,6 +100,10 @@ public:
     VulkanInstance *getInstance(Handle<Instance_t> handle) { return m_instances.get(handle); }
     VulkanAdapter *getAdapter(Handle<Adapter_t> handle) { return m_adapters.get(handle); }
     VulkanDevice *getDevice(Handle<Device_t> handle) { return m_devices.get(handle); }
+    // The device a resource was made on. Once that device is destroyed, logs one error on behalf
+    // of `function` and returns null: the caller then leaves the resource's Vulkan objects alone
+    // (they went with the device, or leak with it) instead of reaching freed device state.
+    VulkanDevice *liveDevice(Handle<Device_t> handle, const char *function);
     VulkanQueue *getQueue(Handle<Queue_t> handle) { return m_queues.get(handle); }
     VulkanSurface *getSurface(Handle<Surface_t> handle) { return m_surfaces.get(handle); }
     VulkanSwapchain *getSwapchain(Handle<Swapchain_t> handle) { return m_swapchains.get(handle); }

@@ -501,6 +501,8 @@ VulkanResourceManager::createRenderPassCommandRecorder(Handle<Device_t> deviceHa
     }
 
     // The list grows with the attachments; a resolve attachment takes a copy of its source's value.
+    // Only a multisampled pass has resolve attachments: counting an unused resolve view would
+    // shift every later attachment's clear value by one.
     std::vector<VkClearValue> clearValues;
     renderPass = getRenderPass(options.renderPass);
     bool anyClear = false;
@@ -517,7 +519,7 @@ VulkanResourceManager::createRenderPassCommandRecorder(Handle<Device_t> deviceHa
                                       attachment.depthStencilOperation->stencilClearValue};
             }
             clearValues.push_back(value);
-            if (attachment.resolveView.isValid())
+            if (multisampled && attachment.resolveView.isValid())
                 clearValues.push_back(value);
         }
         if (clearValues.size() != renderPass->attachments.size())

@@ -7,7 +7,8 @@ namespace OxGpu {
 
 void* VulkanTexture::map()
 {
-    if (!mapped && allocator) {
+    if (!mapped && allocator &&
+        vulkanResourceManager->liveDevice(deviceHandle, "OxGpu::VulkanTexture::map")) {
         void* data = nullptr;
         if (allocator->map(allocation, &data) == VK_SUCCESS)
             mapped = data;
@@ -19,7 +20,8 @@ void VulkanTexture::unmap()
 {
     if (!mapped)
         return;
-    allocator->unmap(allocation);
+    if (vulkanResourceManager->liveDevice(deviceHandle, "OxGpu::VulkanTexture::unmap"))
+        allocator->unmap(allocation);
     mapped = nullptr;
 }
 

@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <cmath>
 
+using ValueStore::clampFinite;
+using ValueStore::storedFloat;
 using ValueStore::storeIfChanged;
 using ValueStore::storeIfFuzzyChanged;
 
 CameraController::CameraController(QObject* parent) : QObject(parent)
 {
     connect(this, &CameraController::screenHeightChanged, this, &CameraController::updateFovFromPhysicalDim);
-    connect(this, &CameraController::viewerDistanceChanged, this, &CameraController::updateFovFromPhysicalDim);
+    connect(this, &CameraController::viewerDistanceChanged, this,
+            &CameraController::updateFovFromPhysicalDim);
     connect(this, &CameraController::fovByPhysicalDimChanged, this, [this](bool enabled) {
         if (enabled)
             updateFovFromPhysicalDim();
@@ -27,21 +30,22 @@ void CameraController::load()
     QSettings settings;
     // Screen height, viewer distance and the physical-dimension flag may each recompute the
     // field of view, so they load before it and the stored field of view wins.
-    setScreenHeight(settings.value("camera/screen_height", kScreenHeightDefault).toFloat());
-    setViewerDistance(settings.value("camera/viewer_distance", kViewerDistanceDefault).toFloat());
+    setScreenHeight(storedFloat(settings, "camera/screen_height", kScreenHeightDefault));
+    setViewerDistance(storedFloat(settings, "camera/viewer_distance", kViewerDistanceDefault));
     setFovByPhysicalDim(settings.value("camera/fov_by_physical_dim", false).toBool());
-    setFov(settings.value("camera/fov", kFovDefault).toFloat());
-    setEyeDistance(settings.value("camera/eye_distance", kEyeDistanceDefault).toFloat());
-    setSeparationBasedOnFocusDistance(settings.value("camera/separation_based_on_focus_distance", true).toBool());
-    setFocusDistance(settings.value("camera/focus_distance", kFocusDistanceDefault).toFloat());
+    setFov(storedFloat(settings, "camera/fov", kFovDefault));
+    setEyeDistance(storedFloat(settings, "camera/eye_distance", kEyeDistanceDefault));
+    setSeparationBasedOnFocusDistance(
+        settings.value("camera/separation_based_on_focus_distance", true).toBool());
+    setFocusDistance(storedFloat(settings, "camera/focus_distance", kFocusDistanceDefault));
     setFlipped(settings.value("camera/flipped", false).toBool());
     setAutoFocus(settings.value("camera/auto_focus", true).toBool());
     setShowAutoFocusArea(settings.value("camera/show_auto_focus_area", true).toBool());
-    setPopOut(settings.value("camera/pop_out", kPopOutDefault).toFloat());
+    setPopOut(storedFloat(settings, "camera/pop_out", kPopOutDefault));
     setStereoMode(static_cast<StereoMode>(
         settings.value("camera/stereo_mode", static_cast<int>(StereoMode::AsymmetricFrustum)).toInt()));
-    setDisplayMode(
-        static_cast<DisplayMode>(settings.value("camera/display_mode", static_cast<int>(DisplayMode::Stereo)).toInt()));
+    setDisplayMode(static_cast<DisplayMode>(
+        settings.value("camera/display_mode", static_cast<int>(DisplayMode::Stereo)).toInt()));
     setShowFocusPlane(settings.value("camera/show_focus_plane", false).toBool());
     setSeparationBasedOnFocusDistanceDivider(
         settings.value("camera/separation_based_on_focus_distance_divider", kDividerDefault).toInt());
@@ -84,7 +88,7 @@ void CameraController::updateFovFromPhysicalDim()
 
 void CameraController::setEyeDistance(float value)
 {
-    if (storeIfChanged(m_eyeDistance, std::clamp(value, 0.001f, 0.5f))) {
+    if (storeIfChanged(m_eyeDistance, clampFinite(value, 0.001f, 0.5f))) {
         Q_EMIT eyeDistanceChanged(m_eyeDistance);
         save();
     }
@@ -156,7 +160,7 @@ void CameraController::setShowFocusPlane(bool value)
 
 void CameraController::setFocusDistance(float value)
 {
-    if (storeIfFuzzyChanged(m_focusDistance, std::clamp(value, 0.1f, 100.0f))) {
+    if (storeIfFuzzyChanged(m_focusDistance, clampFinite(value, 0.1f, 100.0f))) {
         Q_EMIT focusDistanceChanged(m_focusDistance);
         save();
     }
@@ -164,7 +168,7 @@ void CameraController::setFocusDistance(float value)
 
 void CameraController::setPopOut(float value)
 {
-    if (storeIfChanged(m_popOut, std::clamp(value, -100.0f, 100.0f))) {
+    if (storeIfChanged(m_popOut, clampFinite(value, -100.0f, 100.0f))) {
         Q_EMIT popOutChanged(m_popOut);
         save();
     }

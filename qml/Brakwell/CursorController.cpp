@@ -5,7 +5,9 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
 
+using ValueStore::storedFloat;
 using ValueStore::storeIfChanged;
 
 CursorController::CursorController(QObject* parent) : QObject(parent)
@@ -16,7 +18,9 @@ CursorController::CursorController(QObject* parent) : QObject(parent)
 
 QColor CursorController::tintForHue(float hue)
 {
-    return QColor::fromHsv(static_cast<int>(std::clamp(hue, 0.0f, 359.0f)), 200, 255, 255);
+    // Converting a NaN to int is undefined: a hue that is not a number tints as the default.
+    const float known = std::isnan(hue) ? kDefaultHue : hue;
+    return QColor::fromHsv(static_cast<int>(std::clamp(known, 0.0f, 359.0f)), 200, 255, 255);
 }
 
 void CursorController::load()
@@ -24,11 +28,12 @@ void CursorController::load()
     QSettings settings;
     setCursorType(static_cast<CursorType>(settings.value("cursor/cursor_type", 0).toInt()));
     setDisplayMode(static_cast<CursorDisplayMode>(
-        settings.value("cursor/display_mode", static_cast<int>(CursorDisplayMode::ThreeDimensionalOnly)).toInt()));
-    setScaleFactor(settings.value("cursor/scale_factor", 1.0f).toFloat());
+        settings.value("cursor/display_mode", static_cast<int>(CursorDisplayMode::ThreeDimensionalOnly))
+            .toInt()));
+    setScaleFactor(storedFloat(settings, "cursor/scale_factor", 1.0f));
     setCursorTint(settings.value("cursor/cursor_tint", tintForHue(kDefaultHue)).value<QColor>());
     // The hue loads after the tint: a stored hue other than the default recomputes the tint.
-    setHue(settings.value("cursor/cursor_hue", kDefaultHue).toFloat());
+    setHue(storedFloat(settings, "cursor/cursor_hue", kDefaultHue));
 }
 
 void CursorController::save() const

@@ -37,8 +37,9 @@ SceneController::SceneController(QObject* parent) : QObject(parent)
 void SceneController::load()
 {
     QSettings settings;
-    setMouseSensitivity(settings.value("scene/mouse_sensitivity", kDefaultMouseSensitivity).toFloat());
-    setZoomAmount(settings.value("scene/zoom_amount", kDefaultZoomAmount).toFloat());
+    setMouseSensitivity(
+        ValueStore::storedFloat(settings, "scene/mouse_sensitivity", kDefaultMouseSensitivity));
+    setZoomAmount(ValueStore::storedFloat(settings, "scene/zoom_amount", kDefaultZoomAmount));
 }
 
 void SceneController::save() const
@@ -140,7 +141,8 @@ QStringList SceneController::extensionFiltersForFolder(const QUrl& url) const
         return makeNameFilters(imageExtensions);
     if (containsAny(name, videoFolderNames))
         return makeNameFilters(videoExtensions);
-    return makeNameFilters(videoExtensions) + makeNameFilters(imageExtensions) + makeNameFilters(modelExtensions);
+    return makeNameFilters(videoExtensions) + makeNameFilters(imageExtensions) +
+           makeNameFilters(modelExtensions);
 }
 
 bool SceneController::fileBelongsToFolder(const QUrl& folderUrl, const QUrl& fileUrl) const

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -69,6 +70,16 @@ private Q_SLOTS:
         QTest::newRow("pop out below range") << "popOut" << 0.0f << -150.0f << -100.0f << 1;
         QTest::newRow("pop out above range") << "popOut" << 0.0f << 150.0f << 100.0f << 1;
         QTest::newRow("fov any value") << "fov" << 40.0f << 170.0f << 170.0f << 1;
+        // Not a number, or infinite: no change, whether the setter clamps or not.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::newRow("eye distance NaN") << "eyeDistance" << 0.06f << nan << 0.06f << 0;
+        QTest::newRow("eye distance infinite") << "eyeDistance" << 0.06f << inf << 0.06f << 0;
+        QTest::newRow("focus distance NaN") << "focusDistance" << 10.0f << nan << 10.0f << 0;
+        QTest::newRow("pop out minus infinity") << "popOut" << 0.0f << -inf << 0.0f << 0;
+        QTest::newRow("fov NaN") << "fov" << 40.0f << nan << 40.0f << 0;
+        QTest::newRow("screen height NaN") << "screenHeight" << 0.4f << nan << 0.4f << 0;
+        QTest::newRow("viewer distance infinite") << "viewerDistance" << 1.0f << inf << 1.0f << 0;
     }
 
     void cameraClampsAndCompares()
@@ -140,6 +151,41 @@ private Q_SLOTS:
         QCOMPARE(camera.fov(), 55.0f);
         QCOMPARE(camera.displayMode(), CameraController::DisplayMode::Left);
         QCOMPARE(camera.eyeDistance(), 0.001f);
+    }
+
+    void nonFiniteWritesAreNotSavedAndNonFiniteStoredValuesLoadAsDefaults()
+    {
+        {
+            CameraController camera;
+            CursorController cursor;
+            camera.setFov(std::numeric_limits<float>::quiet_NaN());
+            cursor.setHue(std::numeric_limits<float>::quiet_NaN());
+            cursor.setScaleFactor(std::numeric_limits<float>::infinity());
+            QVERIFY(keysOf("camera").isEmpty());
+            QVERIFY(keysOf("cursor").isEmpty());
+        }
+        {
+            // As a settings file holds them.
+            QSettings settings;
+            settings.setValue("camera/fov", "nan");
+            settings.setValue("camera/focus_distance", "inf");
+            settings.setValue("camera/pop_out", "-inf");
+            settings.setValue("camera/screen_height", "nan");
+            settings.setValue("cursor/cursor_hue", "nan");
+            settings.setValue("cursor/scale_factor", "inf");
+        }
+        CameraController camera;
+        QCOMPARE(camera.fov(), camera.fovDefaultValue());
+        QCOMPARE(camera.focusDistance(), camera.focusDistanceDefaultValue());
+        QCOMPARE(camera.popOut(), camera.popOutDefaultValue());
+        QCOMPARE(camera.screenHeight(), camera.screenHeightDefaultValue());
+        CursorController cursor;
+        QCOMPARE(cursor.hue(), CursorController::kDefaultHue);
+        QCOMPARE(cursor.scaleFactor(), 1.0f);
+        QCOMPARE(cursor.cursorTint(), CursorController::tintForHue(CursorController::kDefaultHue));
+        // A hue that is not a number tints as the default hue, never through an undefined cast.
+        QCOMPARE(CursorController::tintForHue(std::numeric_limits<float>::quiet_NaN()),
+                 CursorController::tintForHue(CursorController::kDefaultHue));
     }
 
     void cursorHueGivesTint_data()
@@ -215,16 +261,16 @@ private Q_SLOTS:
                                 SceneController::makeNameFilters(SceneController::imageExtensions) +
                                 SceneController::makeNameFilters(SceneController::modelExtensions);
         QTest::newRow("Images") << "/media/Images"
-                                << QStringList{"*.png", "*.PNG", "*.jpg", "*.JPG", "*.jpeg", "*.JPEG",
-                                               "*.tiff", "*.TIFF", "*.tif", "*.TIF"};
+                                << QStringList{"*.png",  "*.PNG",  "*.jpg",  "*.JPG", "*.jpeg",
+                                               "*.JPEG", "*.tiff", "*.TIFF", "*.tif", "*.TIF"};
         QTest::newRow("objects") << "/media/objects" << QStringList{"*.obj", "*.OBJ"};
         QTest::newRow("models_glb") << "/media/models_glb" << QStringList{"*.glb", "*.GLB"};
-        QTest::newRow("models") << "/media/models"
-                                << QStringList{"*.obj", "*.OBJ", "*.fbx", "*.FBX", "*.gltf", "*.GLTF", "*.glb",
-                                               "*.GLB"};
+        QTest::newRow("models") << "/media/models" << QStringList{"*.obj",  "*.OBJ",  "*.fbx", "*.FBX",
+                                                                  "*.gltf", "*.GLTF", "*.glb", "*.GLB"};
         QTest::newRow("scans_tiff") << "/media/scans_tiff" << QStringList{"*.tiff", "*.TIFF"};
         QTest::newRow("scans_tif") << "/media/scans_tif" << QStringList{"*.tif", "*.TIF"};
-        QTest::newRow("Video Clips") << "/media/Video Clips" << QStringList{"*.mp4", "*.MP4", "*.m4v", "*.M4V"};
+        QTest::newRow("Video Clips") << "/media/Video Clips"
+                                     << QStringList{"*.mp4", "*.MP4", "*.m4v", "*.M4V"};
         QTest::newRow("Holiday") << "/media/Holiday" << all;
         QTest::newRow("trailing slash") << "/media/models/" << all;
     }
@@ -242,15 +288,15 @@ private Q_SLOTS:
         QTest::addColumn<QUrl>("folder");
         QTest::addColumn<QUrl>("file");
         QTest::addColumn<bool>("belongs");
-        QTest::newRow("plain prefix") << QUrl::fromLocalFile("/media/models")
-                                      << QUrl::fromLocalFile("/media/models2/a.obj") << true;
-        QTest::newRow("case differs") << QUrl::fromLocalFile("/Media") << QUrl::fromLocalFile("/media/a.obj")
-                                      << false;
-        QTest::newRow("folder root with dot") << QUrl("file:///media/models/.")
-                                              << QUrl::fromLocalFile("/media/models/a.obj") << true;
+        QTest::newRow("plain prefix")
+            << QUrl::fromLocalFile("/media/models") << QUrl::fromLocalFile("/media/models2/a.obj") << true;
+        QTest::newRow("case differs")
+            << QUrl::fromLocalFile("/Media") << QUrl::fromLocalFile("/media/a.obj") << false;
+        QTest::newRow("folder root with dot")
+            << QUrl("file:///media/models/.") << QUrl::fromLocalFile("/media/models/a.obj") << true;
         QTest::newRow("invalid folder") << QUrl() << QUrl::fromLocalFile("/media/a.obj") << false;
-        QTest::newRow("not a local file") << QUrl("https://example.org/media")
-                                          << QUrl::fromLocalFile("/media/a.obj") << false;
+        QTest::newRow("not a local file")
+            << QUrl("https://example.org/media") << QUrl::fromLocalFile("/media/a.obj") << false;
     }
 
     void sceneFileBelongsToFolder()

@@ -168,6 +168,18 @@ TEST_F(AspectEngineTest, StopAndStartBeforeTheUpdateArrivesKeepsOneUpdateInFligh
         EXPECT_EQ(turn(), 1);
 }
 
+TEST_F(AspectEngineTest, UpdateDroppedFromTheQueueIsPostedAgainOnTheNextRequest)
+{
+    engine->running = true;
+    app.eventLoop().removePostedEventsFor(engine.get());
+    EXPECT_EQ(turn(), 0);
+
+    engine->running = false;
+    engine->running = true;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(turn(), 1);
+}
+
 TEST_F(AspectEngineTest, UpdateEventFromElsewhereRunsAFrameWithoutDoublingTheLoop)
 {
     engine->running = true;

@@ -197,6 +197,18 @@ TEST_F(StereoCameraTest, LensStartsWithTheCamerasStereoValues)
                 1e-5f);
 }
 
+// Until the transform first moves, the camera stands at the transform's pose: changing a
+// stereo value then gives usable views, not NaN ones that stay until the transform moves.
+TEST_F(StereoCameraTest, StereoValueChangedBeforeTheTransformMovesGivesFiniteViews)
+{
+    expectVec3Near(camera.viewDirection.get(), {0, 0, -1});
+    expectVec3Near(camera.upVector.get(), {0, 1, 0});
+    camera.interocularDistance = 0.2f;
+    EXPECT_NEAR(camera.leftEyeViewMatrix.get()[3][0], 0.1f, 1e-6f);
+    EXPECT_NEAR(camera.rightEyeViewMatrix.get()[3][0], -0.1f, 1e-6f);
+    expectMat4Near(camera.centerViewMatrix.get(), glm::mat4(1.0f), 1e-6f);
+}
+
 TEST_F(StereoCameraTest, StereoValuesReachTheLens)
 {
     camera.convergenceDistance = 10.0f;

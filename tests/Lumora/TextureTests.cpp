@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         m_dir = std::filesystem::temp_directory_path() /
-                ("lumora-texture-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("lumora-texture-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
@@ -194,23 +195,29 @@ TEST_F(TextureFiles, BadInputFailsCleanly)
     lyingDds.width = lyingDds.height = 4096;
     lyingDds.payload = 64;
     // A TIFF header whose first directory lies far past the end of the file.
-    const std::vector<std::byte> lyingTiff = {std::byte('I'), std::byte('I'), std::byte(42), std::byte(0),
-                                              std::byte(0xff), std::byte(0xff), std::byte(0xff), std::byte(0x7f)};
+    const std::vector<std::byte> lyingTiff = {std::byte('I'),  std::byte('I'),  std::byte(42),
+                                              std::byte(0),    std::byte(0xff), std::byte(0xff),
+                                              std::byte(0xff), std::byte(0x7f)};
     const std::vector<std::byte> garbage(100, std::byte(0x5a));
 
     const std::pair<std::string, std::vector<std::byte>> cases[] = {
         {"truncated.png", truncatedPng}, {"garbage.jpg", garbage}, {"lying.dds", lyingDds.bytes()},
         {"garbage.dds", garbage},        {"lying.tif", lyingTiff}, {"empty.tiff", {}},
     };
-    for (const auto& [name, content] : cases) {
+    const std::string loadable = png("loadable.png", 2, 2);
+    // Each fails over a texture that held pixels: the size of those goes with them.
+    const auto expectFailure = [&](const std::string& path) {
         Texture2D texture;
-        texture.setPath(bytes(name, content));
-        EXPECT_EQ(texture.status.get(), Texture::Status::Failed) << name;
-        EXPECT_EQ(texture.data.get(), nullptr) << name;
-    }
-    Texture2D missing;
-    missing.setPath(file("missing.png"));
-    EXPECT_EQ(missing.status.get(), Texture::Status::Failed);
+        texture.setPath(loadable);
+        ASSERT_EQ(texture.dataSize.get(), 16u);
+        texture.setPath(path);
+        EXPECT_EQ(texture.status.get(), Texture::Status::Failed) << path;
+        EXPECT_EQ(texture.data.get(), nullptr) << path;
+        EXPECT_EQ(texture.dataSize.get(), 0u) << path;
+    };
+    for (const auto& [name, content] : cases)
+        expectFailure(bytes(name, content));
+    expectFailure(file("missing.png"));
 }
 
 TEST_F(TextureFiles, HugeDeclaredTiffIsRefusedWithoutAllocating)

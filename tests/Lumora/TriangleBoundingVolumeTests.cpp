@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -581,3 +583,148 @@ TEST(TriangleBoundingVolume, PickedThroughTheSpatialAspectUnderAScaledTransform)
 
     engine.setRootEntity(nullptr);
 }
+
+// ---- Against an independent intersection
+
+namespace {
+
+// Whether the segment from `from` to `to` crosses the triangle, worked out in double precision
+// (Moller-Trumbore); nothing when the crossing is too near an edge or an end to call.
+struct ExactHit
+{
+    bool ambiguous = false;
+    std::optional<double> fraction;
+};
+
+ExactHit exactHit(const glm::dvec3& from, const glm::dvec3& to, const glm::dvec3& a, const glm::dvec3& b,
+                  const glm::dvec3& c, bool frontOnly)
+{
+    constexpr double margin = 1e-4;
+    const glm::dvec3 direction = to - from;
+    const glm::dvec3 ab = b - a, ac = c - a;
+    const glm::dvec3 p = glm::cross(direction, ac);
+    const double determinant = glm::dot(ab, p);
+    if (!std::isfinite(determinant) || std::abs(determinant) < 1e-12)
+        return {};
+    // The volume's front: a ray running along the normal ab x ac meets it.
+    if (frontOnly && glm::dot(direction, glm::cross(ab, ac)) <= 0.0)
+        return {};
+    const glm::dvec3 s = from - a;
+    const double u = glm::dot(s, p) / determinant;
+    const glm::dvec3 q = glm::cross(s, ab);
+    const double v = glm::dot(direction, q) / determinant;
+    const double t = glm::dot(ac, q) / determinant;
+    const double w = 1.0 - u - v;
+    const double closest = std::min({u, v, w, t, 1.0 - t});
+    if (std::abs(closest) < margin)
+        return {true, {}};
+    if (closest < 0.0)
+        return {};
+    return {false, t};
+}
+
+// A wavy sheet over [-1, 1] x [-1, 1] whose triangles face +z, with triangles that have a
+// corner holding `bad` (NaN or an infinity), in different corners, mixed in among them.
+std::vector<glm::vec3> sheetWithBrokenTriangles(float bad)
+{
+    constexpr int Cells = 16;
+    const auto point = [](int i, int j) {
+        const float x = -1.0f + 2.0f * float(i) / Cells;
+        const float y = -1.0f + 2.0f * float(j) / Cells;
+        return glm::vec3(x, y, 0.2f * std::sin(3.0f * x) * std::cos(2.0f * y));
+    };
+    const std::vector<std::array<glm::vec3, 3>> broken{
+        {glm::vec3(bad), glm::vec3(0.1f, 0, 0), glm::vec3(0, 0.1f, 0)},
+        {glm::vec3(0.5f, 0.5f, 0), glm::vec3(0.6f, bad, 0), glm::vec3(0.5f, 0.6f, 0)},
+        {glm::vec3(-0.5f, -0.5f, 0), glm::vec3(-0.4f, -0.5f, 0), glm::vec3(-0.5f, -0.4f, bad)},
+        {glm::vec3(-bad, 0, 0), glm::vec3(0, -bad, 0), glm::vec3(0.3f, 0.3f, 0)},
+    };
+    std::vector<glm::vec3> positions;
+    const auto add = [&](const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+        positions.insert(positions.end(), {a, b, c});
+    };
+    size_t next = 0;
+    for (int j = 0; j < Cells; ++j) {
+        for (int i = 0; i < Cells; ++i) {
+            // One broken triangle first, then one every 37 triangles: in runs of their own and
+            // among real ones.
+            if (next < broken.size() && (positions.empty() || (positions.size() / 3) % 37 == 5)) {
+                add(broken[next][0], broken[next][1], broken[next][2]);
+                ++next;
+            }
+            add(point(i, j), point(i + 1, j), point(i + 1, j + 1));
+            add(point(i, j), point(i + 1, j + 1), point(i, j + 1));
+        }
+    }
+    return positions;
+}
+
+} // namespace
+
+class NonFiniteVertices : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P(NonFiniteVertices, PickingFindsWhatAnExactIntersectionFinds)
+{
+    const std::vector<glm::vec3> positions = sheetWithBrokenTriangles(GetParam());
+    PositionRenderer scene(positions);
+    TriangleBoundingVolume uncached, cached;
+    uncached.meshRenderer = &scene.renderer;
+    cached.meshRenderer = &scene.renderer;
+    cached.cacheTriangles = true;
+    // The extent holds the finite vertices only: the broken ones neither hide nor stretch it.
+    const MathUtils::AABB extent = cached.localAABB.get();
+    EXPECT_EQ(glm::vec2(extent.min), glm::vec2(-1.0f));
+    EXPECT_EQ(glm::vec2(extent.max), glm::vec2(1.0f));
+    EXPECT_TRUE(extent.min.z >= -0.2f && extent.max.z <= 0.2f) << extent.min.z << " " << extent.max.z;
+
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> across(-1.1f, 1.1f);
+    size_t compared = 0, hits = 0;
+    for (const bool culling : {true, false}) {
+        uncached.backFaceCulling = culling;
+        cached.backFaceCulling = culling;
+        for (int i = 0; i < 300; ++i) {
+            // Mostly upward, onto the front; every fourth ray downward, onto the back.
+            glm::vec3 from(across(random), across(random), -1.5f);
+            glm::vec3 to(across(random), across(random), 1.5f);
+            if (i % 4 == 3)
+                std::swap(from, to);
+            std::vector<double> expected;
+            bool ambiguous = false;
+            for (size_t t = 0; t + 2 < positions.size(); t += 3) {
+                const ExactHit hit =
+                    exactHit(from, to, positions[t], positions[t + 1], positions[t + 2], culling);
+                ambiguous = ambiguous || hit.ambiguous;
+                if (hit.fraction)
+                    expected.push_back(*hit.fraction);
+            }
+            if (ambiguous)
+                continue;
+            std::sort(expected.begin(), expected.end());
+            const Ray ray = between(from, to);
+            for (TriangleBoundingVolume* volume : {&uncached, &cached}) {
+                std::vector<double> actual;
+                for (const RayHit& hit : volume->hitTest(ray))
+                    actual.push_back(hit.distance);
+                std::sort(actual.begin(), actual.end());
+                ASSERT_EQ(actual.size(), expected.size())
+                    << "ray " << i << (volume == &cached ? " cached" : " uncached") << " culling " << culling;
+                for (size_t h = 0; h < expected.size(); ++h)
+                    EXPECT_NEAR(actual[h], expected[h], 1e-4);
+            }
+            ++compared;
+            hits += expected.size();
+        }
+    }
+    EXPECT_GT(compared, 500u); // few rays came too near an edge to call
+    EXPECT_GT(hits, 300u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TriangleBoundingVolume, NonFiniteVertices,
+                         ::testing::Values(std::numeric_limits<float>::quiet_NaN(),
+                                           std::numeric_limits<float>::infinity()),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return std::isnan(info.param) ? std::string("NaN") : std::string("Infinity");
+                         });

@@ -154,6 +154,19 @@ TEST_F(DeferredFixture, DestroyingTheSignalRemovesItsQueuedInvocations)
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(DeferredFixture, MovingASignalOverAnotherDropsTheOverwrittensQueuedInvocations)
+{
+    connectDeferred("overwritten");
+    signal.emit("1");
+    Signal<std::string> replacement;
+    replacement.connectDeferred(evaluator,
+                                [this](const std::string& value) { calls.push_back("moved in:" + value); });
+    replacement.emit("2");
+    signal = std::move(replacement);
+    evaluator->evaluateDeferredConnections();
+    EXPECT_EQ(calls, (std::vector<std::string>{"moved in:2"}));
+}
+
 TEST_F(DeferredFixture, EmitsAfterTheEvaluatorIsGoneAreDropped)
 {
     auto handle = connectDeferred("a");

@@ -90,6 +90,25 @@ TEST_F(EventLoopTest, PostWakesTheLoopAndProcessDeliversThenWaits)
     EXPECT_EQ(platform->waits, (std::vector<std::int32_t>{7}));
 }
 
+TEST_F(EventLoopTest, EventForANullReceiverIsRefusedAndDestroyed)
+{
+    std::ostringstream stream;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream);
+    sink->set_pattern("[%l] [%!] %v");
+    spdlog::default_logger()->sinks().push_back(sink);
+    int live = 0;
+    application->postEvent(nullptr, std::make_unique<CountedEvent>(live));
+    spdlog::default_logger()->sinks().pop_back();
+
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(platform->wakeUps, 0);
+    application->processEvents(0);
+    EXPECT_NE(stream.str().find("[error] [OxFoundation::EventLoop::postEvent] Cannot post an event to a "
+                                "null receiver; the event is dropped"),
+              std::string::npos)
+        << stream.str();
+}
+
 TEST_F(EventLoopTest, SelfRepostingHandlerIsDeliveredOncePerCall)
 {
     Recorder engine(log, "engine");

@@ -237,6 +237,35 @@ TEST_F(SocketNotifierTest, ReadableSocketDeliversNotifierEvent)
     EXPECT_EQ(activations, std::vector<int>{pair.fds[0]});
 }
 
+// Unread data and free buffer room are reported on every turn of the loop, not once per change.
+TEST_F(SocketNotifierTest, ReadinessIsLevelTriggered)
+{
+    {
+        SocketNotifier writer(pair.fds[1], SocketNotifier::Write);
+        int writes = 0;
+        writer.activated.connect([&] { ++writes; });
+        ASSERT_TRUE(platform->registerNotifier(&writer));
+        for (int turn = 1; turn <= 3; ++turn) {
+            application.processEvents(1000);
+            EXPECT_EQ(writes, turn);
+        }
+    }
+
+    SocketNotifier reader(pair.fds[0], SocketNotifier::Read);
+    int reads = 0;
+    reader.activated.connect([&] { ++reads; });
+    ASSERT_TRUE(platform->registerNotifier(&reader));
+    ASSERT_EQ(::write(pair.fds[1], "x", 1), 1);
+    for (int turn = 1; turn <= 3; ++turn) {
+        application.processEvents(1000);
+        EXPECT_EQ(reads, turn);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(pair.fds[0], &byte, 1), 1);
+    application.processEvents(0);
+    EXPECT_EQ(reads, 3) << "read out, the socket is no longer ready";
+}
+
 TEST_F(SocketNotifierTest, NotifierEventGoesThroughTheFiltersFirst)
 {
     struct Swallow : OxFoundation::Object

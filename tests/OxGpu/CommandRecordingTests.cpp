@@ -71,11 +71,14 @@ TEST_F(GpuCommandRecording, ClearsDrawsATriangleAndCopiesItOut)
     EXPECT_FALSE(pass.isValid());
     pass.draw({3, 1, 0, 0}); // after the end: recorded nowhere
     pass.end();
+    // Copied out in the same command buffer, right after the render pass.
+    ReadBackTexture readBackTexture(device(), 64, 64);
+    readBackTexture.record(recorder, target.texture);
     CommandBuffer commands = recorder.finish();
     ASSERT_TRUE(commands.isValid());
     submitAndWait(device(), commands);
 
-    const Image image = readBack(device(), target.texture, 64, 64);
+    const Image image = readBackTexture.image();
     expectPixel(image, 32, 32, red, "triangle");
     expectPixel(image, 0, 0, blue, "triangle");
     expectPixel(image, 63, 63, blue, "triangle");
@@ -218,6 +221,27 @@ TEST_F(GpuCommandRecording, MultisampledPassResolvesIntoItsResolveView)
     const Image image = readBack(device(), resolved.texture, 64, 64);
     expectPixel(image, 32, 32, red, "resolved");
     expectPixel(image, 0, 63, blue, "resolved");
+}
+
+// With one sample a resolve view is ignored; it must not take a clear value of its own, which
+// would hand the next attachment its neighbour's colour.
+TEST_F(GpuCommandRecording, UnusedResolveViewLeavesTheNextAttachmentsClearColour)
+{
+    ColorTarget first = makeColorTarget(device(), 16, 16);
+    ColorTarget second = makeColorTarget(device(), 16, 16);
+    ColorTarget ignored = makeColorTarget(device(), 16, 16);
+    RenderPassCommandRecorderOptions options = clearTo(first.view, {1, 0, 0, 1});
+    options.colorAttachments[0].resolveView = ignored.view.handle();
+    options.colorAttachments.push_back(clearTo(second.view, {0, 1, 0, 1}).colorAttachments[0]);
+
+    CommandRecorder recorder = device().createCommandRecorder();
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(options);
+    ASSERT_TRUE(pass.isValid());
+    pass.end();
+    submitAndWait(device(), recorder.finish());
+
+    expectPixel(readBack(device(), first.texture, 16, 16), 8, 8, red, "first-attachment");
+    expectPixel(readBack(device(), second.texture, 16, 16), 8, 8, green, "second-attachment");
 }
 
 TEST_F(GpuCommandRecording, StaleHandlesAreLoggedAndLeftOut)

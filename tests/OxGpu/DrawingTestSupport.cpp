@@ -67,19 +67,23 @@ void Image::save(const std::string& name) const
     std::cerr << "actual image written to " << path << "\n";
 }
 
-Image readBack(Device& device, const Texture& texture, uint32_t width, uint32_t height, uint32_t layer)
+ReadBackTexture::ReadBackTexture(Device& device, uint32_t width, uint32_t height, Format format)
+    : m_width(width), m_height(height)
 {
     TextureOptions options;
     options.label = "readback";
-    options.format = colorFormat;
+    options.format = format;
     options.extent = {width, height, 1};
     options.tiling = TextureTiling::Linear;
     options.usage = Flags(TextureUsageFlagBits::TransferDstBit);
     options.memoryUsage = MemoryUsage::GpuToCpu;
-    Texture linear = device.createTexture(options);
+    m_linear = device.createTexture(options);
+}
 
-    CommandRecorder recorder = device.createCommandRecorder();
-    // The source was last written as a colour attachment, possibly in an earlier submission.
+void ReadBackTexture::record(CommandRecorder& recorder, const Texture& source, uint32_t layer)
+{
+    // Waits for every earlier write of the source, and for its move to the transfer-source
+    // layout, whether a barrier or the end of a render pass made it.
     TextureMemoryBarrierOptions sourceReady;
     sourceReady.srcStages = Flags64(PipelineStageFlagBit::AllCommandsBit);
     sourceReady.srcMask = Flags64(AccessFlagBit::MemoryWriteBit);
@@ -87,28 +91,28 @@ Image readBack(Device& device, const Texture& texture, uint32_t width, uint32_t 
     sourceReady.dstMask = Flags64(AccessFlagBit::TransferReadBit);
     sourceReady.oldLayout = TextureLayout::TransferSrcOptimal;
     sourceReady.newLayout = TextureLayout::TransferSrcOptimal;
-    sourceReady.texture = texture.handle();
+    sourceReady.texture = source.handle();
     sourceReady.range = {Flags(TextureAspectFlagBits::ColorBit), 0, 1, layer, 1};
     recorder.textureMemoryBarrier(sourceReady);
 
     TextureMemoryBarrierOptions toTransfer;
+    toTransfer.srcStages = Flags64(PipelineStageFlagBit::TopOfPipeBit);
     toTransfer.dstStages = Flags64(PipelineStageFlagBit::TransferBit);
     toTransfer.dstMask = Flags64(AccessFlagBit::TransferWriteBit);
-    toTransfer.srcStages = Flags64(PipelineStageFlagBit::TopOfPipeBit);
     toTransfer.newLayout = TextureLayout::TransferDstOptimal;
-    toTransfer.texture = linear.handle();
+    toTransfer.texture = m_linear.handle();
     toTransfer.range = {Flags(TextureAspectFlagBits::ColorBit), 0, 1, 0, 1};
     recorder.textureMemoryBarrier(toTransfer);
 
     TextureToTextureCopy copy;
-    copy.srcTexture = texture.handle();
+    copy.srcTexture = source.handle();
     copy.srcLayout = TextureLayout::TransferSrcOptimal;
-    copy.dstTexture = linear.handle();
+    copy.dstTexture = m_linear.handle();
     copy.dstLayout = TextureLayout::TransferDstOptimal;
     TextureCopyRegion region;
     region.srcSubresource = {Flags(TextureAspectFlagBits::ColorBit), 0, layer, 1};
     region.dstSubresource = {Flags(TextureAspectFlagBits::ColorBit), 0, 0, 1};
-    region.extent = {width, height, 1};
+    region.extent = {m_width, m_height, 1};
     copy.regions = {region};
     recorder.copyTextureToTexture(copy);
 
@@ -119,23 +123,33 @@ Image readBack(Device& device, const Texture& texture, uint32_t width, uint32_t 
     toHost.dstMask = Flags64(AccessFlagBit::HostReadBit);
     toHost.oldLayout = TextureLayout::TransferDstOptimal;
     toHost.newLayout = TextureLayout::General;
-    toHost.texture = linear.handle();
+    toHost.texture = m_linear.handle();
     toHost.range = {Flags(TextureAspectFlagBits::ColorBit), 0, 1, 0, 1};
     recorder.textureMemoryBarrier(toHost);
+}
 
-    submitAndWait(device, recorder.finish());
-
+Image ReadBackTexture::image()
+{
     const SubresourceLayout layout =
-        linear.getSubresourceLayout({Flags(TextureAspectFlagBits::ColorBit), 0, 0});
-    const auto* mapped = static_cast<const uint8_t*>(linear.map());
-    std::vector<uint8_t> pixels(std::size_t(width) * height * 4);
+        m_linear.getSubresourceLayout({Flags(TextureAspectFlagBits::ColorBit), 0, 0});
+    const auto* mapped = static_cast<const uint8_t*>(m_linear.map());
+    std::vector<uint8_t> pixels(std::size_t(m_width) * m_height * 4);
     if (mapped) {
-        for (uint32_t y = 0; y < height; ++y)
-            std::memcpy(pixels.data() + std::size_t(y) * width * 4,
-                        mapped + layout.offset + y * layout.rowPitch, std::size_t(width) * 4);
+        for (uint32_t y = 0; y < m_height; ++y)
+            std::memcpy(pixels.data() + std::size_t(y) * m_width * 4,
+                        mapped + layout.offset + y * layout.rowPitch, std::size_t(m_width) * 4);
     }
-    linear.unmap();
-    return Image(width, height, std::move(pixels));
+    m_linear.unmap();
+    return Image(m_width, m_height, std::move(pixels));
+}
+
+Image readBack(Device& device, const Texture& texture, uint32_t width, uint32_t height, uint32_t layer)
+{
+    ReadBackTexture linear(device, width, height);
+    CommandRecorder recorder = device.createCommandRecorder();
+    linear.record(recorder, texture, layer);
+    submitAndWait(device, recorder.finish());
+    return linear.image();
 }
 
 void submitAndWait(Device& device, const CommandBuffer& commands)

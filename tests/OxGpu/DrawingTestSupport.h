@@ -2,6 +2,7 @@
 
 #include <OxGpu/Buffer.h>
 #include <OxGpu/CommandBuffer.h>
+#include <OxGpu/CommandRecorder.h>
 #include <OxGpu/Device.h>
 #include <OxGpu/GraphicsPipeline.h>
 #include <OxGpu/PipelineLayout.h>
@@ -44,6 +45,27 @@ private:
     uint32_t m_height;
     std::vector<uint8_t> m_pixels;
 };
+
+// A linear, host-visible copy of one layer of a texture. The copy is recorded into the caller's
+// command buffer, after the commands that wrote the texture (a render pass included: its end
+// has no dependency that would order a later copy, so the recorded barrier does), and read once
+// that command buffer has finished.
+class ReadBackTexture
+{
+public:
+    ReadBackTexture(OxGpu::Device& device, uint32_t width, uint32_t height,
+                    OxGpu::Format format = colorFormat);
+    // The source must be in the transfer-source layout by then, and stays in it.
+    void record(OxGpu::CommandRecorder& recorder, const OxGpu::Texture& source, uint32_t layer = 0);
+    Image image();
+
+private:
+    uint32_t m_width;
+    uint32_t m_height;
+    OxGpu::Texture m_linear;
+};
+
+// Records a read-back in a command buffer of its own, submits it and waits for it.
 Image readBack(OxGpu::Device& device, const OxGpu::Texture& texture, uint32_t width, uint32_t height,
                uint32_t layer = 0);
 

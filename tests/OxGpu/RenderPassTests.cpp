@@ -154,7 +154,7 @@ TEST_F(GpuRenderPasses, DepthOnlyPassTakesItsSizeFromTheOptions)
     EXPECT_EQ(deviceRecord().framebuffers.begin()->first.width, 16u);
 }
 
-TEST_F(GpuRenderPasses, ResolveViewWithoutMultisamplingWarnsAboutTheAttachmentCount)
+TEST_F(GpuRenderPasses, ResolveViewWithoutMultisamplingIsLeftOutOfFramebufferAndClearValues)
 {
     ColorTarget target = makeColorTarget(device(), 16, 16);
     ColorTarget unused = makeColorTarget(device(), 16, 16);
@@ -163,17 +163,9 @@ TEST_F(GpuRenderPasses, ResolveViewWithoutMultisamplingWarnsAboutTheAttachmentCo
     options.colorAttachments[0].resolveView = unused.view.handle();
     LogCapture log;
     record({options});
-    EXPECT_TRUE(
-        log.contains("Mismatch between RenderPass expected attachments 1 and provided attachments 2"));
+    EXPECT_FALSE(log.contains("Mismatch between RenderPass"));
     const FramebufferOptions& key = deviceRecord().framebuffers.begin()->first;
     EXPECT_EQ(key.attachments.size(), 1u);
-
-    // A pass that clears nothing gets no clear values at all, so there is nothing to mismatch.
-    RenderPassCommandRecorderOptions loading = options;
-    loading.colorAttachments[0].loadOperation = AttachmentLoadOperation::DontCare;
-    LogCapture quiet;
-    record({loading});
-    EXPECT_FALSE(quiet.contains("Mismatch between RenderPass"));
 }
 
 TEST_F(GpuRenderPasses, MultisampledPassMayResolveOnlySomeColourAttachments)

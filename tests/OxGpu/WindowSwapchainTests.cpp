@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace OxGpu;
@@ -58,7 +60,9 @@ protected:
         return adapter()->querySwapchainProperties(m_surface.handle()).capabilities;
     }
 
-    Swapchain createSwapchain(Handle<Swapchain_t> oldSwapchain = {}, uint32_t layers = 1)
+    Swapchain createSwapchain(Handle<Swapchain_t> oldSwapchain = {}, uint32_t layers = 1,
+                              Flags usage = TextureUsageFlagBits::ColorAttachmentBit |
+                                            TextureUsageFlagBits::TransferDstBit)
     {
         const AdapterSwapchainProperties properties = adapter()->querySwapchainProperties(m_surface.handle());
         SwapchainOptions options;
@@ -75,8 +79,7 @@ protected:
             options.minImageCount = std::min(options.minImageCount, properties.capabilities.maxImageCount);
         options.imageWidth = properties.capabilities.currentExtentWidth;
         options.imageHeight = properties.capabilities.currentExtentHeight;
-        options.imageUsageFlags =
-            TextureUsageFlagBits::ColorAttachmentBit | TextureUsageFlagBits::TransferDstBit;
+        options.imageUsageFlags = usage;
         options.transform = static_cast<SurfaceTransformFlagBits>(properties.capabilities.currentTransform);
         options.presentMode = PresentMode::Fifo;
         options.oldSwapchain = oldSwapchain;
@@ -244,6 +247,115 @@ TEST_F(WindowSwapchain, StaleSwapchainsAreLeftOutOfAPresentation)
     EXPECT_EQ(queue.present({{}, {{stale, 0}}}), PresentResult::Success);
     EXPECT_TRUE(queue.lastPerSwapchainPresentResults().empty());
     EXPECT_TRUE(log.contains("No valid swapchain to present"));
+}
+
+// The render core's frame loop in small: two frame slots, each with its fence, its command
+// buffer and a copy of what it drew; a slot is reused only once its fence says its frame is done.
+TEST_F(WindowSwapchain, TwoFramesInFlightEachShowTheirOwnClearColour)
+{
+    if ((capabilities().supportedUsageFlags & Flags(TextureUsageFlagBits::TransferSrcBit)) == 0)
+        GTEST_SKIP() << "the surface's images cannot be copied from";
+    Swapchain swapchain = createSwapchain(
+        {}, 1, TextureUsageFlagBits::ColorAttachmentBit | TextureUsageFlagBits::TransferSrcBit);
+    ASSERT_TRUE(swapchain.isValid());
+    const VulkanTexture* image = manager().getTexture(swapchain.textures().front().handle());
+    const Format format = image->format;
+    if (format != Format::B8G8R8A8_UNORM && format != Format::R8G8B8A8_UNORM)
+        GTEST_SKIP() << "no 8-bit UNORM surface format to compare bytes in";
+    const uint32_t width = image->extent.width;
+    const uint32_t height = image->extent.height;
+    std::vector<TextureView> views = viewsOf(swapchain);
+    std::vector<GpuSemaphore> rendered;
+    for (std::size_t i = 0; i < views.size(); ++i)
+        rendered.push_back(device().createGpuSemaphore({"rendered"}));
+
+    // Colours of 0 and 1 only, so the bytes are exact in either channel order.
+    auto colourOf = [](int frame) {
+        return std::array<float, 4>{float(frame & 1), float((frame >> 1) & 1), float((frame >> 2) & 1), 1};
+    };
+    auto bytesOf = [format](const std::array<float, 4>& colour) {
+        const auto byte = [](float value) { return uint8_t(value * 255); };
+        return format == Format::B8G8R8A8_UNORM
+                   ? std::array<uint8_t, 4>{byte(colour[2]), byte(colour[1]), byte(colour[0]), 255}
+                   : std::array<uint8_t, 4>{byte(colour[0]), byte(colour[1]), byte(colour[2]), 255};
+    };
+
+    struct Slot
+    {
+        Fence done;
+        GpuSemaphore acquired;
+        CommandBuffer commands;
+        std::unique_ptr<ReadBackTexture> copy;
+        int frame{-1};
+    };
+    std::array<Slot, 2> slots;
+    for (Slot& slot : slots) {
+        slot.done = device().createFence({"frame done", true});
+        slot.acquired = device().createGpuSemaphore({"acquired"});
+    }
+    Queue queue = device().queues().front();
+    int checked = 0;
+    auto checkSlot = [&](Slot& slot) {
+        if (slot.frame < 0)
+            return;
+        const Image picture = slot.copy->image();
+        for (const auto [x, y] : {std::pair{0u, 0u}, {width / 2, height / 2}, {width - 1, height - 1}}) {
+            EXPECT_EQ(picture.pixel(x, y), bytesOf(colourOf(slot.frame)))
+                << "frame " << slot.frame << " at (" << x << ", " << y << ")";
+        }
+        ++checked;
+    };
+
+    constexpr int frames = 8;
+    for (int frame = 0; frame < frames; ++frame) {
+        Slot& slot = slots[frame % 2];
+        slot.done.wait();
+        checkSlot(slot);
+        slot.done.reset();
+        slot.commands = {};
+
+        uint32_t imageIndex = 0;
+        ASSERT_EQ(swapchain.getNextImageIndex(imageIndex, slot.acquired.handle()), PresentResult::Success);
+        const Texture& target = swapchain.textures().at(imageIndex);
+        CommandRecorder recorder = device().createCommandRecorder();
+        ColorAttachment attachment;
+        attachment.view = views.at(imageIndex).handle();
+        const std::array<float, 4> colour = colourOf(frame);
+        attachment.clearValue = {{colour[0], colour[1], colour[2], colour[3]}};
+        attachment.finalLayout = TextureLayout::TransferSrcOptimal;
+        RenderPassCommandRecorderOptions options;
+        options.colorAttachments = {attachment};
+        RenderPassCommandRecorder pass = recorder.beginRenderPass(options);
+        ASSERT_TRUE(pass.isValid());
+        pass.end();
+        slot.copy = std::make_unique<ReadBackTexture>(device(), width, height, format);
+        slot.copy->record(recorder, target);
+        TextureMemoryBarrierOptions toPresent;
+        toPresent.srcStages = Flags64(PipelineStageFlagBit::TransferBit);
+        toPresent.dstStages = Flags64(PipelineStageFlagBit::BottomOfPipeBit);
+        toPresent.oldLayout = TextureLayout::TransferSrcOptimal;
+        toPresent.newLayout = TextureLayout::PresentSrc;
+        toPresent.texture = target.handle();
+        toPresent.range = {Flags(TextureAspectFlagBits::ColorBit), 0, 1, 0, 1};
+        recorder.textureMemoryBarrier(toPresent);
+        slot.commands = recorder.finish();
+        slot.frame = frame;
+
+        queue.submit({{slot.commands.handle()},
+                      {slot.acquired.handle()},
+                      {rendered.at(imageIndex).handle()},
+                      slot.done.handle()});
+        PresentOptions present;
+        present.waitSemaphores = {rendered.at(imageIndex).handle()};
+        present.swapchainInfos = {{swapchain.handle(), imageIndex}};
+        EXPECT_EQ(queue.present(present), PresentResult::Success) << "frame " << frame;
+    }
+    for (Slot& slot : slots) {
+        slot.done.wait();
+        checkSlot(slot);
+    }
+    EXPECT_EQ(checked, frames);
+    queue.waitUntilIdle();
 }
 
 } // namespace

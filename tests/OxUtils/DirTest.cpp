@@ -61,10 +61,24 @@ TEST(Dir, ConstructsFromFileSystemPath)
     EXPECT_EQ(Dir(std::filesystem::path("/srv/media/")).toString(), "/srv/media");
 }
 
-TEST(Dir, AbsoluteFilePathResolvesDotComponents)
+TEST(Dir, AbsoluteFilePathResolvesDotComponentsAndEndsWithoutSeparator)
 {
-    EXPECT_EQ(Dir("/srv/media/models").absoluteFilePath("../images/./left.png"),
-              "/srv/media/images/left.png");
+    const struct
+    {
+        const char* dir;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"/srv/media/models", "../images/./left.png", "/srv/media/images/left.png"},
+        {"/a/b", "..", "/a"},
+        {"/a/b", "", "/a/b"},
+        {"/a/b", ".", "/a/b"},
+        {"/a/b", "c/", "/a/b/c"},
+        {"/a", "../..", "/"},
+        {"/", "", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Dir(c.dir).absoluteFilePath(c.name), c.expected) << c.dir << " + " << c.name;
 }
 
 TEST(Dir, AbsoluteFilePathOfEmptyDirIsRelativeToWorkingDirectory)

@@ -10,6 +10,8 @@ GpuTest::GpuTest(std::vector<const char*> instanceExtensions, bool createDevice)
 void GpuTest::SetUp()
 {
     m_vulkan = std::make_unique<VulkanTestInstance>(m_instanceExtensions);
+    for (const std::string& id : m_toleratedMessageIds)
+        m_vulkan->tolerate(id);
     m_manager = std::make_unique<OxGpu::VulkanResourceManager>();
     m_instance = m_manager->adoptInstance(m_vulkan->instance(), m_vulkan->enabledExtensions());
     m_adapter = m_instance.selectAdapter(OxGpu::AdapterDeviceType::Default);

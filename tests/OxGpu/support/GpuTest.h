@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace OxGpuTest {
@@ -35,12 +36,19 @@ protected:
     OxGpu::Adapter* adapter() { return m_adapter; }
     OxGpu::Device& device() { return m_device; }
     OxGpu::Handle<OxGpu::Device_t> deviceHandle() const { return m_device.handle(); }
+    // Validation errors with this message id do not fail the test; call before SetUp.
+    void tolerateValidationError(std::string messageId)
+    {
+        m_toleratedMessageIds.push_back(std::move(messageId));
+    }
+    const std::vector<std::string>& toleratedValidationErrors() const { return m_vulkan->toleratedErrors(); }
     // Gives the fixture a device the test made, so that it is torn down in order.
     void adoptDevice(OxGpu::Device device) { m_device = std::move(device); }
 
 private:
     std::vector<const char*> m_instanceExtensions;
     bool m_createDevice;
+    std::vector<std::string> m_toleratedMessageIds;
     std::unique_ptr<VulkanTestInstance> m_vulkan;
     std::unique_ptr<OxGpu::VulkanResourceManager> m_manager;
     OxGpu::Instance m_instance;

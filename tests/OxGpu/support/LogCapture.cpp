@@ -6,11 +6,11 @@
 
 namespace OxGpuTest {
 
-LogCapture::LogCapture(std::shared_ptr<spdlog::logger> logger)
+LogCapture::LogCapture(std::shared_ptr<spdlog::logger> logger, const std::string& pattern)
     : m_logger(logger ? std::move(logger) : OxGpu::logger()),
       m_sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096)), m_previousLevel(m_logger->level())
 {
-    m_sink->set_pattern("%l: %v");
+    m_sink->set_pattern(pattern);
     m_logger->sinks().push_back(m_sink);
     m_logger->set_level(spdlog::level::trace);
 }

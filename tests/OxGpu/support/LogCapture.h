@@ -13,12 +13,13 @@ namespace OxGpuTest {
 class LogCapture
 {
 public:
-    explicit LogCapture(std::shared_ptr<spdlog::logger> logger = {});
+    // `pattern` is spdlog's: "%!" records only the function names the lines were logged for.
+    explicit LogCapture(std::shared_ptr<spdlog::logger> logger = {}, const std::string& pattern = "%l: %v");
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    // Every record as "<level>: <message>", oldest first.
+    // Every record in the pattern ("<level>: <message>" by default), oldest first.
     std::vector<std::string> lines() const;
     bool contains(const std::string& text) const;
     int count(const std::string& text) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
@@ -31,9 +32,19 @@ VulkanTestInstance::VulkanTestInstance(std::vector<const char*> extraExtensions)
     messengerInfo.pfnUserCallback = &VulkanTestInstance::onMessage;
     messengerInfo.pUserData = this;
 
+    // Synchronisation validation reports the hazards lavapipe forgives (it runs every command
+    // in order), such as a copy of an attachment that nothing orders after its render pass.
+    const VkValidationFeatureEnableEXT enabledFeatures[] = {
+        VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT};
+    VkValidationFeaturesEXT validationFeatures{};
+    validationFeatures.sType = VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT;
+    validationFeatures.pNext = &messengerInfo; // also reports on instance creation and destruction
+    validationFeatures.enabledValidationFeatureCount = 1;
+    validationFeatures.pEnabledValidationFeatures = enabledFeatures;
+
     VkInstanceCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-    info.pNext = &messengerInfo; // also reports on instance creation and destruction
+    info.pNext = &validationFeatures;
     info.pApplicationInfo = &application;
     info.enabledLayerCount = 1;
     info.ppEnabledLayerNames = &layer;
@@ -66,12 +77,19 @@ VKAPI_ATTR VkBool32 VKAPI_CALL VulkanTestInstance::onMessage(VkDebugUtilsMessage
 {
     // lavapipe forgives layout and synchronisation mistakes that real drivers punish, so every
     // validation error fails the test; warnings are only shown.
+    auto* instance = static_cast<VulkanTestInstance*>(self);
+    const std::string_view id = data->pMessageIdName ? data->pMessageIdName : "";
+    const bool tolerated =
+        std::find(instance->m_toleratedMessageIds.begin(), instance->m_toleratedMessageIds.end(), id) !=
+        instance->m_toleratedMessageIds.end();
     const bool error = (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) &&
-                       (types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT);
+                       (types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) && !tolerated;
     if (error) {
-        static_cast<VulkanTestInstance*>(self)->m_validationErrors.emplace_back(data->pMessage);
+        instance->m_validationErrors.emplace_back(data->pMessage);
         ADD_FAILURE() << "Vulkan validation error: " << data->pMessage;
     } else {
+        if (tolerated)
+            instance->m_toleratedErrors.emplace_back(id);
         std::fprintf(stderr, "Vulkan: %s\n", data->pMessage);
     }
     return VK_FALSE;

@@ -22,6 +22,10 @@ public:
     // What to hand to VulkanResourceManager::adoptInstance.
     const std::vector<std::string>& enabledExtensions() const { return m_enabledExtensions; }
     const std::vector<std::string>& validationErrors() const { return m_validationErrors; }
+    // Validation errors with this message id are only shown; every other error still fails.
+    void tolerate(std::string messageId) { m_toleratedMessageIds.push_back(std::move(messageId)); }
+    // The ids of the tolerated errors reported so far, in order.
+    const std::vector<std::string>& toleratedErrors() const { return m_toleratedErrors; }
 
 private:
     static VKAPI_ATTR VkBool32 VKAPI_CALL onMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
@@ -33,6 +37,8 @@ private:
     VkDebugUtilsMessengerEXT m_messenger{VK_NULL_HANDLE};
     std::vector<std::string> m_enabledExtensions;
     std::vector<std::string> m_validationErrors;
+    std::vector<std::string> m_toleratedMessageIds;
+    std::vector<std::string> m_toleratedErrors;
 };
 
 } // namespace OxGpuTest
