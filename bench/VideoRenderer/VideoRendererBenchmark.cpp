@@ -192,8 +192,9 @@ void BM_RendererThroughput(benchmark::State& state)
         renderer.path = clip();
         tvk::lumora::FrameQueue& queue = *renderer.decoder->frameQueue();
         for (uint64_t frame = 0; playing(renderer); ++frame) {
+            // Not a spin on the queue's lock: the decoding thread needs it to hand pictures over.
             while (queue.size(true) == 0 && renderer.isDecoderRunning())
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             if (g.renderFrame(renderer, frame)) {
                 ++shown;
                 now += pictureMs;
