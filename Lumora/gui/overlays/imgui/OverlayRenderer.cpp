@@ -11,6 +11,7 @@
 #include <Lumora/gui/render/Renderer.h>
 
 #include <OxGpu/Device.h>
+#include <OxGpu/SamplerOptions.h>
 #include <OxGpu/RenderPassCommandRecorder.h>
 #include <OxGpu/ShaderModule.h>
 #include <OxGpuUtils/ResourceDeleter.h>
@@ -60,6 +61,25 @@ const EmbeddedFilesystem::File& embeddedFile(const EmbeddedFilesystem& filesyste
     if (!entry || !entry->file())
         throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), path);
     return *entry->file();
+}
+
+// A texture's default sampling (linear, repeating) without anisotropy. ImGui fills shapes from
+// one white texel with a constant texture coordinate; lavapipe's anisotropic filtering mixes
+// transparent neighbours into it even then, leaving every filled shape partly transparent. A
+// screen-aligned atlas gains nothing from anisotropy.
+OxGpu::SamplerOptions fontSamplerOptions()
+{
+    OxGpu::SamplerOptions options;
+    options.magFilter = OxGpu::FilterMode::Linear;
+    options.minFilter = OxGpu::FilterMode::Linear;
+    options.mipmapFilter = OxGpu::MipmapFilterMode::Linear;
+    options.addressModeU = OxGpu::AddressMode::Repeat;
+    options.addressModeV = OxGpu::AddressMode::Repeat;
+    options.addressModeW = OxGpu::AddressMode::Repeat;
+    options.lodMinClamp = 0.0f;
+    options.lodMaxClamp = 2147483648.0f;
+    options.anisotropyEnabled = false;
+    return options;
 }
 
 // Counter-clockwise quarter turns of the pre-rotation codes; any other code draws unrotated.
@@ -173,7 +193,7 @@ void OverlayRenderer::createFontTexture()
     viewOptions.format = OxGpu::Format::R8G8B8A8_UNORM;
     viewOptions.range = {uint32_t(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0, 1};
     m_font.view = m_font.texture.createView(viewOptions);
-    Render::createSampler(*m_renderer->device(), atlas, m_font);
+    m_font.sampler = m_renderer->device()->createSampler(fontSamplerOptions());
 }
 
 void OverlayRenderer::createBindGroups()
