@@ -345,14 +345,17 @@ OxGpu::TextureMemoryBarrierOptions layoutTransitionBarrier(OxGpu::Handle<OxGpu::
     if (entry == std::end(table))
         throw std::invalid_argument("unsupported layout transition!");
 
+    // The aspect follows the image's format, whatever the layout: a depth image moved to
+    // shader-read-only still transitions its depth (and stencil) aspects, never a colour one.
     uint32_t aspect = colorAspect;
-    if (newLayout == L::DepthStencilAttachmentOptimal) {
-        const bool hasStencil = format == Format::S8_UINT || format == Format::D16_UNORM_S8_UINT ||
-                                format == Format::D24_UNORM_S8_UINT || format == Format::D32_SFLOAT_S8_UINT;
-        aspect =
-            hasStencil
-                ? uint32_t(OxGpu::TextureAspectFlagBits::DepthBit | OxGpu::TextureAspectFlagBits::StencilBit)
-                : uint32_t(OxGpu::TextureAspectFlagBits::DepthBit);
+    const bool hasDepth = format == Format::D16_UNORM || format == Format::X8_D24_UNORM_PACK32 ||
+                          format == Format::D32_SFLOAT || format == Format::D16_UNORM_S8_UINT ||
+                          format == Format::D24_UNORM_S8_UINT || format == Format::D32_SFLOAT_S8_UINT;
+    const bool hasStencil = format == Format::S8_UINT || format == Format::D16_UNORM_S8_UINT ||
+                            format == Format::D24_UNORM_S8_UINT || format == Format::D32_SFLOAT_S8_UINT;
+    if (hasDepth || hasStencil) {
+        aspect = (hasDepth ? uint32_t(OxGpu::TextureAspectFlagBits::DepthBit) : 0u) |
+                 (hasStencil ? uint32_t(OxGpu::TextureAspectFlagBits::StencilBit) : 0u);
     }
     OxGpu::TextureMemoryBarrierOptions barrier;
     barrier.srcStages = entry->srcStages;

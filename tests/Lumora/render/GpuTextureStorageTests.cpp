@@ -74,8 +74,6 @@ class GpuDepthTextureView : public GpuTextureStorage, public ::testing::WithPara
 
 TEST_P(GpuDepthTextureView, ViewShowsTheDepthAspect)
 {
-    GTEST_SKIP() << "the render utilities move a new depth image to shader-read-only with the colour aspect, "
-                    "which the validation layer refuses before the view is made";
     Texture2D texture;
     texture.width.set(4);
     texture.height.set(4);

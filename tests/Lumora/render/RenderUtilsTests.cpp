@@ -189,7 +189,7 @@ TEST(LayoutTransitionRefusal, UnsupportedPairsThrow)
     }
 }
 
-TEST(LayoutTransitionAspect, DepthLayoutsTakeDepthAndStencilAspects)
+TEST(LayoutTransitionAspect, DepthFormatsTakeDepthAndStencilAspectsInEveryLayout)
 {
     const auto aspect = [](Format format, TextureLayout to) {
         return Render::layoutTransitionBarrier({1, 1}, format, L::Undefined, to).range.aspectMask;
@@ -197,8 +197,11 @@ TEST(LayoutTransitionAspect, DepthLayoutsTakeDepthAndStencilAspects)
     EXPECT_EQ(aspect(Format::D32_SFLOAT, L::DepthStencilAttachmentOptimal), 2u);
     EXPECT_EQ(aspect(Format::D24_UNORM_S8_UINT, L::DepthStencilAttachmentOptimal), 6u);
     EXPECT_EQ(aspect(Format::D32_SFLOAT_S8_UINT, L::DepthStencilAttachmentOptimal), 6u);
+    EXPECT_EQ(aspect(Format::S8_UINT, L::DepthStencilAttachmentOptimal), 4u);
     EXPECT_EQ(aspect(Format::R8G8B8A8_UNORM, L::ShaderReadOnlyOptimal), 1u);
-    EXPECT_EQ(aspect(Format::D32_SFLOAT, L::ShaderReadOnlyOptimal), 1u);
+    // A depth image read by shaders keeps its depth aspects.
+    EXPECT_EQ(aspect(Format::D32_SFLOAT, L::ShaderReadOnlyOptimal), 2u);
+    EXPECT_EQ(aspect(Format::D24_UNORM_S8_UINT, L::ShaderReadOnlyOptimal), 6u);
 }
 
 TEST(TransformComponent, NearestTransformUpTheTree)
