@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -213,6 +216,36 @@ TEST_F(OverlayInput, ClaimsWhatImGuiWantedLastFrameButNeverAMove)
     EXPECT_FALSE(send(OxGui::MouseMoveEvent(0, 0, 11, 11)));
     EXPECT_FALSE(send(OxGui::KeyPressEvent(0, 0, keyTab, 0))) << "no widget has the keyboard";
     EXPECT_FALSE(send(OxGui::TextInputEvent("a")));
+}
+
+TEST_F(OverlayInput, WritesNoSettingsFile)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("overlay-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    {
+        Overlay other([](ImGuiContext*) {
+            ::ImGui::Begin("Statistics");
+            ::ImGui::End();
+        });
+        ImGuiIO& io = ::ImGui::GetIO();
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        io.DisplaySize = ImVec2(200.0f, 100.0f);
+        io.DeltaTime = 10.0f; // past the interval after which ImGui saves moved windows
+        for (int i = 0; i < 3; ++i) {
+            ::ImGui::NewFrame();
+            other.drawUi(other.context());
+            ::ImGui::Render();
+        }
+    }
+    const bool written = std::filesystem::exists(folder / "imgui.ini");
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(written);
 }
 
 TEST_F(OverlayInput, EmptyDrawFunctionThrowsFromTheCall)

@@ -48,6 +48,10 @@ Overlay::Overlay(DrawFunction drawFunction)
     ImGuiIO& io = ::ImGui::GetIO();
     for (const auto& [code, key] : keyMap)
         io.KeyMap[key] = code;
+    // ImGui would otherwise keep window placements in "imgui.ini" in the working directory: a
+    // file nobody asked for, which two overlays (or two processes) write over each other, and
+    // which 1.86 reads past the end of when it finds it empty. The UI places its windows itself.
+    io.IniFilename = nullptr;
 }
 
 Overlay::~Overlay()
