@@ -246,6 +246,8 @@ TEST_F(GpuStereoForward, MoreThanThirtyTwoPhasesFailTheUpdateWithAClearError)
     } catch (const std::out_of_range& error) {
         EXPECT_EQ(std::string(error.what()), "invalid bitset position");
     }
+    EXPECT_NE(log.text().find("critical: 33 render phases given; at most 32 can be used"), std::string::npos)
+        << log.text();
 
     // Back within the mask the next update builds the renderables again.
     algorithm->renderPhases = {StereoForwardAlgorithm::defaultRenderPhase()};

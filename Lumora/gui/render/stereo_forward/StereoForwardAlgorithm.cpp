@@ -20,7 +20,10 @@
 #include <OxGpu/Adapter.h>
 #include <OxGpu/CommandRecorder.h>
 #include <OxGpuUtils/ResourceDeleter.h>
+#include <OxUtils/Logging.h>
 #include <OxUtils/Stopwatch.h>
+
+#include <spdlog/logger.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
@@ -35,12 +38,6 @@ using namespace Render::BuildingBlocks::BindGroups;
 namespace {
 
 constexpr uint64_t entityBlockSize = 64;
-
-void throwIfBeyondMask(size_t phaseIndex)
-{
-    if (phaseIndex >= StereoForwardAlgorithm::maxRenderPhases)
-        throw std::out_of_range("invalid bitset position");
-}
 
 ModelMatrixUBO newPage(uint64_t stride)
 {
@@ -274,7 +271,7 @@ void StereoForwardAlgorithm::updatePhaseMembership(RenderData::Renderable& rende
     if (entity) {
         const uint32_t layerMask = entity->layerMask.get();
         for (size_t i = 0; i < phases.size(); ++i) {
-            throwIfBeyondMask(i);
+            checkPhaseIndex(i);
             if (phases[i].accepts(layerMask))
                 renderable.phaseMask |= 1u << i;
         }
@@ -324,7 +321,7 @@ void StereoForwardAlgorithm::updateRenderables()
         if (renderable.dirty && stereoTarget) {
             bool bindGroupsMade = false;
             for (size_t i = 0; i < phases.size(); ++i) {
-                throwIfBeyondMask(i);
+                checkPhaseIndex(i);
                 if (!(renderable.phaseMask & (1u << i)))
                     continue;
                 Render::GraphicsPipeline* pipeline = phasePipeline(renderable, phases[i], *stereoTarget);
@@ -521,6 +518,15 @@ void StereoForwardAlgorithm::fillCameraData(StereoCamera* stereoCamera, CameraDa
         MathUtils::normalizePlane(rows[3] + rows[0]), MathUtils::normalizePlane(rows[3] - rows[0]),
         MathUtils::normalizePlane(rows[3] + rows[1]), MathUtils::normalizePlane(rows[3] - rows[1]),
         MathUtils::normalizePlane(rows[3] + rows[2]), MathUtils::normalizePlane(rows[3] - rows[2])};
+}
+
+void StereoForwardAlgorithm::checkPhaseIndex(size_t phaseIndex) const
+{
+    if (phaseIndex < maxRenderPhases)
+        return;
+    OX_CRITICAL(m_logger, "Lumora::StereoForwardAlgorithm", "{} render phases given; at most {} can be used",
+                renderPhases.get().size(), maxRenderPhases);
+    throw std::out_of_range("invalid bitset position");
 }
 
 OxGpuUtils::ResourceDeleter* StereoForwardAlgorithm::deleter() const

@@ -177,6 +177,8 @@ private:
     // The pipeline of the renderable in phase i, made from its states completed by the phase's.
     Render::GraphicsPipeline* phasePipeline(const RenderData::Renderable& renderable,
                                             const RenderPhase& phase, const RenderTargetData& stereoTarget);
+    // Past the membership mask: logged, then std::out_of_range ("invalid bitset position").
+    void checkPhaseIndex(size_t phaseIndex) const;
     OxGpuUtils::ResourceDeleter* deleter() const;
 
     OxBindings::ScopedConnection m_clearColorConnection;
