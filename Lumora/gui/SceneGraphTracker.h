@@ -2,10 +2,12 @@
 
 #include <Lumora/gui/Aspect.h>
 
+#include <bindings/Property.h>
 #include <bindings/Signal.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -115,10 +117,55 @@ protected:
 
     void setDirty() { aspect()->setDirtyBits(A::template kindBit<T>()); }
 
+    // Related resources: what an owner refers to through one of its properties is tracked with
+    // the aspect's tracker of its kind (so that its own related resources follow), now and after
+    // every change of the owner. Untracking the owner drops the watch, not the resources.
+    template <typename R> void registerRelatedResourceToTrack(T* owner, OxBindings::Property<R*> T::*property)
+    {
+        watchRelatedResources<R>(owner,
+                                 [owner, property]() { return std::vector<R*>{(owner->*property).get()}; });
+    }
+
+    template <typename R>
+    void registerRelatedResourcesToTrack(T* owner, OxBindings::Property<std::vector<R*>> T::*property)
+    {
+        watchRelatedResources<R>(owner, [owner, property]() { return (owner->*property).get(); });
+    }
+
+    // resourceOf picks the resource out of each entry of a list, or out of the one value.
+    template <typename R, typename E, typename P, typename F>
+    void registerRelatedResourcesToTrack(T* owner, OxBindings::Property<P> T::*property, F resourceOf)
+    {
+        watchRelatedResources<R>(owner, [owner, property, resourceOf]() {
+            std::vector<R*> resources;
+            const P& value = (owner->*property).get();
+            if constexpr (std::is_same_v<P, std::vector<E>>) {
+                for (const E& entry : value)
+                    resources.push_back(resourceOf(entry));
+            } else {
+                resources.push_back(resourceOf(value));
+            }
+            return resources;
+        });
+    }
+
     // Runs when an object stops being tracked, after its connections are dropped.
     virtual void untracked(T*) {}
 
 private:
+    template <typename R, typename Read> void watchRelatedResources(T* owner, Read read)
+    {
+        const auto trackAll = [this, read]() {
+            auto* resources = aspect()->template tracker<R>();
+            for (R* resource : read()) {
+                if (resource)
+                    resources->track(resource);
+            }
+        };
+        addConnection(owner, owner->changed.connect([trackAll](T*) { trackAll(); }));
+        trackAll();
+    }
+
     void disconnectAll()
     {
         for (auto& [object, handles] : m_connections) {

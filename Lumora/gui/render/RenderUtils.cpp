@@ -1,5 +1,6 @@
 #include <Lumora/gui/render/RenderUtils.h>
 
+#include <Lumora/gui/EmbeddedFilesystem.h>
 #include <Lumora/gui/Entity.h>
 #include <Lumora/gui/Transform.h>
 #include <Lumora/gui/render/StagingContext.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 namespace Lumora::Render {
 
@@ -481,6 +483,17 @@ void recordBufferUpload(OxGpu::CommandRecorder& recorder, StagingContext& stagin
     recorder.copyBuffer({staged.buffer, staged.offset, destination, 0, size});
     for (uint64_t offset : extraOffsets)
         recorder.copyBuffer({staged.buffer, staged.offset, destination, offset, size});
+}
+
+std::vector<uint32_t> embeddedShaderCode(const std::string& path)
+{
+    const EmbeddedFilesystem::Entry* entry = embeddedResource(EmbeddedFilesystem::shaders(), path);
+    const EmbeddedFilesystem::File* file = entry ? entry->file() : nullptr;
+    if (!file)
+        throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), path);
+    std::vector<uint32_t> words(file->size() / sizeof(uint32_t));
+    std::memcpy(words.data(), file->begin, words.size() * sizeof(uint32_t));
+    return words;
 }
 
 Transform* transformComponent(const Entity* entity)

@@ -12,6 +12,7 @@
 #include <OxGpu/TextureOptions.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace OxGpu {
@@ -88,6 +89,11 @@ void uploadBufferSync(OxGpu::Device& device, OxGpu::Queue& queue, OxGpu::Handle<
 void recordBufferUpload(OxGpu::CommandRecorder& recorder, StagingContext& stagingContext,
                         OxGpu::Handle<OxGpu::Buffer_t> destination, const void* data, uint64_t size,
                         const std::vector<uint64_t>& extraOffsets = {});
+
+// The words of a shader file in the engine's embedded store (its bytes rounded down to whole
+// words). Throws std::system_error (no such file or directory, the path as its text) when the
+// path is not a file there.
+std::vector<uint32_t> embeddedShaderCode(const std::string& path);
 
 // The entity's first Transform, else that of its nearest ancestor that has one; null if none.
 Transform* transformComponent(const Entity* entity);

@@ -40,7 +40,7 @@ const StagingContext::StagingBuffer* StagingContext::currentBuffer() const
     return m_current ? &m_buffers[*m_current] : nullptr;
 }
 
-void StagingContext::dropCurrent()
+void StagingContext::closeCurrentBuffer()
 {
     if (!m_current)
         return;
@@ -95,7 +95,7 @@ StagingContext::StagedData StagingContext::allocate(const void* data, uint64_t s
             if (current.frameTag == m_frameIndex && hasRoom(current, size))
                 target = &current;
             else
-                dropCurrent();
+                closeCurrentBuffer();
         }
         for (size_t i = 0; !target && i < m_buffers.size(); ++i) {
             StagingBuffer& candidate = m_buffers[i];
@@ -127,7 +127,7 @@ StagingContext::StagedData StagingContext::allocate(const void* data, uint64_t s
 
 void StagingContext::flush()
 {
-    dropCurrent();
+    closeCurrentBuffer();
     for (StagingBuffer& buffer : m_buffers)
         retire(buffer);
     m_buffers.clear();

@@ -68,6 +68,9 @@ public:
     void flush();
     // End of a frame: keeps the last buffer of each frame tag, emptied, and retires the others.
     void compact();
+    // Unmaps the buffer new uploads go to, so that the next upload starts a fresh one; done once
+    // a frame's uploads are recorded.
+    void closeCurrentBuffer();
 
     const std::vector<StagingBuffer>& stagingBuffers() const { return m_buffers; }
     // The buffer new uploads try first; null when there is none.
@@ -75,7 +78,6 @@ public:
     OxGpuUtils::ResourceDeleter* deleter() const { return m_deleter; }
 
 private:
-    void dropCurrent();
     void retire(StagingBuffer& buffer);
     StagingBuffer* makeBuffer(uint64_t capacity);
 

@@ -2,6 +2,7 @@
 
 #include <Lumora/gui/Material.h>
 #include <Lumora/gui/ShaderProgram.h>
+#include <Lumora/gui/render/RenderUtils.h>
 #include <Lumora/gui/render/Renderer.h>
 
 #include <OxGpu/RenderPassCommandRecorder.h>
@@ -139,6 +140,42 @@ BindGroupCollection createBindGroupCollection(Renderer* renderer, const Material
         collection.bindGroups.push_back(renderer->device()->createBindGroup(options));
     }
     return collection;
+}
+
+BindGroupHandler::Options uniformBufferOptions(uint32_t kind, uint32_t set, StandardResourceType type,
+                                               OxGpu::Buffer* buffer, uint64_t size,
+                                               std::function<std::vector<uint8_t>(Renderer*)> bytes)
+{
+    BindGroupHandler::Options options;
+    options.kind = kind;
+    options.set = set;
+    options.create = [type, buffer](LayoutHandle, Renderer* renderer, const Material* material) {
+        return createBindGroupCollection(
+            renderer, material, firstResourceSetFor(type),
+            [buffer](const ResourceSet&, const ResourceBinding& binding, uint32_t) {
+                return OxGpu::BindGroupEntry{
+                    binding.binding,
+                    OxGpu::UniformBufferBinding{buffer->handle(), binding.block.offset, binding.block.size}};
+            });
+    };
+    options.updateResources = [buffer, size](Renderer* renderer) {
+        OxGpu::BufferOptions bufferOptions;
+        bufferOptions.size = size;
+        bufferOptions.usage = 0x10 | 0x2; // uniform buffer, transfer destination
+        bufferOptions.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
+        *buffer = renderer->device()->createBuffer(bufferOptions);
+    };
+    options.upload = [buffer, bytes = std::move(bytes)](OxGpu::CommandRecorder* recorder, Renderer* renderer,
+                                                        uint32_t) {
+        const std::vector<uint8_t> data = bytes(renderer);
+        recordBufferUpload(*recorder, *renderer->stagingContext(), buffer->handle(), data.data(),
+                           data.size());
+    };
+    options.release = [buffer](OxGpuUtils::ResourceDeleter* deleter) {
+        if (buffer->isValid())
+            deleter->resourcesForCurrentFrame().buffers.push_back(std::move(*buffer));
+    };
+    return options;
 }
 
 LayoutHandle layoutHandleAt(const std::vector<LayoutHandle>& layouts, uint32_t index)

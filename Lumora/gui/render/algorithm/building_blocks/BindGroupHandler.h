@@ -5,6 +5,7 @@
 
 #include <OxGpu/BindGroup.h>
 #include <OxGpu/BindGroupOptions.h>
+#include <OxGpu/Buffer.h>
 #include <OxGpu/Handle.h>
 
 #include <cstdint>
@@ -106,6 +107,13 @@ FindSetCallback firstResourceSetFor(StandardResourceType type);
 BindGroupCollection createBindGroupCollection(Renderer* renderer, const Material* material,
                                               const FindSetCallback& findSet,
                                               const MakeEntryCallback& makeEntry);
+
+// Options of a handler that binds one uniform buffer of its own to the first set with a block
+// of `type`: updateResources makes it GPU-only with `size` bytes (the previous one goes at
+// once), upload records `bytes` into it, release hands it to the deleter.
+BindGroupHandler::Options uniformBufferOptions(uint32_t kind, uint32_t set, StandardResourceType type,
+                                               OxGpu::Buffer* buffer, uint64_t size,
+                                               std::function<std::vector<uint8_t>(Renderer*)> bytes);
 
 LayoutHandle layoutHandleAt(const std::vector<LayoutHandle>& layouts, uint32_t index);
 void createCollections(const std::vector<BindGroupHandler*>& handlers, Renderer* renderer,

@@ -1,0 +1,23 @@
+#version 450
+#extension GL_EXT_multiview : require
+// A multiview shader as the stereo forward algorithm's scenes declare it: both eyes' cameras in
+// one block, picked by the view index.
+struct Cam
+{
+    mat4 view;
+    mat4 inverseView;
+    mat4 projection;
+    mat4 inverseProjection;
+    mat4 viewProjection;
+    mat4 inverseViewProjection;
+    mat4 viewport;
+};
+layout(set = 0, binding = 0) uniform LumoraEntity { mat4 model; } entity;
+layout(set = 1, binding = 0) uniform StereoCamera { Cam eyes[2]; } camera;
+
+layout(location = 0) in vec3 vertexPosition;
+
+void main()
+{
+    gl_Position = camera.eyes[gl_ViewIndex].viewProjection * entity.model * vec4(vertexPosition, 1.0);
+}
