@@ -80,8 +80,9 @@ PicturePlacement StereoImage::placement() const
     if (m_texture) {
         const float xf = sideBySide.get() && !stretch.get() ? 0.5f : 1.0f;
         const float yf = topBottom.get() ? 0.5f : 1.0f;
-        block.fitScale = computeFitScale(float(m_window->width()), float(m_window->height()),
-                                         float(m_texture->width.get()) * xf, float(m_texture->height.get()) * yf);
+        block.fitScale =
+            computeFitScale(float(m_window->width()), float(m_window->height()),
+                            float(m_texture->width.get()) * xf, float(m_texture->height.get()) * yf);
     }
     block.flipEyes = flipped.get() ? 1u : 0u;
     block.layoutBits = (topBottom.get() ? PicturePlacement::topBottom : 0u) +

@@ -40,7 +40,8 @@ protected:
 
     void SetUp() override
     {
-        image.aspectRatio.valueChanged().connect([this](const float& ratio) { announcedAspects.push_back(ratio); });
+        image.aspectRatio.valueChanged().connect(
+            [this](const float& ratio) { announcedAspects.push_back(ratio); });
     }
 };
 
@@ -172,7 +173,8 @@ TEST_F(StereoImageTest, AFailedLoadAnnouncesNothingAndKeepsTheAspect)
 TEST_F(StereoImageTest, EveryPictureFormatLoadsIntoTheSameTexture)
 {
     Lumora::Texture2D* first = nullptr;
-    for (const char* name : {"red-blue-sbs.png", "red-blue-sbs.jpg", "red-blue-sbs.tif", "tb-1920x2160.png"}) {
+    for (const char* name :
+         {"red-blue-sbs.png", "red-blue-sbs.jpg", "red-blue-sbs.tif", "tb-1920x2160.png"}) {
         SCOPED_TRACE(name);
         image.path = VistrelTestMedia::path(name);
         ASSERT_NE(image.texture(), nullptr);
