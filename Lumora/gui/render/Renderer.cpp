@@ -350,6 +350,10 @@ std::unique_ptr<RenderAlgorithm> Renderer::setRenderAlgorithm(std::unique_ptr<Re
     }
 
     std::unique_ptr<RenderAlgorithm> previous = std::exchange(m_algorithm, std::move(algorithm));
+    RenderAlgorithm* next = m_algorithm.get();
+    if (!next)
+        return previous;
+
     // The previous algorithm's removal emptied the registered lists; the complete drawables go
     // to the next one as it initialises, rather than only when they next change.
     for (MeshRenderer* meshRenderer : m_meshRenderers) {
@@ -360,9 +364,6 @@ std::unique_ptr<RenderAlgorithm> Renderer::setRenderAlgorithm(std::unique_ptr<Re
         if (isComplete(renderer) && !contains(m_registeredRayTracingRenderers, renderer))
             m_registeredRayTracingRenderers.push_back(renderer);
     }
-    RenderAlgorithm* next = m_algorithm.get();
-    if (!next)
-        return previous;
 
     next->setRenderer(this);
     if (!m_syncObjectsCreated)

@@ -31,6 +31,26 @@ int count(const std::vector<std::string>& calls, const std::string& call)
     return int(std::count(calls.begin(), calls.end(), call));
 }
 
+// The scene may reach the renderer before any algorithm: what it made is released through the
+// deleter of the thread the render aspect was made on.
+TEST_F(GpuRendererFrames, SceneChangesBeforeTheFirstAlgorithm)
+{
+    Entity* root = setRoot();
+    auto mesh = std::make_unique<Mesh>();
+    mesh->setVertexData({OxUtils::ByteArray(36, 1)});
+    const Buffer* vertices = mesh->vertexBuffers.get().at(0);
+    const Mesh* meshKey = mesh.get();
+    root->createComponent<MeshRenderer>()->mesh = mesh.get();
+    frame();
+    ASSERT_NE(renderer->bufferStorage()->resource(vertices), nullptr);
+    ASSERT_NE(renderer->meshStorage()->resource(meshKey), nullptr);
+
+    mesh.reset();
+    frame();
+    EXPECT_EQ(renderer->bufferStorage()->resource(vertices), nullptr);
+    EXPECT_EQ(renderer->meshStorage()->resource(meshKey), nullptr);
+}
+
 TEST_F(GpuRendererFrames, NoAlgorithmOrNoTargetMeansNoFrame)
 {
     EXPECT_FALSE(renderer->prepareFrame());
@@ -238,6 +258,7 @@ TEST_F(GpuRendererFrames, ARegisteredMeshRendererMovesToTheNextAlgorithm)
     EXPECT_EQ(renderer->registeredMeshRenderers(), std::vector<MeshRenderer*>{meshRenderer});
     // The name map is set only after installation, so the call shows as "?" there.
     EXPECT_EQ(count(next->calls, "addMeshRenderer ?"), 1);
+    renderer->removeMeshRenderer(meshRenderer);
 }
 
 TEST_F(GpuRendererFrames, SamplesSettleOnTheDeviceAndRefusedCountsAreUndone)

@@ -51,7 +51,6 @@ protected:
         ASSERT_TRUE(made.device.isValid());
         startEngine(std::move(made.device));
 
-        RenderTargetRef entry;
         entry.surface = m_surface.handle();
         entry.extentWatcher = extent;
         install({entry});
@@ -66,6 +65,7 @@ protected:
     }
 
     OxGpuTest::XcbTestWindow window{64, 48};
+    RenderTargetRef entry;
     std::shared_ptr<FixedExtent> extent = std::make_shared<FixedExtent>(64, 48);
 
 private:
@@ -132,6 +132,20 @@ TEST_F(WindowRenderer, AnUnsubmittedFrameKeepsItsImageForTheNext)
     EXPECT_EQ(algorithm->submissions, 3u);
     EXPECT_EQ(algorithm->submittedWaits[1], std::vector{target()->imageAvailableSemaphore(1)});
     EXPECT_TRUE(target()->wasPresented());
+}
+
+// From offscreen frames to a window: the last offscreen frame's semaphore, which nothing
+// presented, is waited on by the first frame in the window, so it is not signalled twice.
+TEST_F(WindowRenderer, TheLastOffscreenFrameIsWaitedOnWhenAWindowTakesOver)
+{
+    algorithm->renderTargets = {ClearingAlgorithm::offscreenEntry(extent)};
+    frames(3);
+    algorithm->renderTargets = {entry};
+    frames(3);
+    ASSERT_EQ(algorithm->submissions, 6u);
+    EXPECT_EQ(algorithm->submittedWaits[3],
+              (std::vector{target()->imageAvailableSemaphore(1), algorithm->renderFinishedSemaphore(0)}));
+    EXPECT_EQ(algorithm->submittedWaits[4], std::vector{target()->imageAvailableSemaphore(0)});
 }
 
 } // namespace
