@@ -152,7 +152,7 @@ TEST_F(GpuStereoPixels, FourSamplesResolveIntoTheTargets)
     expectPixels(capture(stereoTarget), {{2, 2, red}, {2, 28, clear}, {width + 2, 2, blue}}, "stereo");
 }
 
-// A small quad two units in front of the origin, seen from five units away.
+// A unit quad at the origin, seen from five units away by eyes converging at three.
 class GpuStereoCameraPixels : public GpuStereoPixels, public ::testing::WithParamInterface<SamplesCount>
 {
 protected:
@@ -162,7 +162,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         install(width, height, GetParam());
-        camera.interocularDistance = 0.4f;
+        camera.interocularDistance = 0.2f;
+        camera.convergenceDistance = 3.0f;
         camera.transform()->worldMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 5));
         algorithm->camera = &camera;
         const std::vector<glm::vec3> quad{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},
@@ -200,9 +201,11 @@ TEST_P(GpuStereoCameraPixels, TheEyesSeeTheQuadApartAndMonoShowsTheCentreViewInB
     const Capture stereo = capture(stereoTarget);
     const std::optional<double> left = centroidColumn(stereo, 0);
     const std::optional<double> right = centroidColumn(stereo, width);
+    if (!left || !right)
+        stereo.save("GpuStereoCameraPixels_stereo");
     ASSERT_TRUE(left && right) << "the quad is missing from an eye";
-    // The left eye sits to the left, so it sees the quad further right.
-    EXPECT_GT(*left - *right, 1.0);
+    // Beyond the convergence distance the left eye's image lies left of the right eye's.
+    EXPECT_GT(*right - *left, 1.0);
 
     algorithm->compositingMode = Mode::Mono;
     runFrames(3);

@@ -644,7 +644,9 @@ void StereoForwardAlgorithm::createCompositingPipelines(Renderer* gpuRenderer, R
 StereoForwardAlgorithm::CompositingMode StereoForwardAlgorithm::effectiveCompositingMode() const
 {
     const RenderTargetData* stereo = renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
-    if (stereo && stereo->target->type() == RenderTarget::Type::Swapchain)
+    const bool composedIntoItself =
+        uint32_t(stereoRenderTargetIndex.get()) == uint32_t(compositingRenderTargetIndex.get());
+    if (composedIntoItself || (stereo && stereo->target->type() == RenderTarget::Type::Swapchain))
         return CompositingMode::None;
     return compositingMode.get();
 }
@@ -656,11 +658,9 @@ OxGpu::TextureLayout StereoForwardAlgorithm::colorLayoutAfterFrame(uint32_t inde
         return OxGpu::TextureLayout::Undefined;
     if (record->target->type() == RenderTarget::Type::Swapchain)
         return OxGpu::TextureLayout::PresentSrc;
-    // The compositing pass samples the eye layers; when the stereo target is also the
-    // compositing target the pass draws over it and leaves it an attachment again.
-    const bool sampled = effectiveCompositingMode() != CompositingMode::None &&
-                         index == uint32_t(stereoRenderTargetIndex.get()) &&
-                         index != uint32_t(compositingRenderTargetIndex.get());
+    // The compositing pass leaves the eye layers it sampled in the sampling layout.
+    const bool sampled =
+        effectiveCompositingMode() != CompositingMode::None && index == uint32_t(stereoRenderTargetIndex.get());
     return sampled ? OxGpu::TextureLayout::ShaderReadOnlyOptimal : OxGpu::TextureLayout::ColorAttachmentOptimal;
 }
 

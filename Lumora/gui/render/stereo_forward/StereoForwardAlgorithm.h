@@ -138,8 +138,8 @@ public:
                          OxGpu::Handle<OxGpu::Fence_t> fence) override;
     void postSubmit(uint32_t frameIndex) override;
 
-    // The mode the frame records: a swapchain stereo target is never composed, since the
-    // compositing pass would sample the image it draws into.
+    // The mode the frame records: None when the stereo target is a swapchain or is the compositing
+    // target, since the compositing pass would sample the image it draws into.
     CompositingMode effectiveCompositingMode() const;
     // The layout the colour image of the target at `index` is left in by a frame.
     OxGpu::TextureLayout colorLayoutAfterFrame(uint32_t index) const;
