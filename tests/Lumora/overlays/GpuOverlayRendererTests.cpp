@@ -67,7 +67,8 @@ protected:
 
     void prepare(uint32_t width, uint32_t height, bool quarterTurned = false)
     {
-        auto offscreen = std::make_unique<QuarterTurnedTarget>(renderer->device(), renderer->resourceDeleter(), 0);
+        auto offscreen =
+            std::make_unique<QuarterTurnedTarget>(renderer->device(), renderer->resourceDeleter(), 0);
         if (quarterTurned)
             offscreen->createTurned(width, height);
         else
@@ -88,7 +89,8 @@ protected:
             if (ui)
                 ui();
         });
-        overlayRenderer.reset(static_cast<OverlayRenderer*>(overlay->createRenderer(renderer.get()).release()));
+        overlayRenderer.reset(
+            static_cast<OverlayRenderer*>(overlay->createRenderer(renderer.get()).release()));
         overlayRenderer->initialize(1);
         overlayRenderer->createRenderTargetResources(target.get());
     }
@@ -150,6 +152,22 @@ protected:
         };
     }
 
+    // Draws the statistics window at (10, 10), 120 x 60 in display pixels, for two frames; the
+    // image must change inside `window` (x0, y0, x1, y1 in image pixels) and nowhere else, and
+    // show the window's background at `background`.
+    void expectStatisticsWindow(std::array<uint32_t, 4> window, std::array<uint32_t, 2> background)
+    {
+        showStatistics(10.0f, 10.0f, 120.0f, 60.0f);
+        drawFrame(0);
+        const OxGpuTest::Image image = drawFrame(1);
+        const Changes result = changes(image, window[0], window[1], window[2], window[3]);
+        EXPECT_EQ(result.outside, 0u);
+        EXPECT_GT(result.inside, result.area * 95 / 100) << result.inside << " of " << result.area;
+        EXPECT_TRUE(OxGpuTest::near(image.pixel(background[0], background[1]), windowColour));
+        if (HasFailure())
+            image.save(testName());
+    }
+
     // `count` filled rectangles of 4 vertices and 6 indices each, and nothing else.
     void drawRectangles(const int& count)
     {
@@ -169,38 +187,19 @@ protected:
     int uiFrames = 0;
 };
 
+// The window stands at (10, 10), 120 x 60, on a 160 x 100 display. Only its rounded corners keep
+// the clear colour; below its text lies the background, drawn with the font atlas's white texel.
 TEST_F(GpuOverlayRenderer, StatisticsWindowChangesPixelsInsideItsWindowAndNoneOutside)
 {
     prepare(160, 100);
-    showStatistics(10.0f, 10.0f, 120.0f, 60.0f);
-    drawFrame(0);
-    const OxGpuTest::Image image = drawFrame(1);
-
-    const Changes result = changes(image, 10, 10, 130, 70);
-    EXPECT_EQ(result.outside, 0u);
-    // Only the rounded corners keep the clear colour.
-    EXPECT_GT(result.inside, result.area * 95 / 100) << result.inside << " of " << result.area;
-    // Below the text: the background, drawn with the font atlas's white texel.
-    EXPECT_TRUE(OxGpuTest::near(image.pixel(40, 64), windowColour));
-    if (HasFailure())
-        image.save(testName());
+    expectStatisticsWindow({10, 10, 130, 70}, {40, 64});
 }
 
 TEST_F(GpuOverlayRenderer, QuarterTurnedTargetGetsTheWindowTurned)
 {
-    // The display is 160 x 100; the image 100 x 160, where display (x, y) lands on (100 - y, x).
+    // The image is 100 x 160; display (x, y) lands on (100 - y, x).
     prepare(160, 100, true);
-    showStatistics(10.0f, 10.0f, 120.0f, 60.0f);
-    drawFrame(0);
-    const OxGpuTest::Image image = drawFrame(1);
-
-    const Changes result = changes(image, 30, 10, 90, 130);
-    EXPECT_EQ(result.outside, 0u);
-    EXPECT_GT(result.inside, result.area * 95 / 100) << result.inside << " of " << result.area;
-    // Display (40, 64), below the text.
-    EXPECT_TRUE(OxGpuTest::near(image.pixel(100 - 64, 40), windowColour));
-    if (HasFailure())
-        image.save(testName());
+    expectStatisticsWindow({30, 10, 90, 130}, {100 - 64, 40});
 }
 
 TEST_F(GpuOverlayRenderer, VertexBufferFollowsTheCountIndexBufferOnlyGrows)
