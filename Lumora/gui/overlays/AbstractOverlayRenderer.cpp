@@ -5,8 +5,8 @@
 namespace Lumora {
 
 AbstractOverlayRenderer::AbstractOverlayRenderer(AbstractOverlay* overlay, Renderer* renderer)
-    : m_overlay(overlay), m_renderer(renderer),
-      m_overlayConnection(overlay->aboutToBeDestroyed.connect([this](AbstractOverlay*) { m_overlay = nullptr; }))
+    : m_overlay(overlay), m_renderer(renderer), m_overlayConnection(overlay->aboutToBeDestroyed.connect(
+                                                    [this](AbstractOverlay*) { m_overlay = nullptr; }))
 {
 }
 

@@ -67,7 +67,8 @@ protected:
 
     void prepare(uint32_t width, uint32_t height, bool quarterTurned = false)
     {
-        auto offscreen = std::make_unique<QuarterTurnedTarget>(renderer->device(), renderer->resourceDeleter(), 0);
+        auto offscreen =
+            std::make_unique<QuarterTurnedTarget>(renderer->device(), renderer->resourceDeleter(), 0);
         if (quarterTurned)
             offscreen->createTurned(width, height);
         else
@@ -88,7 +89,8 @@ protected:
             if (ui)
                 ui();
         });
-        overlayRenderer.reset(static_cast<OverlayRenderer*>(overlay->createRenderer(renderer.get()).release()));
+        overlayRenderer.reset(
+            static_cast<OverlayRenderer*>(overlay->createRenderer(renderer.get()).release()));
         overlayRenderer->initialize(1);
         overlayRenderer->createRenderTargetResources(target.get());
     }

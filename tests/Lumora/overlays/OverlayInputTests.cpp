@@ -42,21 +42,24 @@ struct Seen
     bool pressedA = false;
 };
 
-// An overlay driven frame by frame the way its renderer drives it, without a GPU: the default
-// font is built in memory and the display is 200 x 100.
+// What the renderer does for the current context before its first frame: the default font is
+// built in memory and the display is 200 x 100.
+void readyForFrames(float deltaTime)
+{
+    ImGuiIO& io = ::ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    io.DisplaySize = ImVec2(200.0f, 100.0f);
+    io.DeltaTime = deltaTime;
+}
+
+// An overlay driven frame by frame the way its renderer drives it, without a GPU.
 class OverlayInput : public ::testing::Test
 {
 protected:
-    OverlayInput()
-    {
-        ImGuiIO& io = ::ImGui::GetIO();
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        io.DisplaySize = ImVec2(200.0f, 100.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-    }
+    OverlayInput() { readyForFrames(1.0f / 60.0f); }
 
     // One frame: the stored input goes in, the UI runs, ImGui renders.
     Seen frame()
@@ -118,8 +121,8 @@ TEST_F(OverlayInput, ButtonMasksMapToImGuiButtonsAndStayUntilTheNextEvent)
         uint32_t mask;
         bool left, right, middle;
     };
-    for (const Case& c : {Case{1, true, false, false}, Case{4, false, true, false}, Case{2, false, false, true},
-                          Case{5, true, true, false}}) {
+    for (const Case& c : {Case{1, true, false, false}, Case{4, false, true, false},
+                          Case{2, false, false, true}, Case{5, true, true, false}}) {
         send(OxGui::MousePressEvent(0, c.mask, c.mask, 0, 0));
         for (int i = 0; i < 2; ++i) {
             const Seen seenNow = frame();
@@ -221,7 +224,8 @@ TEST_F(OverlayInput, ClaimsWhatImGuiWantedLastFrameButNeverAMove)
 TEST_F(OverlayInput, WritesNoSettingsFile)
 {
     const std::filesystem::path previous = std::filesystem::current_path();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("overlay-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("overlay-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
     {
@@ -229,13 +233,8 @@ TEST_F(OverlayInput, WritesNoSettingsFile)
             ::ImGui::Begin("Statistics");
             ::ImGui::End();
         });
-        ImGuiIO& io = ::ImGui::GetIO();
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        io.DisplaySize = ImVec2(200.0f, 100.0f);
-        io.DeltaTime = 10.0f; // past the interval after which ImGui saves moved windows
+        // Past the interval after which ImGui saves window placements.
+        readyForFrames(10.0f);
         for (int i = 0; i < 3; ++i) {
             ::ImGui::NewFrame();
             other.drawUi(other.context());

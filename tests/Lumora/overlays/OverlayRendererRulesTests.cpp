@@ -12,8 +12,8 @@ std::string text(const std::optional<OxGpu::Rect2D>& r)
 {
     if (!r)
         return "nothing";
-    return "(" + std::to_string(r->x) + ", " + std::to_string(r->y) + ") " + std::to_string(r->width) + " x " +
-           std::to_string(r->height);
+    return "(" + std::to_string(r->x) + ", " + std::to_string(r->y) + ") " + std::to_string(r->width) +
+           " x " + std::to_string(r->height);
 }
 
 TEST(OverlayScissor, ClipRectanglesByRotation)

@@ -16,7 +16,7 @@
 class FakeRenderTarget : public Lumora::RenderTarget
 {
 public:
-    FakeRenderTarget() : RenderTarget(Type::Offscreen, nullptr, nullptr) {}
+    explicit FakeRenderTarget(Type type = Type::Offscreen) : RenderTarget(type, nullptr, nullptr) {}
 
     void release() override {}
     void create(uint32_t, uint32_t, float, uint32_t, uint32_t) override {}

@@ -14,14 +14,17 @@
 namespace Lumora::ImGui {
 
 const std::map<int32_t, ImGuiKey> keyMap = {
-    {258, ImGuiKey_Tab},        {263, ImGuiKey_LeftArrow}, {262, ImGuiKey_RightArrow},
-    {265, ImGuiKey_UpArrow},    {264, ImGuiKey_DownArrow}, {266, ImGuiKey_PageUp},
-    {267, ImGuiKey_PageDown},   {268, ImGuiKey_Home},      {269, ImGuiKey_End},
-    {260, ImGuiKey_Insert},     {261, ImGuiKey_Delete},    {259, ImGuiKey_Backspace},
-    {32, ImGuiKey_Space},       {257, ImGuiKey_Enter},     {256, ImGuiKey_Escape},
-    {350, ImGuiKey_KeyPadEnter}, {65, ImGuiKey_A},         {67, ImGuiKey_C},
-    {86, ImGuiKey_V},           {88, ImGuiKey_X},          {89, ImGuiKey_Y},
-    {90, ImGuiKey_Z},
+    {258, ImGuiKey_Tab},        {263, ImGuiKey_LeftArrow},
+    {262, ImGuiKey_RightArrow}, {265, ImGuiKey_UpArrow},
+    {264, ImGuiKey_DownArrow},  {266, ImGuiKey_PageUp},
+    {267, ImGuiKey_PageDown},   {268, ImGuiKey_Home},
+    {269, ImGuiKey_End},        {260, ImGuiKey_Insert},
+    {261, ImGuiKey_Delete},     {259, ImGuiKey_Backspace},
+    {32, ImGuiKey_Space},       {257, ImGuiKey_Enter},
+    {256, ImGuiKey_Escape},     {350, ImGuiKey_KeyPadEnter},
+    {65, ImGuiKey_A},           {67, ImGuiKey_C},
+    {86, ImGuiKey_V},           {88, ImGuiKey_X},
+    {89, ImGuiKey_Y},           {90, ImGuiKey_Z},
 };
 
 namespace {

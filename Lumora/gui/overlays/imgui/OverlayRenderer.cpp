@@ -11,8 +11,8 @@
 #include <Lumora/gui/render/Renderer.h>
 
 #include <OxGpu/Device.h>
-#include <OxGpu/SamplerOptions.h>
 #include <OxGpu/RenderPassCommandRecorder.h>
+#include <OxGpu/SamplerOptions.h>
 #include <OxGpu/ShaderModule.h>
 #include <OxGpuUtils/ResourceDeleter.h>
 #include <OxUtils/Logger.h>
@@ -174,7 +174,8 @@ void OverlayRenderer::createFontTexture()
     ImGuiIO& io = ::ImGui::GetIO();
     ImFontConfig config;
     std::snprintf(config.Name, IM_ARRAYSIZE(config.Name), "Roboto-Medium, %.0fpx", double(fontSize));
-    io.Fonts->AddFontFromMemoryTTF(bytes, int(file.size()), fontSize, &config, io.Fonts->GetGlyphRangesDefault());
+    io.Fonts->AddFontFromMemoryTTF(bytes, int(file.size()), fontSize, &config,
+                                   io.Fonts->GetGlyphRangesDefault());
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -202,7 +203,8 @@ void OverlayRenderer::createBindGroups()
     for (uint32_t i = 0; i < Renderer::framesInFlight; ++i) {
         OxGpu::BindGroupOptions options;
         options.layout = m_bindGroupLayout.handle();
-        options.resources = {{0, OxGpu::TextureViewSamplerBinding{m_font.view.handle(), m_font.sampler.handle()}}};
+        options.resources = {
+            {0, OxGpu::TextureViewSamplerBinding{m_font.view.handle(), m_font.sampler.handle()}}};
         m_bindGroups.push_back(m_renderer->device()->createBindGroup(options));
     }
 }
@@ -318,8 +320,8 @@ bool OverlayRenderer::updateBuffers(uint32_t frameIndex)
 
     const auto vertexCount = uint32_t(drawData->TotalVtxCount);
     if (!frame.vertexBuffer.isValid() || frame.vertexCount != vertexCount) {
-        frame.vertexBuffer =
-            createHostBuffer(device, uint64_t(vertexCount) * vertexStride, OxGpu::BufferUsageFlagBits::VertexBufferBit);
+        frame.vertexBuffer = createHostBuffer(device, uint64_t(vertexCount) * vertexStride,
+                                              OxGpu::BufferUsageFlagBits::VertexBufferBit);
         frame.vertexBufferHandles = {frame.vertexBuffer.handle()};
         frame.vertexCount = vertexCount;
     }
@@ -347,7 +349,7 @@ bool OverlayRenderer::updateBuffers(uint32_t frameIndex)
 }
 
 std::optional<OxGpu::Rect2D> OverlayRenderer::scissorRect(const ImVec4& clipRect, uint32_t rotation,
-                                                         uint32_t width, uint32_t height)
+                                                          uint32_t width, uint32_t height)
 {
     if (rotation > 3)
         return std::nullopt;
@@ -400,8 +402,8 @@ void OverlayRenderer::recordDrawData(OxGpu::RenderPassCommandRecorder* recorder,
     const ImVec2 size = drawData->DisplaySize;
     const ImVec2 position = drawData->DisplayPos;
     const glm::mat4 S = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f / size.x, 2.0f / size.y, 1.0f));
-    const glm::mat4 T = glm::translate(
-        glm::mat4(1.0f), glm::vec3(-1.0f - position.x * 2.0f / size.x, -1.0f - position.y * 2.0f / size.y, 0.0f));
+    const glm::mat4 T = glm::translate(glm::mat4(1.0f), glm::vec3(-1.0f - position.x * 2.0f / size.x,
+                                                                  -1.0f - position.y * 2.0f / size.y, 0.0f));
     m_projection = preRotation(m_renderTarget->rotation()) * T * S;
     recorder->pushConstant(projectionRange, &m_projection);
 

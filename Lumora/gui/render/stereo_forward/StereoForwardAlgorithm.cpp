@@ -1,5 +1,6 @@
 #include "StereoForwardAlgorithm.h"
 
+#include "CompositingPassBindGroup.h"
 #include "RenderTargetData.h"
 #include "StereoCameraBindGroup.h"
 #include "TimingStatistics.h"
@@ -11,6 +12,7 @@
 #include <Lumora/gui/ShaderProgram.h>
 #include <Lumora/gui/StereoCamera.h>
 #include <Lumora/gui/Transform.h>
+#include <Lumora/gui/render/MeshStorage.h>
 #include <Lumora/gui/render/RenderTarget.h>
 #include <Lumora/gui/render/RenderUtils.h>
 #include <Lumora/gui/render/Renderer.h>
@@ -18,7 +20,15 @@
 #include <Lumora/gui/render/algorithm/building_blocks/MaterialBindGroupHandler.h>
 
 #include <OxGpu/Adapter.h>
+#include <OxGpu/BindGroupLayoutOptions.h>
 #include <OxGpu/CommandRecorder.h>
+#include <OxGpu/Device.h>
+#include <OxGpu/GraphicsPipelineOptions.h>
+#include <OxGpu/PipelineLayoutOptions.h>
+#include <OxGpu/Queue.h>
+#include <OxGpu/RenderPassCommandRecorder.h>
+#include <OxGpu/SamplerOptions.h>
+#include <OxGpu/ShaderModule.h>
 #include <OxGpuUtils/ResourceDeleter.h>
 #include <OxUtils/Logging.h>
 #include <OxUtils/Stopwatch.h>
@@ -29,7 +39,11 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <bitset>
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace Lumora {
 
@@ -55,6 +69,43 @@ glm::mat4 preRotation(uint32_t rotation)
         return glm::mat4(1.0f);
     return glm::rotate(glm::mat4(1.0f), float(rotation) * glm::half_pi<float>(),
                        glm::vec3(0.0f, 0.0f, -1.0f));
+}
+
+constexpr OxGpu::PushConstantRange compositingPushConstantRange{
+    0, 4, OxGpu::Flags(OxGpu::ShaderStageFlagBits::FragmentBit)};
+
+// Offscreen targets are read back or sampled after the frame; swapchain images are presented.
+OxGpu::TextureLayout colorLayoutAfterPass(const RenderTarget& target)
+{
+    return target.type() == RenderTarget::Type::Offscreen ? OxGpu::TextureLayout::ColorAttachmentOptimal
+                                                          : OxGpu::TextureLayout::PresentSrc;
+}
+
+// Colour cleared and resolved into the target's current image when multisampled; depth
+// cleared to 1.
+OxGpu::RenderPassCommandRecorderOptions passOptions(const StereoForwardAlgorithm::RenderTargetData& record,
+                                                    const glm::vec4& clear, OxGpu::TextureLayout finalLayout)
+{
+    const RenderTarget& target = *record.target;
+    OxGpu::ColorAttachment color;
+    const OxGpu::Handle<OxGpu::TextureView_t> image = target.view(target.currentImageIndex());
+    if (record.samples > 1) {
+        color.view = record.msaaColorView.handle();
+        color.resolveView = image;
+    } else {
+        color.view = image;
+    }
+    for (int c = 0; c < 4; ++c)
+        color.clearValue.float32[c] = clear[c];
+    color.finalLayout = finalLayout;
+
+    OxGpu::RenderPassCommandRecorderOptions options;
+    options.colorAttachments = {color};
+    options.depthStencilAttachment.view = record.depthView.handle();
+    options.depthStencilAttachment.stencilLoadOperation = OxGpu::AttachmentLoadOperation::DontCare;
+    options.depthStencilAttachment.stencilStoreOperation = OxGpu::AttachmentStoreOperation::DontCare;
+    options.samples = OxGpu::SampleCountFlagBits(record.samples);
+    return options;
 }
 
 } // namespace
@@ -91,6 +142,7 @@ StereoForwardAlgorithm::StereoForwardAlgorithm()
     : stereoCameraBindGroup(std::make_unique<StereoCameraBindGroup>()),
       lightBindGroup(std::make_unique<Forward::BuildingBlocks::BindGroups::LightBindGroup>()),
       globalBindGroups{stereoCameraBindGroup.get(), lightBindGroup.get()},
+      compositingPass(std::make_unique<CompositingPassBindGroup>()),
       timingStatistics(std::make_unique<TimingStatistics>())
 {
     objectName = "Forward Renderer";
@@ -139,6 +191,7 @@ void StereoForwardAlgorithm::releaseResources()
     modelMatrixPages.clear();
     releaseGlobalBindGroups();
     cleanupPipelines();
+    compositingPass->release(deleter());
 }
 
 void StereoForwardAlgorithm::createRenderTargetResources(RenderTarget* target)
@@ -430,6 +483,8 @@ void StereoForwardAlgorithm::updateFrame(uint32_t frameIndex)
     for (BindGroupHandler* handler : globalBindGroups)
         handler->update(frameIndex);
 
+    updateCompositingPass(frameIndex);
+
     for (const auto& [material, resources] : renderer()->materialStorage()->resources())
         for (BindGroupHandler* handler : resources->handlers)
             handler->update(frameIndex);
@@ -527,6 +582,344 @@ void StereoForwardAlgorithm::checkPhaseIndex(size_t phaseIndex) const
     OX_CRITICAL(m_logger, "Lumora::StereoForwardAlgorithm", "{} render phases given; at most {} can be used",
                 renderPhases.get().size(), maxRenderPhases);
     throw std::out_of_range("invalid bitset position");
+}
+
+void StereoForwardAlgorithm::updateCompositingPass(uint32_t frameIndex)
+{
+    if (const RenderTargetData* compositing =
+            renderTargetData(uint32_t(compositingRenderTargetIndex.get()))) {
+        if (!compositingPass->madeFor(compositing->target->colorFormat(), compositing->samples)) {
+            compositingPass->release(deleter());
+            createCompositingPipelines(renderer(), compositing->target, compositing->samples);
+        }
+    }
+    if (const RenderTargetData* stereo = renderTargetData(uint32_t(stereoRenderTargetIndex.get())))
+        compositingPass->setView(frameIndex, stereo->target->view(stereo->target->currentImageIndex()));
+}
+
+void StereoForwardAlgorithm::createCompositingPipelines(Renderer* gpuRenderer, RenderTarget* target,
+                                                        uint32_t sampleCount)
+{
+    OxGpu::Device* device = gpuRenderer->device();
+    CompositingPassBindGroup& pass = *compositingPass;
+
+    OxGpu::BindGroupLayoutOptions layoutOptions;
+    layoutOptions.bindings = {{0, 1, OxGpu::ResourceBindingType::CombinedImageSampler,
+                               OxGpu::Flags(OxGpu::ShaderStageFlagBits::FragmentBit), 0, {}}};
+    pass.bindGroupLayout = device->createBindGroupLayout(layoutOptions);
+    OxGpu::PipelineLayoutOptions pipelineLayoutOptions;
+    pipelineLayoutOptions.bindGroupLayouts = {pass.bindGroupLayout.handle()};
+    pipelineLayoutOptions.pushConstantRanges = {compositingPushConstantRange};
+    pass.pipelineLayout = device->createPipelineLayout(pipelineLayoutOptions);
+
+    const auto makePipeline = [&](const std::string& name) {
+        const std::vector<uint32_t> vertexCode =
+            Render::embeddedShaderCode("shaders/stereo/" + name + ".vert.spv");
+        const std::vector<uint32_t> fragmentCode =
+            Render::embeddedShaderCode("shaders/stereo/" + name + ".frag.spv");
+        const OxGpu::ShaderModule vertexModule = device->createShaderModule(vertexCode);
+        const OxGpu::ShaderModule fragmentModule = device->createShaderModule(fragmentCode);
+        OxGpu::GraphicsPipelineOptions options;
+        options.shaderStages = {{vertexModule.handle(), OxGpu::ShaderStageFlagBits::VertexBit, "main", {}},
+                                {fragmentModule.handle(), OxGpu::ShaderStageFlagBits::FragmentBit, "main", {}}};
+        options.layout = pass.pipelineLayout.handle();
+        options.renderTargets = {{target->colorFormat(), 0xF, {}}};
+        options.depthStencil.format = target->depthFormat();
+        options.depthStencil.depthCompareOperation = OxGpu::CompareOperation::Always;
+        options.multisample.samples = OxGpu::SampleCountFlagBits(sampleCount);
+        options.viewCount = 1;
+        return device->createGraphicsPipeline(options);
+    };
+    pass.sideBySidePipeline = makePipeline("stereo-fsq");
+    pass.anaglyphPipeline = makePipeline("anaglyph-fsq");
+    pass.colorFormat = target->colorFormat();
+    pass.samples = sampleCount;
+
+    OxGpu::SamplerOptions samplerOptions;
+    samplerOptions.label = "compositing";
+    pass.sampler = device->createSampler(samplerOptions);
+    pass.handler->createCollection(pass.bindGroupLayout.handle(), gpuRenderer, nullptr);
+}
+
+StereoForwardAlgorithm::CompositingMode StereoForwardAlgorithm::effectiveCompositingMode() const
+{
+    const RenderTargetData* stereo = renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
+    const bool composedIntoItself =
+        uint32_t(stereoRenderTargetIndex.get()) == uint32_t(compositingRenderTargetIndex.get());
+    if (composedIntoItself || (stereo && stereo->target->type() == RenderTarget::Type::Swapchain))
+        return CompositingMode::None;
+    return compositingMode.get();
+}
+
+OxGpu::TextureLayout StereoForwardAlgorithm::colorLayoutAfterFrame(uint32_t index) const
+{
+    const RenderTargetData* record = renderTargetData(index);
+    if (!record)
+        return OxGpu::TextureLayout::Undefined;
+    if (record->target->type() == RenderTarget::Type::Swapchain)
+        return OxGpu::TextureLayout::PresentSrc;
+    // The compositing pass leaves the eye layers it sampled in the sampling layout.
+    const bool sampled =
+        effectiveCompositingMode() != CompositingMode::None && index == uint32_t(stereoRenderTargetIndex.get());
+    return sampled ? OxGpu::TextureLayout::ShaderReadOnlyOptimal : OxGpu::TextureLayout::ColorAttachmentOptimal;
+}
+
+OxGpu::Handle<OxGpu::GpuSemaphore_t>
+StereoForwardAlgorithm::submitCommandBuffers(uint32_t frameIndex,
+                                             const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
+                                             OxGpu::Handle<OxGpu::Fence_t> fence)
+{
+    OxGpu::CommandRecorder recorder = renderer()->device()->createCommandRecorder();
+    recordFrame(&recorder, frameIndex);
+    return submitFrame(&recorder, frameIndex, waitSemaphores, fence);
+}
+
+void StereoForwardAlgorithm::recordFrame(OxGpu::CommandRecorder* recorder, uint32_t frameIndex)
+{
+    uploadBindGroupData(recorder, frameIndex);
+    uploadPendingBuffers(recorder, frameIndex);
+
+    RenderTargetData* stereo = renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
+    if (!stereo)
+        return;
+    recordStereoPass(recorder, frameIndex, *stereo);
+
+    if (effectiveCompositingMode() == CompositingMode::None)
+        return;
+    if (RenderTargetData* compositing = renderTargetData(uint32_t(compositingRenderTargetIndex.get())))
+        recordCompositingPass(recorder, frameIndex, *stereo, *compositing);
+}
+
+OxGpu::Handle<OxGpu::GpuSemaphore_t>
+StereoForwardAlgorithm::submitFrame(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
+                                    const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
+                                    OxGpu::Handle<OxGpu::Fence_t> fence)
+{
+    OxGpu::CommandBuffer commands = recorder->finish();
+    OxGpu::SubmitOptions submission;
+    submission.commandBuffers = {commands.handle()};
+    submission.waitSemaphores = waitSemaphores;
+    submission.signalSemaphores = {renderFinishedSemaphore(frameIndex)};
+    submission.signalFence = fence;
+    renderer()->graphicsQueue()->submit(submission);
+    commandBuffers.at(frameIndex) = std::move(commands);
+    return renderFinishedSemaphore(frameIndex);
+}
+
+void StereoForwardAlgorithm::recordStereoPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
+                                              RenderTargetData& stereo)
+{
+    OxGpu::RenderPassCommandRecorderOptions options =
+        passOptions(stereo, clearColor.get(), colorLayoutAfterPass(*stereo.target));
+    options.viewCount = 2;
+    OxGpu::RenderPassCommandRecorder pass = recorder->beginRenderPass(options);
+
+    if (renderables.empty()) {
+        // Bound only to keep the pass compatible with its target: nothing is drawn.
+        const auto [width, height] = stereo.renderExtent();
+        pass.setPipeline(stereo.nullPipeline.handle());
+        pass.setViewport({0.0f, float(height), float(width), -float(height), 0.0f, 1.0f});
+    } else {
+        const std::vector<RenderPhase>& phases = renderPhases.get();
+        for (uint32_t i = 0; i < phases.size(); ++i) {
+            switch (phases[i].type) {
+            case RenderPhase::Type::Opaque:
+                renderOpaquePhase(&pass, frameIndex, i);
+                break;
+            case RenderPhase::Type::Transparent:
+                renderTransparentPhase(&pass, frameIndex, i);
+                break;
+            case RenderPhase::Type::Unsorted:
+                renderUnsortedPhase(&pass, frameIndex, i);
+                break;
+            }
+        }
+    }
+    pass.end();
+}
+
+void StereoForwardAlgorithm::recordCompositingPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
+                                                   RenderTargetData& stereo, RenderTargetData& compositing)
+{
+    OxGpu::TextureMemoryBarrierOptions toSampled;
+    toSampled.srcStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::ColorAttachmentOutputBit);
+    toSampled.srcMask = OxGpu::Flags64(OxGpu::AccessFlagBit::ColorAttachmentWriteBit);
+    toSampled.dstStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::FragmentShaderBit);
+    toSampled.dstMask = OxGpu::Flags64(OxGpu::AccessFlagBit::ShaderReadBit);
+    toSampled.oldLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
+    toSampled.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
+    toSampled.texture = stereo.target->texture(stereo.target->currentImageIndex())->handle();
+    toSampled.range = {OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0, stereo.target->layers()};
+    recorder->textureMemoryBarrier(toSampled);
+
+    OxGpu::RenderPassCommandRecorder pass = recorder->beginRenderPass(
+        passOptions(compositing, clearColor.get(), colorLayoutAfterPass(*compositing.target)));
+    const CompositingMode mode = effectiveCompositingMode();
+    const OxGpu::GraphicsPipeline& pipeline = mode == CompositingMode::Anaglyph
+                                                  ? compositingPass->anaglyphPipeline
+                                                  : compositingPass->sideBySidePipeline;
+    pass.setPipeline(pipeline.handle());
+    for (BindGroupHandler* handler : compositingPass->handlers)
+        handler->bind(compositingPass->bindGroupLayout.handle(), &pass, frameIndex);
+
+    const auto [width, height] = compositing.renderExtent();
+    const float w = float(width);
+    const float h = float(height);
+    const float half = float(width / 2);
+    const auto drawEye = [&](const OxGpu::Viewport& viewport, std::optional<int32_t> layer) {
+        pass.setViewport(viewport);
+        if (layer)
+            pass.pushConstant(compositingPushConstantRange, &*layer, compositingPass->pipelineLayout.handle());
+        pass.draw({6, 1, 0, 0});
+    };
+    switch (mode) {
+    case CompositingMode::SideBySide:
+        drawEye({0.0f, 0.0f, half, h, 0.0f, 1.0f}, 0);
+        drawEye({half, 0.0f, half, h, 0.0f, 1.0f}, 1);
+        break;
+    case CompositingMode::Mono:
+    case CompositingMode::LeftEye:
+        drawEye({0.0f, 0.0f, w, h, 0.0f, 1.0f}, 0);
+        break;
+    case CompositingMode::RightEye:
+        drawEye({0.0f, 0.0f, w, h, 0.0f, 1.0f}, 1);
+        break;
+    case CompositingMode::Anaglyph:
+        drawEye({0.0f, 0.0f, w, h, 0.0f, 1.0f}, std::nullopt);
+        break;
+    case CompositingMode::None:
+        break;
+    }
+    pass.setViewport({0.0f, 0.0f, w, h, 0.0f, 1.0f});
+    pass.end();
+}
+
+std::vector<StereoForwardAlgorithm::RenderData::Renderable*>
+StereoForwardAlgorithm::renderablesOfPhase(uint32_t phaseIndex)
+{
+    std::vector<RenderData::Renderable*> list;
+    for (RenderData::Renderable& renderable : renderables)
+        if (std::bitset<maxRenderPhases>(renderable.phaseMask).test(phaseIndex))
+            list.push_back(&renderable);
+    return list;
+}
+
+void StereoForwardAlgorithm::renderOpaquePhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
+                                               uint32_t phaseIndex)
+{
+    std::vector<RenderData::Renderable*> list = renderablesOfPhase(phaseIndex);
+    // By mesh, ties by material: renderables sharing both follow each other.
+    std::sort(list.begin(), list.end(), [](const RenderData::Renderable* a, const RenderData::Renderable* b) {
+        return std::less<const Material*>()(a->meshRenderer->material.get(), b->meshRenderer->material.get());
+    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const RenderData::Renderable* a, const RenderData::Renderable* b) {
+                         return std::less<const Mesh*>()(a->meshRenderer->mesh.get(), b->meshRenderer->mesh.get());
+                     });
+    recordRenderables(list, pass, frameIndex, phaseIndex);
+}
+
+void StereoForwardAlgorithm::renderTransparentPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
+                                                    uint32_t phaseIndex)
+{
+    std::vector<RenderData::Renderable*> list = renderablesOfPhase(phaseIndex);
+    const glm::vec3 eye = glm::vec3(stereoCameraBindGroup->left.position);
+    const glm::vec3 direction = glm::vec3(stereoCameraBindGroup->left.viewDirection);
+    const auto depthKey = [&](const RenderData::Renderable* r) {
+        const glm::vec3 centre = glm::vec3(r->worldMatrix * glm::vec4(r->localBoundingSphere.center, 1.0f));
+        return glm::dot(centre - eye, direction);
+    };
+    std::sort(list.begin(), list.end(), [&](const RenderData::Renderable* a, const RenderData::Renderable* b) {
+        return depthKey(a) > depthKey(b);
+    });
+    recordRenderables(list, pass, frameIndex, phaseIndex);
+}
+
+void StereoForwardAlgorithm::renderUnsortedPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
+                                                 uint32_t phaseIndex)
+{
+    recordRenderables(renderablesOfPhase(phaseIndex), pass, frameIndex, phaseIndex);
+}
+
+void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Renderable*>& list,
+                                               OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
+                                               uint32_t phaseIndex)
+{
+    const RenderTargetData* stereo = renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
+    if (!stereo)
+        return;
+    const auto [width, height] = stereo->renderExtent();
+    const OxGpu::Rect2D fullScissor{0, 0, width, height};
+    const RenderPhase& phase = renderPhases.get().at(phaseIndex);
+    const CameraData& left = stereoCameraBindGroup->left;
+
+    const Render::GraphicsPipeline* previousPipeline = nullptr;
+    const Material* previousMaterial = nullptr;
+    for (RenderData::Renderable* r : list) {
+        // The left eye's frustum decides for both eyes: what only the right eye sees is dropped.
+        if (phase.frustumCulling) {
+            const MathUtils::Sphere sphere = MathUtils::transformSphere(r->worldMatrix, r->localBoundingSphere);
+            const bool outside = std::any_of(left.frustumPlanes.begin(), left.frustumPlanes.end(),
+                                             [&](const glm::vec4& plane) {
+                                                 return -sphere.radius > glm::dot(glm::vec3(plane), sphere.center) +
+                                                                             plane.w;
+                                             });
+            if (outside)
+                continue;
+        }
+        const Render::GraphicsPipeline* p = r->pipelines.at(phaseIndex);
+        MeshRenderer* meshRenderer = r->meshRenderer;
+        const MeshStorage::MeshResource* mesh = renderer()->meshStorage()->resource(meshRenderer->mesh.get());
+        // Not drawable before its buffers are stored.
+        if (!p || !mesh || !mesh->drawable())
+            continue;
+        Material* material = meshRenderer->material.get();
+
+        bool bindGlobals = false;
+        if (p != previousPipeline) {
+            pass->setPipeline(p->pipeline.handle());
+            pass->setViewport({0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f});
+            bindGlobals = !previousPipeline || p->pipelineLayout != previousPipeline->pipelineLayout;
+            previousPipeline = p;
+        }
+
+        for (size_t k = 0; k < mesh->vertexBuffers.size(); ++k)
+            pass->setVertexBuffer(uint32_t(k), mesh->vertexBuffers[k], mesh->vertexBufferOffsets.at(k)[frameIndex]);
+        if (mesh->hasIndexBuffer)
+            pass->setIndexBuffer(mesh->indexBuffer, mesh->indexBufferOffsets[frameIndex],
+                                 OxGpu::IndexType(mesh->indexType));
+
+        const auto bindAll = [&](const std::vector<BindGroupHandler*>& handlers) {
+            for (BindGroupHandler* handler : handlers)
+                handler->bind(layoutHandleAt(p->bindGroupLayouts, handler->options.set), pass, frameIndex);
+        };
+        DefaultMaterialStorage::MaterialResources* materialResources =
+            renderer()->materialStorage()->resource(material);
+        if (bindGlobals)
+            bindAll(globalBindGroups);
+        if ((bindGlobals || material != previousMaterial) && materialResources)
+            bindAll(materialResources->handlers);
+        previousMaterial = material;
+        bindAll(r->bindGroups);
+
+        std::vector<MeshRenderer::DrawCommand> commands = meshRenderer->drawCommands.get();
+        if (commands.empty()) {
+            MeshRenderer::DrawCommand all;
+            all.count = mesh->hasIndexBuffer ? mesh->indexCount : mesh->vertexCount;
+            commands.push_back(all);
+        }
+        for (const MeshRenderer::DrawCommand& command : commands) {
+            const bool ownScissor = command.scissorWidth != 0 && command.scissorHeight != 0;
+            pass->setScissor(ownScissor ? OxGpu::Rect2D{command.scissorX, command.scissorY, command.scissorWidth,
+                                                        command.scissorHeight}
+                                        : fullScissor);
+            if (mesh->hasIndexBuffer)
+                pass->drawIndexed({command.count, command.instanceCount, command.first, command.vertexOffset,
+                                   command.firstInstance});
+            else
+                pass->draw({command.count, command.instanceCount, command.first, command.firstInstance});
+        }
+    }
 }
 
 OxGpuUtils::ResourceDeleter* StereoForwardAlgorithm::deleter() const

@@ -9,6 +9,9 @@
 #include <Lumora/gui/render/algorithm/building_blocks/EntityBindGroup.h>
 #include <Lumora/gui/render/algorithm/building_blocks/LightBindGroup.h>
 
+#include <OxGpu/CommandBuffer.h>
+#include <OxGpu/Enums.h>
+
 #include <bindings/Property.h>
 #include <bindings/ScopedConnection.h>
 
@@ -19,6 +22,10 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace OxGpu {
+class RenderPassCommandRecorder;
+}
 
 namespace Lumora {
 
@@ -34,6 +41,7 @@ class StereoCamera;
 class StereoForwardAlgorithm : public RenderAlgorithm
 {
 public:
+    class CompositingPassBindGroup;
     class RenderTargetData;
     class StereoCameraBindGroup;
     class TimingStatistics;
@@ -124,7 +132,17 @@ public:
     bool readyToRender(uint32_t) override { return true; }
     // Throws std::out_of_range ("invalid bitset position") with more than 32 render phases.
     void updateFrame(uint32_t frameIndex) override;
+    // One command buffer: uploads, the two-view stereo pass, then the compositing pass.
+    OxGpu::Handle<OxGpu::GpuSemaphore_t>
+    submitCommandBuffers(uint32_t frameIndex, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
+                         OxGpu::Handle<OxGpu::Fence_t> fence) override;
     void postSubmit(uint32_t frameIndex) override;
+
+    // The mode the frame records: None when the stereo target is a swapchain or is the compositing
+    // target, since the compositing pass would sample the image it draws into.
+    CompositingMode effectiveCompositingMode() const;
+    // The layout the colour image of the target at `index` is left in by a frame.
+    OxGpu::TextureLayout colorLayoutAfterFrame(uint32_t index) const;
 
     virtual void updateGlobalBindGroups();
     virtual void releaseGlobalBindGroups();
@@ -154,6 +172,9 @@ public:
     std::unique_ptr<Forward::BuildingBlocks::BindGroups::LightBindGroup> lightBindGroup;
     // Stereo camera, then lights.
     std::vector<Render::BuildingBlocks::BindGroups::BindGroupHandler*> globalBindGroups;
+    std::unique_ptr<CompositingPassBindGroup> compositingPass;
+    // Slot f keeps frame f's command buffer alive until frame f is submitted again.
+    std::array<OxGpu::CommandBuffer, 2> commandBuffers;
     FrameTimings frameTimings{};
     std::unique_ptr<TimingStatistics> timingStatistics;
 
@@ -168,6 +189,23 @@ protected:
                                     Material* material);
     void createMaterialBindGroups(DefaultMaterialStorage::MaterialResources& materialResources,
                                   Render::GraphicsPipeline* pipeline, Material* material);
+    // Records the frame's uploads and passes; submitCommandBuffers is recordFrame then
+    // submitFrame, and a subclass may record more in between.
+    void recordFrame(OxGpu::CommandRecorder* recorder, uint32_t frameIndex);
+    OxGpu::Handle<OxGpu::GpuSemaphore_t>
+    submitFrame(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
+                const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
+                OxGpu::Handle<OxGpu::Fence_t> fence);
+    // Throws std::out_of_range ("invalid bitset position") for a phase index above 31.
+    std::vector<RenderData::Renderable*> renderablesOfPhase(uint32_t phaseIndex);
+    void renderOpaquePhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex, uint32_t phaseIndex);
+    void renderTransparentPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
+                                uint32_t phaseIndex);
+    void renderUnsortedPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex, uint32_t phaseIndex);
+    void recordRenderables(const std::vector<RenderData::Renderable*>& list,
+                           OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex, uint32_t phaseIndex);
+    // Throws std::system_error (no such file) when an embedded compositing shader is missing.
+    void createCompositingPipelines(Renderer* renderer, RenderTarget* compositingTarget, uint32_t samples);
     // Removes empty pages but one, renumbering the renderables on pages behind them.
     void compactModelMatrixPages();
 
@@ -180,6 +218,12 @@ private:
     // Past the membership mask: logged, then std::out_of_range ("invalid bitset position").
     void checkPhaseIndex(size_t phaseIndex) const;
     OxGpuUtils::ResourceDeleter* deleter() const;
+    // Remakes the compositing pipelines for the compositing target's format and sample count,
+    // and points frame f's bind group at the eye layers frame f renders.
+    void updateCompositingPass(uint32_t frameIndex);
+    void recordStereoPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex, RenderTargetData& stereo);
+    void recordCompositingPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex, RenderTargetData& stereo,
+                               RenderTargetData& compositing);
 
     OxBindings::ScopedConnection m_clearColorConnection;
     std::vector<OxBindings::ScopedConnection> m_dirtyConnections;

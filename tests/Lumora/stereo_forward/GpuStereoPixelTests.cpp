@@ -1,0 +1,229 @@
+#include "../render/TestShaders.h"
+
+#include <Lumora/gui/StereoCamera.h>
+#include <Lumora/gui/render/stereo_forward/RenderTargetData.h>
+#include <Lumora/gui/Transform.h>
+
+#include <tests/Lumora/support/StereoScene.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace Lumora;
+using LumoraTest::Capture;
+using LumoraTest::ExpectedPixel;
+using Mode = StereoForwardAlgorithm::CompositingMode;
+
+namespace {
+
+constexpr uint32_t width = 65;
+constexpr uint32_t height = 32;
+constexpr std::array<uint8_t, 4> red{255, 0, 0, 255};
+constexpr std::array<uint8_t, 4> blue{0, 0, 255, 255};
+constexpr std::array<uint8_t, 4> clear{51, 51, 51, 255};
+
+// Two triangles filling the view exactly. (On lavapipe the usual oversized full-screen
+// triangle, clipped at the view's edges, reaches view 0 of a multiview pass only.)
+const std::vector<glm::vec3> fullView{{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, 1, 0.5f},
+                                      {1, 1, 0.5f},   {1, -1, 0.5f}, {-1, -1, 0.5f}};
+// The top-left quarter of the view (clip y grows downwards).
+const std::vector<glm::vec3> topLeftQuarter{{-1, -1, 0.5f}, {-1, 0, 0.5f}, {0, 0, 0.5f},
+                                            {0, 0, 0.5f},   {0, -1, 0.5f}, {-1, -1, 0.5f}};
+
+class GpuStereoPixels : public LumoraTest::StereoScene
+{
+protected:
+    void addViewColored(const std::vector<glm::vec3>& positions)
+    {
+        addDrawable(positions, shaderCode("view_color.vert"), shaderCode("view_color.frag"));
+    }
+
+    // Three frames settle uploads and both frame indices; then the target is read back.
+    Capture composed(Mode mode, uint32_t target = compositingTarget)
+    {
+        algorithm->compositingMode = mode;
+        runFrames(3);
+        return capture(target);
+    }
+};
+
+struct CompositionCase
+{
+    std::string name;
+    Mode mode;
+    std::vector<ExpectedPixel> pixels;
+};
+
+std::vector<CompositionCase> compositionCases()
+{
+    return {
+        {"SideBySide", Mode::SideBySide, {{0, 16, red}, {31, 0, red}, {32, 16, blue}, {40, 16, blue}, {64, 16, clear}}},
+        {"LeftEye", Mode::LeftEye, {{0, 0, red}, {32, 16, red}, {64, 31, red}}},
+        {"Mono", Mode::Mono, {{0, 0, red}, {64, 31, red}}},
+        {"RightEye", Mode::RightEye, {{0, 0, blue}, {32, 16, blue}, {64, 31, blue}}},
+        {"Anaglyph", Mode::Anaglyph, {{0, 0, {255, 0, 178, 255}, 1}, {64, 31, {255, 0, 178, 255}, 1}}},
+    };
+}
+
+TEST_F(GpuStereoPixels, EachCompositingModePlacesTheEyeLayersAsItSays)
+{
+    install(width, height);
+    addViewColored(fullView);
+    for (const CompositionCase& c : compositionCases()) {
+        SCOPED_TRACE(c.name);
+        expectPixels(composed(c.mode), c.pixels, c.name);
+    }
+}
+
+TEST_F(GpuStereoPixels, WithoutRenderablesBothPassesOnlyClear)
+{
+    install(width, height);
+    const Capture image = composed(Mode::SideBySide);
+    expectPixels(image, {{0, 0, clear}, {40, 16, clear}, {64, 31, clear}});
+}
+
+// Layer i lies at columns i * width onwards; the compositing pass sampled the layers without
+// disturbing them.
+TEST_F(GpuStereoPixels, ACaptureOfTheStereoTargetLaysTheEyesSideBySide)
+{
+    install(width, height);
+    addViewColored(fullView);
+    const Capture image = composed(Mode::SideBySide, stereoTarget);
+    EXPECT_EQ(image.width(), 2 * width);
+    EXPECT_EQ(image.layerWidth(), width);
+    EXPECT_EQ(image.height(), height);
+    expectPixels(image, {{0, 0, red}, {width - 1, height - 1, red}, {width, 0, blue}, {2 * width - 1, 31, blue}});
+}
+
+// A flipped or mis-wound compositing quad moves the quarter or drops it.
+TEST_F(GpuStereoPixels, TheTopLeftQuarterStaysTopLeft)
+{
+    install(width, height);
+    addViewColored(topLeftQuarter);
+    expectPixels(composed(Mode::LeftEye), {{4, 4, red}, {4, 28, clear}, {60, 4, clear}, {60, 28, clear}}, "left");
+    expectPixels(composed(Mode::SideBySide),
+                 {{2, 2, red}, {2, 28, clear}, {28, 2, clear}, {34, 2, blue}, {34, 28, clear}, {60, 2, clear}},
+                 "sideBySide");
+}
+
+TEST_F(GpuStereoPixels, CompositingModeNoneLeavesTheCompositingTargetAlone)
+{
+    install(width, height);
+    addViewColored(fullView);
+    runFrames(2);
+    // Whatever the target held is not read back as a composition: a capture after None shows
+    // the stereo target unchanged and is validation-clean.
+    const Capture stereo = composed(Mode::None, stereoTarget);
+    expectPixels(stereo, {{0, 0, red}, {width, 0, blue}});
+}
+
+// Targets remade with another sample count get attachments of that count; the compositing
+// pipelines must follow, or the composed frame draws with a pipeline of the wrong count (a
+// validation error). No renderables: their cached pipelines keep the count they were made with.
+TEST_F(GpuStereoPixels, CompositingPipelinesFollowTheCompositingTargetsSampleCount)
+{
+    install(width, height);
+    expectPixels(composed(Mode::SideBySide), {{0, 16, clear}}, "single");
+
+    algorithm->samples = SamplesCount::Samples4;
+    const std::vector<RenderTargetRef> targets = algorithm->renderTargets.get();
+    algorithm->renderTargets = std::vector<RenderTargetRef>{};
+    algorithm->renderTargets = targets;
+    ASSERT_EQ(algorithm->renderTargetsData.size(), 2u);
+    ASSERT_EQ(algorithm->renderTargetsData[1]->samples, 4u);
+
+    expectPixels(composed(Mode::SideBySide), {{0, 16, clear}, {64, 16, clear}}, "multisampled");
+}
+
+// The resolve path: both passes draw into multisampled attachments resolved into the targets.
+TEST_F(GpuStereoPixels, FourSamplesResolveIntoTheTargets)
+{
+    install(width, height, SamplesCount::Samples4);
+    addViewColored(topLeftQuarter);
+    expectPixels(composed(Mode::SideBySide),
+                 {{2, 2, red}, {2, 28, clear}, {34, 2, blue}, {34, 28, clear}, {64, 16, clear}}, "composed");
+    expectPixels(capture(stereoTarget), {{2, 2, red}, {2, 28, clear}, {width + 2, 2, blue}}, "stereo");
+}
+
+// A unit quad at the origin, seen from five units away by eyes converging at three.
+class GpuStereoCameraPixels : public GpuStereoPixels, public ::testing::WithParamInterface<SamplesCount>
+{
+protected:
+    void SetUp() override
+    {
+        GpuStereoPixels::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        install(width, height, GetParam());
+        camera.interocularDistance = 0.2f;
+        camera.convergenceDistance = 3.0f;
+        camera.transform()->worldMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 5));
+        algorithm->camera = &camera;
+        const std::vector<glm::vec3> quad{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},
+                                          {0.5f, 0.5f, 0},   {-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}};
+        Entity* entity = addDrawable(quad, testShaderCode("stereo_camera.vert.spv"),
+                                     testShaderCode("solid_green.frag.spv"));
+        entity->layerMask = 1u;
+    }
+
+    // The mean column of the quad's pixels in columns [first, first + width).
+    static std::optional<double> centroidColumn(const Capture& image, uint32_t first)
+    {
+        double sum = 0;
+        uint32_t count = 0;
+        for (uint32_t y = 0; y < image.height(); ++y) {
+            for (uint32_t x = first; x < first + image.layerWidth(); ++x) {
+                if (image.pixel(x, y)[1] > 128) {
+                    sum += x - first;
+                    ++count;
+                }
+            }
+        }
+        if (count == 0)
+            return std::nullopt;
+        return sum / count;
+    }
+
+    StereoCamera camera;
+};
+
+TEST_P(GpuStereoCameraPixels, TheEyesSeeTheQuadApartAndMonoShowsTheCentreViewInBoth)
+{
+    algorithm->compositingMode = Mode::SideBySide;
+    runFrames(3);
+    const Capture stereo = capture(stereoTarget);
+    const std::optional<double> left = centroidColumn(stereo, 0);
+    const std::optional<double> right = centroidColumn(stereo, width);
+    if (!left || !right)
+        stereo.save("GpuStereoCameraPixels_stereo");
+    ASSERT_TRUE(left && right) << "the quad is missing from an eye";
+    // Beyond the convergence distance the left eye's image lies left of the right eye's.
+    EXPECT_GT(*right - *left, 1.0);
+
+    algorithm->compositingMode = Mode::Mono;
+    runFrames(3);
+    const Capture mono = capture(stereoTarget);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            ASSERT_EQ(mono.pixel(x, y), mono.pixel(width + x, y)) << "layers differ at (" << x << ", " << y << ")";
+    const std::optional<double> centre = centroidColumn(mono, 0);
+    ASSERT_TRUE(centre);
+    EXPECT_NEAR(*centre, (*left + *right) / 2, 1.0);
+    if (HasFailure()) {
+        stereo.save("GpuStereoCameraPixels_stereo");
+        mono.save("GpuStereoCameraPixels_mono");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, GpuStereoCameraPixels,
+                         ::testing::Values(SamplesCount::Samples1, SamplesCount::Samples4),
+                         [](const auto& info) { return "x" + std::to_string(uint32_t(info.param)); });
+
+} // namespace

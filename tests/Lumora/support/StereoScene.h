@@ -1,0 +1,123 @@
+#pragma once
+
+#include <Lumora/gui/AspectEngine.h>
+#include <Lumora/gui/Buffer.h>
+#include <Lumora/gui/Entity.h>
+#include <Lumora/gui/Material.h>
+#include <Lumora/gui/Mesh.h>
+#include <Lumora/gui/SpirVSourceShaderProgram.h>
+#include <Lumora/gui/render/RenderAspect.h>
+#include <Lumora/gui/render/SamplesCount.h>
+#include <Lumora/gui/render/algorithm/building_blocks/CaptureRecorder.h>
+#include <Lumora/gui/render/stereo_forward/StereoForwardAlgorithm.h>
+
+#include <tests/OxGpu/support/GpuTest.h>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LumoraTest {
+
+// RGBA8 pixels read back from a render target, its layers side by side.
+class Capture
+{
+public:
+    Capture() = default;
+    // `rows` holds `height` rows of `rowPitch` bytes.
+    Capture(uint32_t layerWidth, uint32_t layers, uint32_t height, const uint8_t* rows, uint64_t rowPitch);
+
+    uint32_t layerWidth() const { return m_layerWidth; }
+    uint32_t width() const { return m_width; }
+    uint32_t height() const { return m_height; }
+    bool empty() const { return m_pixels.empty(); }
+    std::array<uint8_t, 4> pixel(uint32_t x, uint32_t y) const;
+    // Writes <name>.png into the working directory and says where.
+    void save(const std::string& name) const;
+
+private:
+    uint32_t m_layerWidth{0};
+    uint32_t m_width{0};
+    uint32_t m_height{0};
+    std::vector<uint8_t> m_pixels;
+};
+
+struct ExpectedPixel
+{
+    uint32_t x;
+    uint32_t y;
+    std::array<uint8_t, 4> rgba;
+    int tolerance{2};
+};
+
+// The stereo forward frame with captures: deliveries first, then the frame, then the copies of
+// what it drew.
+class CapturingStereoAlgorithm : public Lumora::StereoForwardAlgorithm
+{
+public:
+    CapturingStereoAlgorithm();
+
+    OxGpu::Handle<OxGpu::GpuSemaphore_t>
+    submitCommandBuffers(uint32_t frameIndex, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
+                         OxGpu::Handle<OxGpu::Fence_t> fence) override;
+
+    Lumora::Render::BuildingBlocks::Algorithm::CaptureRecorder captures;
+};
+
+// End-to-end scenes: an aspect engine with a render aspect on the fixture's validated device,
+// a root entity, and the capturing stereo forward algorithm drawing into offscreen targets that
+// can be read back: index 0 the two-layer stereo target, index 1 the one-layer compositing target.
+// Frames run synchronously, one processFrame each.
+class StereoScene : public OxGpuTest::GpuTest
+{
+protected:
+    static constexpr uint32_t stereoTarget = 0;
+    static constexpr uint32_t compositingTarget = 1;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Installs the algorithm over targets of this size; the sample count must be supported.
+    CapturingStereoAlgorithm* install(uint32_t width, uint32_t height,
+                                      Lumora::SamplesCount samples = Lumora::SamplesCount::Samples1);
+    // An entity under the root drawing the triangle list `positions` (object space) with the
+    // given program; mesh, buffer, program and material are the scene's own.
+    Lumora::Entity* addDrawable(const std::vector<glm::vec3>& positions, std::vector<uint32_t> vertexShader,
+                                std::vector<uint32_t> fragmentShader, const glm::mat4& world = glm::mat4(1.0f));
+    void runFrames(int count);
+    // Requests a capture of the target and runs frames until it is delivered; empty (and a
+    // failure) when it never is.
+    Capture capture(uint32_t targetIndex);
+    // Every pixel within its tolerance; otherwise a failure naming each miss, and the capture
+    // written as <suite>_<test>[_label].png.
+    void expectPixels(const Capture& image, const std::vector<ExpectedPixel>& expected,
+                      const std::string& label = {});
+
+    // The harness's own shaders by file name: "view_color.vert" passes object-space positions
+    // through as clip coordinates; "view_color.frag" paints view 0 red and view 1 blue.
+    static std::vector<uint32_t> shaderCode(const std::string& name);
+
+    std::unique_ptr<Lumora::AspectEngine> engine;
+    Lumora::RenderAspect* aspect{nullptr};
+    Lumora::Renderer* renderer{nullptr};
+    Lumora::Entity* root{nullptr};
+    CapturingStereoAlgorithm* algorithm{nullptr};
+
+private:
+    struct Drawable
+    {
+        Lumora::Buffer vertices;
+        Lumora::Mesh mesh;
+        Lumora::SpirVSourceShaderProgram program;
+        Lumora::Material material;
+    };
+    // Outlive the engine, whose entities refer to them.
+    std::vector<std::unique_ptr<Drawable>> m_drawables;
+};
+
+} // namespace LumoraTest
