@@ -1,0 +1,464 @@
+#include "LumoraRendererTestSupport.h"
+#include "MarkerTestSupport.h"
+
+#include <renderer/lumora/Cursor.h>
+#include <renderer/lumora/CursorType.h>
+#include <renderer/lumora/FocusArea.h>
+#include <renderer/lumora/FocusPlanePreview.h>
+#include <renderer/lumora/Frustum.h>
+#include <renderer/lumora/FrustumRect.h>
+#include <renderer/lumora/LumoraRenderer.h>
+#include <renderer/lumora/PickingApplicationLayer.h>
+#include <renderer/lumora/StereoImage.h>
+#include <renderer/lumora/StereoRenderAlgorithm.h>
+#include <renderer/lumora/VideoRenderer.h>
+
+#include <app/ModelNavParameters.h>
+#include <app/StereoCamera.h>
+#include <tests/Lumora/render/TestWindowSurface.h>
+#include <tests/OxGpu/support/GpuTest.h>
+#include <tests/OxGpu/support/XcbTestWindow.h>
+#include <tests/media/TestMedia.h>
+
+#include <Lumora/gui/Entity.h>
+#include <Lumora/gui/StereoCamera.h>
+#include <OxFoundation/CoreApplication.h>
+#include <OxGpu/Adapter.h>
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+using tvk::lumora::LumoraRenderer;
+using tvk::lumora::SceneMode;
+using Compositing = LumoraRenderer::CompositingMode;
+
+namespace {
+
+constexpr uint32_t windowWidth = 64;
+constexpr uint32_t windowHeight = 48;
+
+// The engine's view of a real X window with a Vulkan surface; the device is handed over once.
+class SurfaceWindow : public tvk::lumora::LumoraWindow
+{
+public:
+    SurfaceWindow(OxGpu::Instance& instance, TestWindowSurface& surface) : m_instance(instance), m_surface(surface) {}
+
+    uint32_t width() const override { return windowWidth; }
+    uint32_t height() const override { return windowHeight; }
+    glm::vec4 viewport() const override { return {0.0f, 0.0f, float(windowWidth), float(windowHeight)}; }
+    glm::vec2 cursorPosition() const override { return {0.0f, 0.0f}; }
+    float devicePixelRatio() const override { return 1.0f; }
+    OxGpu::Instance& instance() override { return m_instance; }
+    OxGpu::Surface& surface() override { return m_surface.surface; }
+    OxGpu::Device createDevice() override { return std::move(m_surface.device); }
+
+private:
+    OxGpu::Instance& m_instance;
+    TestWindowSurface& m_surface;
+};
+
+struct Notification
+{
+    std::string name;
+    std::any value;
+};
+
+// The application renderer set up on a real window, its frames run by the foundation's loop.
+class WindowLumoraRenderer : public OxGpuTest::GpuTest
+{
+protected:
+    WindowLumoraRenderer()
+        : GpuTest({VK_KHR_SURFACE_EXTENSION_NAME, OxGpuTest::XcbTestWindow::surfaceExtension()}, false)
+    {
+    }
+
+    void SetUp() override
+    {
+        if (!xWindow.available())
+            GTEST_SKIP() << "no X display to open a window on";
+        GpuTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        surface = std::make_unique<TestWindowSurface>(xWindow, vkInstance(), manager(), instance());
+        ASSERT_TRUE(surface->isValid());
+        window = std::make_unique<SurfaceWindow>(instance(), *surface);
+        renderer = std::make_unique<LumoraRenderer>(
+            window.get(), &appCamera, [this](std::string_view name, std::any value) {
+                notifications.push_back({std::string(name), std::move(value)});
+            });
+        renderer->createAspects(navParameters, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    }
+
+    void TearDown() override
+    {
+        renderer.reset();
+        window.reset();
+        surface.reset();
+    }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            app.processEvents(0);
+    }
+
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> result;
+        for (const auto& n : notifications)
+            result.push_back(n.name);
+        return result;
+    }
+
+    tvk::lumora::StereoRenderAlgorithm& algorithm() const { return *renderer->algorithm(); }
+
+    std::vector<uint32_t> phaseLayers() const
+    {
+        std::vector<uint32_t> result;
+        for (const auto& phase : algorithm().renderPhases.get())
+            result.push_back(phase.layers);
+        return result;
+    }
+
+    struct Screenshot
+    {
+        std::vector<unsigned char> rgba;
+        unsigned width = 0;
+        unsigned height = 0;
+    };
+
+    // Frames run until the eyes arrive; a failure when they never do.
+    Screenshot screenshot()
+    {
+        Screenshot shot;
+        bool delivered = false;
+        renderer->screenshot([&](const unsigned char* rgba, unsigned width, unsigned height) {
+            shot.rgba.assign(rgba, rgba + size_t(width) * height * 4);
+            shot.width = width;
+            shot.height = height;
+            delivered = true;
+        });
+        for (int i = 0; i < 20 && !delivered; ++i)
+            frames(1);
+        EXPECT_TRUE(delivered) << "no screenshot within 20 frames";
+        return shot;
+    }
+
+    // Bytes in which the left eye's half differs from the right eye's.
+    static size_t eyeDifference(const Screenshot& shot)
+    {
+        size_t differing = 0;
+        const unsigned eyeWidth = shot.width / 2;
+        for (unsigned y = 0; y < shot.height; ++y)
+            for (unsigned x = 0; x < eyeWidth * 4; ++x) {
+                const size_t row = size_t(y) * shot.width * 4;
+                differing += shot.rgba[row + x] != shot.rgba[row + eyeWidth * 4 + x];
+            }
+        return differing;
+    }
+
+    // The red-blue media: the middle of the left eye red, of the right eye blue.
+    static void expectRedLeftBlueRight(const Screenshot& shot)
+    {
+        const auto pixel = [&](unsigned x, unsigned y) {
+            const unsigned char* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+            return glm::ivec3(p[0], p[1], p[2]);
+        };
+        const auto near = [](glm::ivec3 actual, glm::ivec3 expected) {
+            const glm::ivec3 d = glm::abs(actual - expected);
+            return d.x <= 10 && d.y <= 10 && d.z <= 10;
+        };
+        const glm::ivec3 left = pixel(shot.width / 4, shot.height / 2);
+        const glm::ivec3 right = pixel(shot.width * 3 / 4, shot.height / 2);
+        EXPECT_TRUE(near(left, {255, 0, 0})) << "left eye " << left.x << "," << left.y << "," << left.z;
+        EXPECT_TRUE(near(right, {0, 0, 255})) << "right eye " << right.x << "," << right.y << "," << right.z;
+    }
+
+    OxFoundation::CoreApplication app;
+    RuntimeFolder runtime;
+    OxGpuTest::XcbTestWindow xWindow{windowWidth, windowHeight};
+    std::unique_ptr<TestWindowSurface> surface;
+    std::unique_ptr<SurfaceWindow> window;
+    tvk::StereoCamera appCamera;
+    std::shared_ptr<tvk::ModelNavParameters> navParameters = std::make_shared<tvk::ModelNavParameters>();
+    std::vector<Notification> notifications;
+    std::unique_ptr<LumoraRenderer> renderer;
+};
+
+TEST_F(WindowLumoraRenderer, CreateAspectsBuildsTheSceneAndInstallsTheAlgorithmForThisSurface)
+{
+    ASSERT_NE(renderer->algorithm(), nullptr);
+    EXPECT_EQ(renderer->sceneMode(), SceneMode::None);
+    EXPECT_EQ(algorithm().sceneMode.get(), SceneMode::None);
+    Lumora::LayerManager layers;
+    LumoraRenderer::addLayers(layers);
+    EXPECT_EQ(phaseLayers(), (std::vector<uint32_t>{layers.layerMask({"CursorBillboard"}),
+                                                    layers.layerMask({"FocusPlaneAndCursor"}),
+                                                    layers.layerMask({"FocusArea"}), layers.layerMask({"Frustums"})}));
+
+    // The targets are the ones this surface's layer count calls for.
+    const auto& targets = algorithm().renderTargets.get();
+    if (renderer->stereoSwapchain()) {
+        ASSERT_EQ(targets.size(), 1u);
+        EXPECT_EQ(algorithm().compositingMode.get(), Compositing::None);
+    } else {
+        ASSERT_EQ(targets.size(), 2u);
+        EXPECT_EQ(targets[0].type, Lumora::RenderTarget::Type::Offscreen);
+        EXPECT_EQ(targets[1].surface, surface->surface.handle());
+        EXPECT_EQ(algorithm().compositingMode.get(), Compositing::SideBySide);
+    }
+    EXPECT_EQ(algorithm().camera.get(), renderer->camera());
+    EXPECT_EQ(algorithm().overlays.get().size(), 1u);
+
+    // The scene hangs under the engine's root; the picking layer follows the cursor and camera.
+    auto* root = renderer->engine().rootEntity();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->objectName, "Root Entity");
+    EXPECT_EQ(renderer->cursor()->parentEntity(), root);
+    EXPECT_EQ(renderer->stereoImage()->parentEntity(), root);
+    EXPECT_EQ(renderer->pickingLayer()->cursor.get(), renderer->cursor());
+    EXPECT_EQ(renderer->pickingLayer()->camera.get(), renderer->camera());
+    EXPECT_EQ(renderer->leftFrustum()->layerMask.get(), layers.layerMask({"Frustums"}));
+    EXPECT_EQ(renderer->focusArea()->layerMask.get(), layers.layerMask({"FocusArea"}));
+    EXPECT_EQ(renderer->focusPlanePreview()->layerMask.get(), layers.layerMask({"FocusPlaneAndCursor"}));
+
+    frames(3);
+    EXPECT_TRUE(notifications.empty());
+}
+
+TEST_F(WindowLumoraRenderer, AModelIsBracketedByLoadingAndFramedByItsBox)
+{
+    const auto cube = writeObjCube("renderer-window");
+    renderer->loadModel(cube);
+    EXPECT_EQ(names(), (std::vector<std::string>{"is_loading", "is_loading", "scene_loaded"}));
+    EXPECT_TRUE(std::any_cast<bool>(notifications[0].value));
+    EXPECT_FALSE(std::any_cast<bool>(notifications[1].value));
+    EXPECT_FALSE(notifications[2].value.has_value());
+
+    EXPECT_EQ(renderer->sceneMode(), SceneMode::Model);
+    EXPECT_EQ(algorithm().sceneMode.get(), SceneMode::Model);
+    EXPECT_EQ(algorithm().renderPhases.get().size(), 7u);
+    ASSERT_NE(renderer->modelEntity(), nullptr);
+    EXPECT_EQ(renderer->modelEntity()->parentEntity(), renderer->engine().rootEntity());
+    EXPECT_EQ(navParameters->min, glm::vec3(-1.0f));
+    EXPECT_EQ(navParameters->max, glm::vec3(1.0f));
+    EXPECT_EQ(navParameters->pivot, glm::vec3(0.0f));
+    EXPECT_EQ(renderer->sceneCenter(), glm::vec3(0.0f));
+    EXPECT_EQ(renderer->sceneExtent(), glm::vec3(2.0f));
+    EXPECT_GT(renderer->vertexCount(), 0u);
+    frames(3);
+
+    // A second model replaces the first without rebuilding the phases.
+    int phaseChanges = 0;
+    algorithm().renderPhases.valueChanged().connect([&](const auto&) { ++phaseChanges; });
+    const uint64_t firstCount = renderer->vertexCount();
+    renderer->loadModel(cube);
+    EXPECT_EQ(phaseChanges, 0);
+    EXPECT_EQ(renderer->vertexCount(), firstCount) << "counted afresh, not added to the first model's";
+    EXPECT_EQ(renderer->engine().rootEntity()->childEntities().back().get(), renderer->modelEntity());
+    frames(2);
+}
+
+TEST_F(WindowLumoraRenderer, AFailedLoadLeavesNoModelEndsLoadingAndReachesTheCaller)
+{
+    renderer->loadModel(writeObjCube("renderer-failed"));
+    notifications.clear();
+
+    EXPECT_THROW(renderer->loadModel("/nonexistent/model.obj"), std::runtime_error);
+    ASSERT_EQ(names(), (std::vector<std::string>{"is_loading", "is_loading"}));
+    EXPECT_TRUE(std::any_cast<bool>(notifications[0].value));
+    EXPECT_FALSE(std::any_cast<bool>(notifications[1].value));
+    EXPECT_EQ(renderer->modelEntity(), nullptr) << "the removed model must not be kept";
+    EXPECT_EQ(renderer->vertexCount(), 0u);
+
+    // What comes after a failure stays safe and quiet.
+    notifications.clear();
+    renderer->viewAll();
+    EXPECT_TRUE(notifications.empty());
+    frames(2);
+}
+
+TEST_F(WindowLumoraRenderer, ViewAllWithoutAModelSendsNothing)
+{
+    renderer->viewAll();
+    EXPECT_TRUE(notifications.empty());
+    EXPECT_EQ(navParameters->max, glm::vec3(0.0f));
+}
+
+TEST_F(WindowLumoraRenderer, HidingTheCursorTwiceStillRestoresItsScale)
+{
+    renderer->setCursorVisible(true);
+    EXPECT_EQ(renderer->cursor()->scaleFactor.get(), 1.0f) << "never hidden: shown at 1";
+
+    renderer->setOption("cursor_scale_factor", 0.7f);
+    renderer->setCursorVisible(false);
+    renderer->setCursorVisible(false);
+    EXPECT_EQ(renderer->cursor()->scaleFactor.get(), 0.0f);
+    renderer->setCursorVisible(true);
+    EXPECT_EQ(renderer->cursor()->scaleFactor.get(), 0.7f);
+}
+
+// One option with a value of its own type, a value of a wrong type, and where it lands.
+struct OptionCase
+{
+    std::string name;
+    std::any value;
+    std::any wrong;
+    std::function<bool(const LumoraRenderer&)> applied;
+};
+
+TEST_F(WindowLumoraRenderer, OptionsTakeExactlyTheirTypeAndReachTheirTargets)
+{
+    using tvk::CursorType;
+    using tvk::DisplayMode;
+    const std::vector<OptionCase> cases = {
+        {"cursor_scale_factor", 0.25f, 0.25,
+         [](const auto& r) { return r.cursor()->scaleFactor.get() == 0.25f; }},
+        {"cursor_type", CursorType::Cross, 1, [](const auto& r) { return r.cursor()->type.get() == CursorType::Cross; }},
+        {"cursor_locked", true, 1, [](const auto& r) { return r.cursor()->locked.get(); }},
+        {"cursor_color", std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.4f}, glm::vec4(0.1f, 0.2f, 0.3f, 0.4f),
+         [](const auto& r) { return r.cursor()->color.get() == tvk::lumora::ColorData{0.1f, 0.2f, 0.3f, 0.4f}; }},
+        {"display_mode", DisplayMode::Mono, 1,
+         [](const auto& r) { return r.algorithm()->compositingMode.get() == Compositing::Mono; }},
+        {"frustum_view_enabled", false, 0,
+         [](const auto& r) {
+             return !r.frustumRect()->visible.get() && !r.leftFrustum()->visible.get() &&
+                 !r.rightFrustum()->visible.get();
+         }},
+        {"show_focus_area", false, 0, [](const auto& r) { return !r.focusArea()->visible.get(); }},
+        {"auto_focus", true, 1, [](const auto& r) { return r.pickingLayer()->autoFocus.get(); }},
+        {"show_focus_plane", false, 0, [](const auto& r) { return !r.focusPlanePreview()->visible.get(); }},
+        {"show_render_stats", true, 1, [](const auto& r) { return r.algorithm()->showRenderStats.get(); }},
+        {"side_by_side", true, 1,
+         [](const auto& r) { return r.stereoImage()->sideBySide.get() && r.algorithm()->sideBySide.get(); }},
+        {"top_bottom", true, 1,
+         [](const auto& r) { return r.stereoImage()->topBottom.get() && r.algorithm()->topBottom.get(); }},
+        {"stretch", true, 1, [](const auto& r) { return r.stereoImage()->stretch.get() && r.algorithm()->stretch.get(); }},
+        {"ev_gain", 1.5f, 1.5, [](const auto& r) { return r.evGain().get() == 1.5f; }},
+        {"light_intensity", 0.9f, 0.9, [](const auto& r) { return r.lightIntensity().get() == 0.9f; }},
+        {"contrast", 0.8f, 0.8, [](const auto& r) { return r.contrast().get() == 0.8f; }},
+        {"image_zoom", 2.0f, 2.0,
+         [](const auto& r) { return r.stereoImage()->zoom.get() == 2.0f && r.algorithm()->imageZoom.get() == 2.0f; }},
+        {"image_translation", std::array<float, 2>{0.5f, -0.25f}, glm::vec2(0.5f, -0.25f),
+         [](const auto& r) {
+             return r.stereoImage()->translation.get() == glm::vec2(0.5f, -0.25f) &&
+                 r.algorithm()->imageTranslation.get() == glm::vec2(0.5f, -0.25f);
+         }},
+        {"pause_video", true, 1, [](const auto& r) { return r.algorithm()->pauseVideo.get(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(renderer->setOption(c.name, c.wrong), std::bad_any_cast);
+        EXPECT_THROW(renderer->setOption(c.name, std::any()), std::bad_any_cast);
+        EXPECT_FALSE(c.applied(*renderer)) << "a refused value changes nothing";
+        // Names are whole and case-sensitive: near misses are ignored without error.
+        for (const std::string& nearMiss : {c.name + " ", c.name.substr(0, c.name.size() - 1),
+                                            std::string(1, char(std::toupper(c.name[0]))) + c.name.substr(1)}) {
+            EXPECT_NO_THROW(renderer->setOption(nearMiss, c.value)) << nearMiss;
+            EXPECT_FALSE(c.applied(*renderer)) << nearMiss;
+        }
+        renderer->setOption(c.name, c.value);
+        EXPECT_TRUE(c.applied(*renderer));
+    }
+    for (const char* seek : {"seek_forward", "seek_backward", "seek_at"})
+        EXPECT_THROW(renderer->setOption(seek, 1.0f), std::bad_any_cast) << seek;
+    EXPECT_TRUE(notifications.empty()) << "options send nothing";
+    frames(3);
+}
+
+TEST_F(WindowLumoraRenderer, DisplayModesIgnoreUnknownValuesAndWrongCase)
+{
+    renderer->setOption("display_mode", tvk::DisplayMode::Right);
+    ASSERT_EQ(algorithm().compositingMode.get(), Compositing::RightEye);
+    renderer->setOption("display_mode", static_cast<tvk::DisplayMode>(7));
+    EXPECT_EQ(algorithm().compositingMode.get(), Compositing::RightEye);
+    renderer->setOption("Display_Mode", tvk::DisplayMode::Left);
+    EXPECT_EQ(algorithm().compositingMode.get(), Compositing::RightEye);
+    renderer->setOption("display_mode", tvk::DisplayMode::Stereo);
+    EXPECT_EQ(algorithm().compositingMode.get(),
+              renderer->stereoSwapchain() ? Compositing::None : Compositing::SideBySide);
+}
+
+TEST_F(WindowLumoraRenderer, WireframeRebuildsTheModelPhasesWithLines)
+{
+    renderer->loadModel(writeObjCube("renderer-wireframe"));
+    const auto polygonModes = [&] {
+        std::vector<OxGpu::PolygonMode> modes;
+        for (const auto& phase : algorithm().renderPhases.get())
+            modes.push_back(phase.renderStates.primitiveRasterizerState().polygonMode.get());
+        return modes;
+    };
+    using OxGpu::PolygonMode;
+    renderer->setOption("wireframe_enabled", true);
+    EXPECT_EQ(polygonModes(), (std::vector<PolygonMode>{PolygonMode::Line, PolygonMode::Line, PolygonMode::Line,
+                                                        PolygonMode::Fill, PolygonMode::Fill, PolygonMode::Fill,
+                                                        PolygonMode::Fill}));
+    frames(2);
+    renderer->setOption("wireframe_enabled", false);
+    EXPECT_EQ(polygonModes(), std::vector<PolygonMode>(7, PolygonMode::Fill));
+    frames(2);
+}
+
+TEST_F(WindowLumoraRenderer, SeeksWithoutAVideoChangeNothing)
+{
+    renderer->setOption("seek_at", 3.0);
+    renderer->setOption("seek_forward", 1.0);
+    renderer->seekBackward(1.0);
+    frames(2);
+    EXPECT_EQ(algorithm().videoRenderer, nullptr);
+    EXPECT_TRUE(notifications.empty());
+}
+
+// Each medium in turn shows a first stereo frame whose eyes differ where they should.
+TEST_F(WindowLumoraRenderer, AModelAPictureAndAVideoEachShowTheirEyes)
+{
+    appCamera.position = glm::vec3(0.0f, 0.0f, 6.0f);
+    appCamera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
+    appCamera.interocularDistance = 0.5f;
+    appCamera.convergenceDistance = 6.0f;
+    appCamera.aspectRatio = float(windowWidth) / windowHeight;
+    renderer->updateCameraView();
+    renderer->updateCameraProjection();
+
+    renderer->loadModel(writeObjCube("renderer-eyes"));
+    const Screenshot model = screenshot();
+    ASSERT_FALSE(model.rgba.empty());
+    EXPECT_GT(eyeDifference(model), 0u) << "the eyes see the cube from two places";
+
+    notifications.clear();
+    renderer->setOption("side_by_side", true);
+    renderer->loadStereoImage(VistrelTestMedia::path("red-blue-sbs.png"));
+    ASSERT_EQ(names(), std::vector<std::string>{"update_stereo_mode_based_on_aspect_ratio"});
+    EXPECT_FLOAT_EQ(std::any_cast<float>(notifications[0].value), 2.0f);
+    EXPECT_EQ(renderer->vertexCount(), 6u);
+    const Screenshot picture = screenshot();
+    ASSERT_FALSE(picture.rgba.empty());
+    expectRedLeftBlueRight(picture);
+
+    notifications.clear();
+    renderer->loadVideo(VistrelTestMedia::path("red-blue-sbs.mp4"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(algorithm().videoRenderer && algorithm().videoRenderer->pictureUploaded()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(algorithm().videoRenderer && algorithm().videoRenderer->pictureUploaded()) << "no video in 20 s";
+    const Screenshot video = screenshot();
+    ASSERT_FALSE(video.rgba.empty());
+    expectRedLeftBlueRight(video);
+    const auto sent = names();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "video_duration"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "update_stereo_mode_based_on_aspect_ratio"), sent.end());
+}
+
+} // namespace
