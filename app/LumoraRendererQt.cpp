@@ -42,13 +42,13 @@ uint32_t engineButtons(Qt::MouseButtons buttons)
 
 LumoraRendererQt::LumoraRendererQt(tvk::lumora::LumoraWindow* window, tvk::StereoCamera* camera,
                                    tvk::lumora::NotificationCallback notify)
-    : BackgroundRenderer(window, camera, std::move(notify))
+    : LumoraRenderer(window, camera, std::move(notify))
 {
 }
 
 QWindow* LumoraRendererQt::window() const
 {
-    return static_cast<LumoraWindowQt*>(BackgroundRenderer::window())->window();
+    return static_cast<LumoraWindowQt*>(LumoraRenderer::window())->window();
 }
 
 void LumoraRendererQt::forwardMouseEvent(QMouseEvent* event)

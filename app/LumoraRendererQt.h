@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/BackgroundRenderer.h>
+#include <renderer/lumora/LumoraRenderer.h>
 
 #include <functional>
 
@@ -13,8 +13,8 @@ class Event;
 }
 
 // The application renderer as the Qt shell builds it, with Qt's mouse events turned into the
-// engine's. It stands on the background renderer until the application renderer exists.
-class LumoraRendererQt : public tvk::lumora::BackgroundRenderer
+// engine's.
+class LumoraRendererQt : public tvk::lumora::LumoraRenderer
 {
 public:
     // The window must be a LumoraWindowQt.

@@ -110,6 +110,7 @@ public:
     // Hiding remembers the scale only while the cursor is shown, so hiding twice keeps it.
     void setCursorVisible(bool visible);
 
+    LumoraWindow* window() const { return m_window; }
     SceneMode sceneMode() const { return m_sceneMode; }
     uint64_t vertexCount() const { return m_vertexCount; }
     bool stereoSwapchain() const { return m_stereoSwapchain; }
