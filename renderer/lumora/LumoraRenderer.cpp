@@ -501,25 +501,12 @@ void LumoraRenderer::setOption(std::string_view name, std::any value)
         const bool show = std::any_cast<bool>(value);
         if (auto* a = algorithm())
             a->showRenderStats = show;
-    } else if (name == "side_by_side" || name == "top_bottom" || name == "stretch") {
-        const bool flag = std::any_cast<bool>(value);
-        auto* a = algorithm();
-        if (name == "side_by_side") {
-            if (m_stereoImage)
-                m_stereoImage->sideBySide = flag;
-            if (a)
-                a->sideBySide = flag;
-        } else if (name == "top_bottom") {
-            if (m_stereoImage)
-                m_stereoImage->topBottom = flag;
-            if (a)
-                a->topBottom = flag;
-        } else {
-            if (m_stereoImage)
-                m_stereoImage->stretch = flag;
-            if (a)
-                a->stretch = flag;
-        }
+    } else if (name == "side_by_side") {
+        setOnPicture(&StereoImage::sideBySide, &StereoRenderAlgorithm::sideBySide, std::any_cast<bool>(value));
+    } else if (name == "top_bottom") {
+        setOnPicture(&StereoImage::topBottom, &StereoRenderAlgorithm::topBottom, std::any_cast<bool>(value));
+    } else if (name == "stretch") {
+        setOnPicture(&StereoImage::stretch, &StereoRenderAlgorithm::stretch, std::any_cast<bool>(value));
     } else if (name == "ev_gain") {
         m_evGain = std::any_cast<float>(value);
     } else if (name == "light_intensity") {
@@ -527,18 +514,10 @@ void LumoraRenderer::setOption(std::string_view name, std::any value)
     } else if (name == "contrast") {
         m_contrast = std::any_cast<float>(value);
     } else if (name == "image_zoom") {
-        const float zoom = std::any_cast<float>(value);
-        if (m_stereoImage)
-            m_stereoImage->zoom = zoom;
-        if (auto* a = algorithm())
-            a->imageZoom = zoom;
+        setOnPicture(&StereoImage::zoom, &StereoRenderAlgorithm::imageZoom, std::any_cast<float>(value));
     } else if (name == "image_translation") {
         const auto t = std::any_cast<std::array<float, 2>>(value);
-        const glm::vec2 translation(t[0], t[1]);
-        if (m_stereoImage)
-            m_stereoImage->translation = translation;
-        if (auto* a = algorithm())
-            a->imageTranslation = translation;
+        setOnPicture(&StereoImage::translation, &StereoRenderAlgorithm::imageTranslation, glm::vec2(t[0], t[1]));
     } else if (name == "pause_video") {
         const bool pause = std::any_cast<bool>(value);
         if (auto* a = algorithm())
@@ -556,6 +535,16 @@ void LumoraRenderer::setOption(std::string_view name, std::any value)
         if (auto* a = algorithm())
             a->seekAt(seconds);
     }
+}
+
+template <typename T>
+void LumoraRenderer::setOnPicture(OxBindings::Property<T> StereoImage::*imageProperty,
+                                  OxBindings::Property<T> StereoRenderAlgorithm::*algorithmProperty, const T& value)
+{
+    if (m_stereoImage)
+        (m_stereoImage->*imageProperty) = value;
+    if (auto* a = algorithm())
+        (a->*algorithmProperty) = value;
 }
 
 void LumoraRenderer::applyDisplayMode(tvk::DisplayMode mode)

@@ -169,6 +169,10 @@ private:
     void notifyStereoModeFromAspect(float aspect);
     Lumora::ImGui::Overlay* createImGuiOverlay();
     void setSceneMode(SceneMode mode);
+    // A picture setting goes to the still picture and to the algorithm, which hands it to the video.
+    template <typename T>
+    void setOnPicture(OxBindings::Property<T> StereoImage::*imageProperty,
+                      OxBindings::Property<T> StereoRenderAlgorithm::*algorithmProperty, const T& value);
 
     LumoraWindow* m_window;
     uint64_t m_vertexCount = 0;
