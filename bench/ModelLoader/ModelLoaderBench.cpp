@@ -2,13 +2,14 @@
 // finished entity tree, no GPU) against Assimp's ReadFile alone with the same flags; the share
 // of a load that is the engine's picking octree; and the peak resident memory each load adds,
 // measured in a child process per load.
+#include "GridModel.h"
+
 #include <renderer/lumora/MeshLoader.h>
 
 #include <Lumora/gui/Entity.h>
 #include <Lumora/gui/LayerManager.h>
 #include <Lumora/gui/TriangleBoundingVolume.h>
 
-#include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -28,58 +29,7 @@
 
 namespace {
 
-constexpr unsigned GridSize = 1000; // 1000 x 1000 quads: 2 000 000 triangles
 constexpr unsigned ImportFlags = aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_FlipUVs;
-
-// A gently waved grid with texture coordinates and no normals, so that both paths generate them.
-void exportGrid(const std::filesystem::path& file, const char* formatId)
-{
-    aiScene scene;
-    scene.mNumMaterials = 1;
-    scene.mMaterials = new aiMaterial* [1] { new aiMaterial };
-    const aiString name("grid");
-    scene.mMaterials[0]->AddProperty(&name, AI_MATKEY_NAME);
-
-    auto* mesh = new aiMesh;
-    const unsigned side = GridSize + 1;
-    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    mesh->mNumVertices = side * side;
-    mesh->mVertices = new aiVector3D[mesh->mNumVertices];
-    mesh->mTextureCoords[0] = new aiVector3D[mesh->mNumVertices];
-    mesh->mNumUVComponents[0] = 2;
-    for (unsigned y = 0; y < side; ++y) {
-        for (unsigned x = 0; x < side; ++x) {
-            const float u = float(x) / GridSize, v = float(y) / GridSize;
-            mesh->mVertices[y * side + x] =
-                aiVector3D(u, v, 0.05f * std::sin(u * 20.0f) * std::cos(v * 20.0f));
-            mesh->mTextureCoords[0][y * side + x] = aiVector3D(u, v, 0.0f);
-        }
-    }
-    mesh->mNumFaces = 2 * GridSize * GridSize;
-    mesh->mFaces = new aiFace[mesh->mNumFaces];
-    unsigned f = 0;
-    for (unsigned y = 0; y < GridSize; ++y) {
-        for (unsigned x = 0; x < GridSize; ++x) {
-            const unsigned a = y * side + x, b = a + 1, c = a + side, d = c + 1;
-            for (const auto& corners : {std::array<unsigned, 3>{a, b, d}, std::array<unsigned, 3>{a, d, c}}) {
-                aiFace& face = mesh->mFaces[f++];
-                face.mNumIndices = 3;
-                face.mIndices = new unsigned[3]{corners[0], corners[1], corners[2]};
-            }
-        }
-    }
-    scene.mNumMeshes = 1;
-    scene.mMeshes = new aiMesh* [1] { mesh };
-    scene.mRootNode = new aiNode("root");
-    scene.mRootNode->mNumMeshes = 1;
-    scene.mRootNode->mMeshes = new unsigned[1]{0};
-
-    Assimp::Exporter exporter;
-    if (exporter.Export(&scene, formatId, file.string()) != aiReturn_SUCCESS) {
-        std::fprintf(stderr, "Cannot write %s: %s\n", file.string().c_str(), exporter.GetErrorString());
-        std::exit(1);
-    }
-}
 
 // What a load needs besides the file: the layers and the renderer's two properties. The working
 // directory becomes the run-time folder, where the loader finds its shader pairs.

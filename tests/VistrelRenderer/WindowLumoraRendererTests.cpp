@@ -1,5 +1,6 @@
 #include "LumoraRendererTestSupport.h"
 #include "MarkerTestSupport.h"
+#include "SurfaceWindow.h"
 
 #include <renderer/lumora/Cursor.h>
 #include <renderer/lumora/CursorType.h>
@@ -15,7 +16,6 @@
 
 #include <app/ModelNavParameters.h>
 #include <app/StereoCamera.h>
-#include <tests/Lumora/render/TestWindowSurface.h>
 #include <tests/OxGpu/support/GpuTest.h>
 #include <tests/OxGpu/support/XcbTestWindow.h>
 #include <tests/media/TestMedia.h>
@@ -46,26 +46,6 @@ namespace {
 constexpr uint32_t windowWidth = 64;
 constexpr uint32_t windowHeight = 48;
 
-// The engine's view of a real X window with a Vulkan surface; the device is handed over once.
-class SurfaceWindow : public tvk::lumora::LumoraWindow
-{
-public:
-    SurfaceWindow(OxGpu::Instance& instance, TestWindowSurface& surface) : m_instance(instance), m_surface(surface) {}
-
-    uint32_t width() const override { return windowWidth; }
-    uint32_t height() const override { return windowHeight; }
-    glm::vec4 viewport() const override { return {0.0f, 0.0f, float(windowWidth), float(windowHeight)}; }
-    glm::vec2 cursorPosition() const override { return {0.0f, 0.0f}; }
-    float devicePixelRatio() const override { return 1.0f; }
-    OxGpu::Instance& instance() override { return m_instance; }
-    OxGpu::Surface& surface() override { return m_surface.surface; }
-    OxGpu::Device createDevice() override { return std::move(m_surface.device); }
-
-private:
-    OxGpu::Instance& m_instance;
-    TestWindowSurface& m_surface;
-};
-
 struct Notification
 {
     std::string name;
@@ -90,7 +70,7 @@ protected:
             return;
         surface = std::make_unique<TestWindowSurface>(xWindow, vkInstance(), manager(), instance());
         ASSERT_TRUE(surface->isValid());
-        window = std::make_unique<SurfaceWindow>(instance(), *surface);
+        window = std::make_unique<SurfaceWindow>(windowWidth, windowHeight, instance(), *surface);
         renderer = std::make_unique<LumoraRenderer>(
             window.get(), &appCamera, [this](std::string_view name, std::any value) {
                 notifications.push_back({std::string(name), std::move(value)});

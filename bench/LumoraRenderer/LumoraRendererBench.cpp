@@ -1,0 +1,191 @@
+// From `loadModel` of a two-million-triangle GLB to its first stereo frame at 1920x1080 in a real
+// X window, against Assimp's import of the same file alone. Each measurement runs in a fresh
+// process (this program started again with ChildOption), which prints its seconds and its peak
+// resident memory: in a long-lived process earlier loads would hide both.
+#include "../ModelLoader/GridModel.h"
+
+#include <tests/VistrelRenderer/SurfaceWindow.h>
+
+#include <renderer/lumora/LumoraRenderer.h>
+
+#include <app/ModelNavParameters.h>
+#include <app/StereoCamera.h>
+#include <tests/OxGpu/support/XcbTestWindow.h>
+
+#include <OxFoundation/CoreApplication.h>
+#include <OxGpu/vulkan/VulkanResourceManager.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr uint32_t Width = 1920;
+constexpr uint32_t Height = 1080;
+constexpr const char* ChildOption = "--measure";
+
+using Clock = std::chrono::steady_clock;
+
+double peakResidentMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+struct Measurement
+{
+    double seconds = -1;
+    double peakMiB = -1;
+};
+
+// The whole presenter path: window, device, engine and scene first (not timed), then the load
+// and frames until a screenshot of the eyes, taken by the frame that drew the model, arrives.
+int measureRenderer(const std::filesystem::path& file)
+{
+    OxFoundation::CoreApplication app;
+    OxGpuTest::XcbTestWindow xWindow(Width, Height);
+    if (!xWindow.available())
+        return 1;
+    const char* extensions[] = {VK_KHR_SURFACE_EXTENSION_NAME, OxGpuTest::XcbTestWindow::surfaceExtension()};
+    VkApplicationInfo application{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+    application.apiVersion = VK_API_VERSION_1_2;
+    VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+    info.pApplicationInfo = &application;
+    info.enabledExtensionCount = 2;
+    info.ppEnabledExtensionNames = extensions;
+    VkInstance vkInstance = VK_NULL_HANDLE;
+    if (vkCreateInstance(&info, nullptr, &vkInstance) != VK_SUCCESS)
+        return 1;
+    auto manager = std::make_unique<OxGpu::VulkanResourceManager>();
+    OxGpu::Instance instance = manager->adoptInstance(vkInstance, {extensions[0], extensions[1]});
+    double seconds = -1;
+    {
+        TestWindowSurface surface(xWindow, vkInstance, *manager, instance);
+        if (!surface.isValid())
+            return 1;
+        SurfaceWindow window(Width, Height, instance, surface);
+        tvk::StereoCamera camera;
+        camera.position = glm::vec3(0.5f, 0.5f, 2.0f);
+        camera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
+        camera.aspectRatio = float(Width) / Height;
+        tvk::lumora::LumoraRenderer renderer(&window, &camera, [](std::string_view, std::any) {});
+        renderer.createAspects(std::make_shared<tvk::ModelNavParameters>(), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+        renderer.updateCameraView();
+        renderer.updateCameraProjection();
+        for (int i = 0; i < 3; ++i)
+            app.processEvents(0);
+
+        const auto start = Clock::now();
+        renderer.loadModel(file);
+        bool shown = false;
+        renderer.screenshot([&](const unsigned char*, unsigned, unsigned) { shown = true; });
+        while (!shown)
+            app.processEvents(0);
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    instance = {};
+    manager.reset();
+    vkDestroyInstance(vkInstance, nullptr);
+    std::printf("%f %f\n", seconds, peakResidentMiB());
+    return 0;
+}
+
+int measureAssimp(const std::filesystem::path& file)
+{
+    const auto start = Clock::now();
+    Assimp::Importer importer;
+    const aiScene* scene =
+        importer.ReadFile(file.string(), aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_FlipUVs);
+    if (!scene)
+        return 1;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%f %f\n", seconds, peakResidentMiB());
+    return 0;
+}
+
+Measurement measureInChild(const std::filesystem::path& file, const char* what)
+{
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        "'" + program + "' " + ChildOption + " " + what + " '" + file.string() + "'";
+    Measurement result;
+    // The engine's loggers write to the same output: the figures are the last line.
+    if (FILE* child = popen(command.c_str(), "r")) {
+        char line[512];
+        std::string last;
+        while (std::fgets(line, sizeof line, child))
+            last = line;
+        if (pclose(child) != 0 || std::sscanf(last.c_str(), "%lf %lf", &result.seconds, &result.peakMiB) != 2)
+            result = {};
+    }
+    return result;
+}
+
+struct Model
+{
+    Model()
+    {
+        folder = std::filesystem::temp_directory_path() / ("vistrel-renderer-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        exportGrid(file(), "glb2");
+    }
+    ~Model() { std::filesystem::remove_all(folder); }
+    std::filesystem::path file() const { return folder / "grid.glb"; }
+    std::filesystem::path folder;
+};
+
+const Model& model()
+{
+    static Model instance;
+    return instance;
+}
+
+void run(benchmark::State& state, const char* what)
+{
+    Measurement last;
+    for (auto _ : state) {
+        last = measureInChild(model().file(), what);
+        if (last.seconds < 0) {
+            state.SkipWithError("the measuring process failed (is there an X display of 1920x1080?)");
+            return;
+        }
+        state.SetIterationTime(last.seconds);
+    }
+    state.counters["peak_MiB"] = last.peakMiB;
+}
+
+void BM_LoadModelToFirstStereoFrame(benchmark::State& state) { run(state, "renderer"); }
+void BM_AssimpImportAlone(benchmark::State& state) { run(state, "assimp"); }
+
+} // namespace
+
+BENCHMARK(BM_AssimpImportAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadModelToFirstStereoFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], ChildOption) == 0) {
+        spdlog::set_level(spdlog::level::err);
+        std::filesystem::current_path(OX_RUNTIME_DIR);
+        return std::strcmp(argv[2], "renderer") == 0 ? measureRenderer(argv[3]) : measureAssimp(argv[3]);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
