@@ -1,5 +1,7 @@
 #include <app/BackgroundRenderer.h>
 
+#include <app/StereoCamera.h>
+
 #include <OxFoundation/CoreApplication.h>
 #include <OxFoundation/UpdateEvent.h>
 #include <OxGpu/Adapter.h>
@@ -43,6 +45,28 @@ void BackgroundRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> 
 void BackgroundRenderer::setOption(std::string_view, std::any) {}
 
 void BackgroundRenderer::processInputEvent(OxFoundation::Event*) {}
+
+void BackgroundRenderer::screenshot(
+    const std::function<void(const unsigned char* rgba, unsigned width, unsigned height)>& done)
+{
+    const unsigned width = m_window->width();
+    const unsigned height = m_window->height();
+    std::vector<unsigned char> pixels(size_t(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] =
+            static_cast<unsigned char>(std::clamp(m_backgroundColor[int(i % 4)], 0.0f, 1.0f) * 255.0f + 0.5f);
+    done(pixels.data(), width, height);
+}
+
+float BackgroundRenderer::cameraAspectRatio() const
+{
+    return m_appCamera->aspectRatio.get();
+}
+
+float BackgroundRenderer::cameraFieldOfView() const
+{
+    return m_appCamera->verticalFieldOfView.get();
+}
 
 void BackgroundRenderer::event(OxFoundation::EventReceiver* target, OxFoundation::Event* event)
 {

@@ -11,9 +11,12 @@
 #include <OxGpu/Swapchain.h>
 #include <OxGpu/TextureView.h>
 
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include <any>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -43,6 +46,26 @@ public:
     void processInputEvent(OxFoundation::Event* event);
     void updateCameraView() {}
     void updateCameraProjection() {}
+
+    // Media are not shown: the loads are accepted and leave the empty scene, which has no bounds,
+    // so `viewAll` reports nothing, and there is no video to seek.
+    void loadModel(std::filesystem::path) {}
+    void loadStereoImage(std::filesystem::path) {}
+    void loadVideo(std::filesystem::path) {}
+    void viewAll() {}
+    void seekForward(double) {}
+    void seekBackward(double) {}
+    // The picture is the background colour over the window's size, handed over at once.
+    void
+    screenshot(const std::function<void(const unsigned char* rgba, unsigned width, unsigned height)>& done);
+    // The empty scene: no cursor, no focus area, the camera's own lens.
+    glm::vec3 sceneCenter() const { return glm::vec3(0.0f); }
+    glm::vec3 sceneExtent() const { return glm::vec3(0.0f); }
+    glm::vec3 cursorPosition() const { return glm::vec3(0.0f); }
+    bool isFocusAreaHovered() const { return false; }
+    void setCursorVisible(bool) {}
+    float cameraAspectRatio() const;
+    float cameraFieldOfView() const;
 
     void event(OxFoundation::EventReceiver* target, OxFoundation::Event* event) override;
 

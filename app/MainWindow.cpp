@@ -43,7 +43,46 @@ bool MainWindow::handleKeyPress(QKeyEvent* event)
             return true;
         }
     }
-    return false;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (CursorController* cursor = m_sideMenu->cursorController())
+            cursor->cycleDisplayMode();
+        return true;
+    case Qt::Key_Escape:
+        if (isFullScreen())
+            showNormal();
+        return true;
+    case Qt::Key_Return:
+        // Consumed also without Alt, so that Return in a text field of the menu does nothing.
+        if (event->modifiers() & Qt::AltModifier)
+            toggleFullScreen();
+        return true;
+    case Qt::Key_F11:
+        toggleFullScreen();
+        return true;
+    case Qt::Key_F12:
+        Q_EMIT onScreenshot();
+        return true;
+    default:
+        return m_sideMenu && m_sideMenu->handleKeyPress(event);
+    }
+}
+
+bool MainWindow::handleKeyRelease(QKeyEvent* event)
+{
+    if (!m_sideMenu || event->key() != Qt::Key_Shift)
+        return false;
+    if (SceneController* scene = m_sideMenu->sceneController())
+        scene->setShiftPressed(false);
+    return true;
+}
+
+void MainWindow::toggleFullScreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
 }
 
 void MainWindow::updateRenderWindowCursor()

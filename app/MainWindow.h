@@ -33,8 +33,10 @@ public:
     void setKeyMappings(const std::vector<KeyMapping>& mappings) { m_keyMappings = mappings; }
     const std::vector<KeyMapping>& keyMappings() const { return m_keyMappings; }
     // True when the key was used. The configured mappings come first: the first whose key and
-    // exact modifiers match runs.
+    // exact modifiers match runs; then the window's own keys, then the side menu's.
     bool handleKeyPress(QKeyEvent* event);
+    // Releasing Shift ends the sliders' fine adjustment.
+    bool handleKeyRelease(QKeyEvent* event);
 
     // Over a model with only the 3D cursor shown, the system cursor is hidden.
     void updateRenderWindowCursor();
@@ -50,6 +52,8 @@ Q_SIGNALS:
     void onScreenshot();
 
 private:
+    void toggleFullScreen();
+
     QWindow* m_renderWindow = nullptr;
     QDockWidget* m_dock = nullptr;
     SideMenu* m_sideMenu = nullptr;

@@ -9,6 +9,7 @@
 #include <qml/Brakwell/SpaceMouseController.h>
 #include <qml/Brakwell/VideoController.h>
 
+#include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWidget>
@@ -54,6 +55,55 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
 
     applyClearColor();
     m_layout->addWidget(m_view);
+}
+
+bool SideMenu::handleKeyPress(QKeyEvent* event)
+{
+    if (!m_camera || !m_misc || !m_scene)
+        return false;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const float focusStep = shift ? 1.0f : 10.0f;
+    const float eyeStep = shift ? 0.005f : 0.01f;
+    switch (event->key()) {
+    case Qt::Key_C:
+        Q_EMIT m_camera->viewAll();
+        return true;
+    case Qt::Key_F:
+        m_misc->setFrustumViewEnabled(!m_misc->frustumViewEnabled());
+        return true;
+    case Qt::Key_W:
+        m_misc->setWireframeEnabled(!m_misc->wireframeEnabled());
+        return true;
+    case Qt::Key_Shift:
+        m_scene->setShiftPressed(true);
+        return true;
+    case Qt::Key_F2:
+        if (shift)
+            m_camera->setShowAutoFocusArea(!m_camera->showAutoFocusArea());
+        else
+            m_camera->setAutoFocus(!m_camera->autoFocus());
+        return true;
+    case Qt::Key_F3:
+    case Qt::Key_F4:
+        // Auto focus owns the focus distance.
+        if (!m_camera->autoFocus())
+            m_camera->setFocusDistance(m_camera->focusDistance() +
+                                       (event->key() == Qt::Key_F3 ? -focusStep : focusStep));
+        return true;
+    case Qt::Key_F5:
+    case Qt::Key_F6:
+        m_camera->setPopOut(m_camera->popOut() + (event->key() == Qt::Key_F5 ? -focusStep : focusStep));
+        return true;
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+        // The eye distance follows the focus distance while that is chosen.
+        if (!m_camera->separationBasedOnFocusDistance())
+            m_camera->setEyeDistance(m_camera->eyeDistance() +
+                                     (event->key() == Qt::Key_F7 ? -eyeStep : eyeStep));
+        return true;
+    default:
+        return false;
+    }
 }
 
 void SideMenu::applyClearColor()

@@ -36,6 +36,9 @@ public:
     AppStyle* appStyle() const { return m_style; }
     QQuickWidget* quickWidget() const { return m_view; }
 
+    // The menu's own keys (focus, pop-out, eye distance, display toggles); true when used.
+    bool handleKeyPress(QKeyEvent* event);
+
     // The QML view's clear colour from the style's window colour; the view loses it whenever the
     // dock is moved, floated or docked again.
     void applyClearColor();

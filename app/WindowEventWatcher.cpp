@@ -68,6 +68,10 @@ bool WindowEventWatcher::eventFilter(QObject* object, QEvent* event)
         if (isForMainWindowOrMenu(object) && m_mainWindow->handleKeyPress(static_cast<QKeyEvent*>(event)))
             return true;
         break;
+    case QEvent::KeyRelease:
+        if (isForMainWindowOrMenu(object) && m_mainWindow->handleKeyRelease(static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
     case QEvent::Close:
         if (object == m_mainWindow) {
             QCoreApplication::instance()->removeEventFilter(this);

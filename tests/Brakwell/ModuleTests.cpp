@@ -36,6 +36,32 @@ void importModule(QQmlEngine& engine)
     QVERIFY2(object, qPrintable(component.errorString()));
 }
 
+// As the side-menu host loads the root page.
+std::unique_ptr<QObject> loadRootPage(QQmlEngine& engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl("qrc:/qt/qml/common/qml/side_menu.qml"));
+    std::unique_ptr<QObject> page(component.create());
+    if (!page)
+        qWarning() << component.errors();
+    return page;
+}
+
+// The page's expanded sections, by their titles' names; a title the page lacks is listed as missing.
+QStringList openSections(const QObject& page)
+{
+    QStringList open;
+    for (const char* title : {"video_section_title", "image_light_section_title", "camera_section_title",
+                              "cursor_section_title", "navigation_section_title", "misc_section_title"}) {
+        const auto* toggle = page.findChild<QObject*>(title);
+        if (!toggle)
+            open.append(QStringLiteral("missing ") + title);
+        else if (toggle->property("isVisible").toBool())
+            open.append(title);
+    }
+    return open;
+}
+
 template <typename T>
 T* singleton(QQmlEngine& engine, const char* name)
 {
@@ -117,19 +143,22 @@ private Q_SLOTS:
     void moduleTypes_data()
     {
         QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("requiredProperties");
         for (const char* type :
              {"ButtonX", "CheckBoxX", "CursorMenu", "CameraMenu", "DirectoriesListView", "MainMenu",
-              "ImageLightMenu", "SpaceMouseMenu", "VideoMenu", "PageBase", "SliderValue", "NonLinearSliderValue",
+              "ImageLightMenu", "SpaceMouseMenu", "VideoMenu", "SliderValue", "NonLinearSliderValue",
               "SectionTitle", "Logos", "CustomSlider", "MiscMenu"})
-            QTest::newRow(type) << QString(type);
+            QTest::newRow(type) << QString(type) << QString();
+        QTest::newRow("PageBase") << QString("PageBase") << QString("title: \"Page\"");
     }
 
     void moduleTypes()
     {
         QFETCH(QString, type);
+        QFETCH(QString, requiredProperties);
         QQmlEngine engine;
         importModule(engine);
-        auto object = create(engine, QStringLiteral("import Brakwell 1.0\n%1 {}\n").arg(type).toUtf8());
+        auto object = create(engine, QStringLiteral("import Brakwell 1.0\n%1 { %2 }\n").arg(type, requiredProperties).toUtf8());
         QVERIFY(object);
     }
 
@@ -147,6 +176,39 @@ private Q_SLOTS:
                                                "classname BrakwellPlugin",
                                                "typeinfo Norvane_QT_Common_Brakwell_QML.qmltypes",
                                                "prefer :/qt/qml/Brakwell/", "ButtonX 1.0 qml/ButtonX.qml"}));
+    }
+
+    void rootPageModule()
+    {
+        QFile qmldir(":/qt/qml/common/qmldir");
+        QVERIFY(qmldir.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(qmldir.readAll()).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"module common", "linktarget Norvane_Qt_Commonplugin",
+                              "optional plugin Norvane_Qt_Commonplugin", "classname commonPlugin",
+                              "typeinfo Norvane_Qt_Common.qmltypes", "prefer :/qt/qml/common/"}));
+    }
+
+    // Each run loads the root page in an engine of its own; what is open in one run is open in the next.
+    void rootPageKeepsOpenSectionsAcrossRuns()
+    {
+        QSettings().clear();
+        {
+            QQmlEngine engine;
+            auto page = loadRootPage(engine);
+            QVERIFY(page);
+            QCOMPARE(openSections(*page), QStringList());
+            auto* camera = page->findChild<QObject*>("camera_section_title");
+            QVERIFY(camera);
+            QVERIFY(QMetaObject::invokeMethod(camera, "clicked"));
+            QCOMPARE(openSections(*page), QStringList{"camera_section_title"});
+        }
+        QCOMPARE(QSettings().value("menu_pane/camera_visible").toBool(), true);
+        {
+            QQmlEngine engine;
+            auto page = loadRootPage(engine);
+            QVERIFY(page);
+            QCOMPARE(openSections(*page), QStringList{"camera_section_title"});
+        }
     }
 };
 

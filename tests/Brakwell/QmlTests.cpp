@@ -1,6 +1,9 @@
 #include <qml/Brakwell/SceneController.h>
 #include <qml/Brakwell/VideoController.h>
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -9,18 +12,60 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(BrakwellPlugin)
 
 namespace {
 
-// What the application shell alone may set on the controllers (their read-only properties),
-// reachable from the test files as `Shell`.
+// What the application shell alone may set on the controllers (their read-only properties), the
+// settings store and the system's URL handler (web addresses land here), reachable from the test
+// files as `Shell`.
 class Shell : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> m_mediaTree;
+    QStringList m_openedUrls;
+
 public:
-    using QObject::QObject;
+    explicit Shell(QObject* parent)
+        : QObject(parent)
+    {
+        QDesktopServices::setUrlHandler("https", this, "openUrl");
+    }
+
+    ~Shell() override { QDesktopServices::unsetUrlHandler("https"); }
+
+    Q_INVOKABLE void openUrl(const QUrl& url) { m_openedUrls.append(url.toString()); }
+    Q_INVOKABLE QStringList openedUrls() const { return m_openedUrls; }
+
+    Q_INVOKABLE QVariant storedSetting(const QString& key) const { return QSettings().value(key); }
+
+    // A media root with a folder of each kind, one whose name sorts before "." and entries that
+    // the folders' name filters keep or drop.
+    Q_INVOKABLE QUrl mediaTree()
+    {
+        if (!m_mediaTree) {
+            m_mediaTree = std::make_unique<QTemporaryDir>();
+            const QDir root(m_mediaTree->path());
+            for (const char* folder : {"models", "stills", "videos", "(2024) trip"})
+                root.mkdir(folder);
+            for (const char* file : {"c.Png", "notes.txt", "models/a.obj", "models/b.GLB", "models/b.png",
+                                     "stills/x.jpg", "stills/y.tif", "stills/z.mp4", "videos/v.mp4",
+                                     "(2024) trip/t.mp4"}) {
+                QFile(root.filePath(file)).open(QIODevice::WriteOnly);
+            }
+        }
+        return QUrl::fromLocalFile(m_mediaTree->path());
+    }
+
+    Q_INVOKABLE void setBrowsing(QObject* scene, const QUrl& rootFolder, const QUrl& currentFile) const
+    {
+        auto* controller = qobject_cast<SceneController*>(scene);
+        controller->setRootFolder(rootFolder);
+        controller->setCurrentFile(currentFile);
+    }
 
     Q_INVOKABLE void setAsset(QObject* scene, bool isModel, bool isVideo) const
     {

@@ -1,3 +1,5 @@
+#include "WarningCapture.h"
+
 #include <app/AppConfig.h>
 
 #include <QDir>
@@ -20,40 +22,7 @@ using tvk::qt::ConfigKeyMapping;
 using tvk::qt::ConfigRewrite;
 using tvk::qt::parseAppConfig;
 
-// Collects Qt's warning lines while alive.
-class WarningCapture
-{
-public:
-    WarningCapture()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&WarningCapture::handle);
-    }
-    ~WarningCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-
-    bool contains(const std::string& text) const
-    {
-        for (const std::string& line : m_lines) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        s_current->m_lines.push_back(message.toStdString());
-    }
-
-    static inline WarningCapture* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    std::vector<std::string> m_lines;
-};
+using shelltest::WarningCapture;
 
 AppConfig parse(const char* json)
 {

@@ -1,4 +1,4 @@
-#include "ShellTestApplication.h"
+#include "ShellFixture.h"
 
 #include <app/MainWindow.h>
 #include <app/RendererInitializer.h>
@@ -48,105 +48,9 @@ namespace {
 using shelltest::processUntil;
 using tvk::qt::MainWindow;
 
-// Records what the initializer asks of its renderer.
-struct FakeWindow
-{
-};
-
-struct RendererLog
-{
-    bool constructed = false;
-    bool destroyed = false;
-    bool aspectsCreated = false;
-    glm::vec4 backgroundColor{-1.0f};
-    int viewUpdates = 0;
-    int projectionUpdates = 0;
-};
-
-RendererLog rendererLog;
-
-class FakeRenderer
-{
-public:
-    FakeRenderer(FakeWindow*, tvk::StereoCamera*, tvk::lumora::NotificationCallback notify)
-    {
-        EXPECT_TRUE(notify);
-        rendererLog.constructed = true;
-    }
-    ~FakeRenderer() { rendererLog.destroyed = true; }
-    void createAspects(std::shared_ptr<tvk::ModelNavParameters> navParameters, glm::vec4 backgroundColor)
-    {
-        EXPECT_TRUE(navParameters);
-        rendererLog.aspectsCreated = true;
-        rendererLog.backgroundColor = backgroundColor;
-    }
-    void updateCameraView() { ++rendererLog.viewUpdates; }
-    void updateCameraProjection() { ++rendererLog.projectionUpdates; }
-};
-
-using Initializer = tvk::qt::RendererInitializer<FakeWindow, FakeRenderer>;
-
-// A main window with the side menu and a plain window in place of the Vulkan one, in a working
-// folder of its own (where "config.json" is looked for).
-class WindowShell : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!shelltest::hasDisplay())
-            GTEST_SKIP() << "no X display to open a window on";
-        shelltest::application();
-        rendererLog = {};
-        m_previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(m_workDir.path()));
-        m_mainWindow = std::make_unique<MainWindow>("Vistrel Presenter - test", QSize(800, 500));
-        m_renderWindow = new QWindow();
-        m_mainWindow->setRenderWindow(m_renderWindow);
-    }
-
-    void TearDown() override
-    {
-        m_watcher.reset();
-        m_initializer.reset();
-        m_mainWindow.reset();
-        QDir::setCurrent(m_previousDir);
-    }
-
-    void writeConfig(const QByteArray& content)
-    {
-        QFile file("config.json");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
-    void show()
-    {
-        m_mainWindow->show();
-        ASSERT_TRUE(processUntil(
-            [this] { return m_mainWindow->windowHandle() && m_mainWindow->windowHandle()->isExposed(); }));
-    }
-
-    // The application-wide filter, as the initializer installs it; a destroyed filter is dropped.
-    tvk::qt::WindowEventWatcher& watch()
-    {
-        m_watcher = std::make_unique<tvk::qt::WindowEventWatcher>(m_mainWindow.get());
-        qApp->installEventFilter(m_watcher.get());
-        return *m_watcher;
-    }
-
-    bool sendKey(QObject* receiver, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QKeyEvent event(QEvent::KeyPress, key, modifiers);
-        return QCoreApplication::sendEvent(receiver, &event);
-    }
-
-    QTemporaryDir m_workDir;
-    QString m_previousDir;
-    std::unique_ptr<MainWindow> m_mainWindow;
-    QWindow* m_renderWindow = nullptr; // owned by the main window's container
-    std::unique_ptr<Initializer> m_initializer;
-    std::unique_ptr<tvk::qt::WindowEventWatcher> m_watcher;
-};
+using shelltest::Initializer;
+using shelltest::rendererLog;
+using shelltest::WindowShell;
 
 TEST_F(WindowShell, SideMenuHoldsTheEightSingletons)
 {

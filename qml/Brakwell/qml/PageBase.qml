@@ -1,5 +1,11 @@
-import QtQuick
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import Brakwell
 
-// The side menu's pages and controls fill this in; the module already lists the type.
-Item {
+// A base for pages pushed onto the menu's stack view, with the stack that holds them.
+Rectangle {
+    required property string title
+    readonly property StackView stack: StackView.view
+
+    color: Style.background
 }

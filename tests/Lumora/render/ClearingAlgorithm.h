@@ -30,6 +30,7 @@ public:
     std::vector<std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>> submittedWaits;
     uint32_t submissions = 0;
     std::function<void(Lumora::MeshRenderer*)> onAddMeshRenderer;
+    std::function<void(uint32_t)> onUpdateFrame;
 
     // Entries of the list for offscreen targets of this size that can be read back.
     static Lumora::RenderTargetRef offscreenEntry(std::shared_ptr<Lumora::WindowExtentWatcher> watcher)
@@ -84,6 +85,8 @@ public:
     void updateFrame(uint32_t frameIndex) override
     {
         calls.push_back("updateFrame " + std::to_string(frameIndex));
+        if (onUpdateFrame)
+            onUpdateFrame(frameIndex);
     }
     void postSubmit(uint32_t frameIndex) override
     {

@@ -1,9 +1,8 @@
 #include "RenderAspectFixture.h"
+#include "TestWindowSurface.h"
 
 #include <Lumora/gui/render/SwapchainManager.h>
 #include <Lumora/gui/render/SwapchainRenderTarget.h>
-
-#include <OxGpu/Surface.h>
 
 #include <tests/OxGpu/support/XcbTestWindow.h>
 
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace Lumora;
 
@@ -27,13 +27,7 @@ protected:
     {
     }
 
-    ~WindowRenderer() override
-    {
-        engine.reset();
-        m_surface = OxGpu::Surface();
-        if (m_vkSurface != VK_NULL_HANDLE)
-            vkDestroySurfaceKHR(vkInstance(), m_vkSurface, nullptr);
-    }
+    ~WindowRenderer() override { engine.reset(); }
 
     void SetUp() override
     {
@@ -43,15 +37,11 @@ protected:
         GpuTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_vkSurface = window.createSurface(vkInstance());
-        ASSERT_NE(m_vkSurface, VK_NULL_HANDLE);
-        m_surface = manager().wrapSurface(instance().handle(), m_vkSurface);
-        OxGpu::AdapterAndDevice made =
-            instance().createDefaultDevice(m_surface, OxGpu::AdapterDeviceType::Default);
-        ASSERT_TRUE(made.device.isValid());
-        startEngine(std::move(made.device));
+        m_surface = std::make_unique<TestWindowSurface>(window, vkInstance(), manager(), instance());
+        ASSERT_TRUE(m_surface->isValid());
+        startEngine(std::move(m_surface->device));
 
-        entry.surface = m_surface.handle();
+        entry.surface = m_surface->surface.handle();
         entry.extentWatcher = extent;
         install({entry});
         algorithm->calls.clear();
@@ -69,8 +59,7 @@ protected:
     std::shared_ptr<FixedExtent> extent = std::make_shared<FixedExtent>(64, 48);
 
 private:
-    VkSurfaceKHR m_vkSurface{VK_NULL_HANDLE};
-    OxGpu::Surface m_surface;
+    std::unique_ptr<TestWindowSurface> m_surface;
 };
 
 TEST_F(WindowRenderer, EachFrameWaitsForItsImageAndIsPresented)
@@ -146,6 +135,25 @@ TEST_F(WindowRenderer, TheLastOffscreenFrameIsWaitedOnWhenAWindowTakesOver)
     EXPECT_EQ(algorithm->submittedWaits[3],
               (std::vector{target()->imageAvailableSemaphore(1), algorithm->renderFinishedSemaphore(0)}));
     EXPECT_EQ(algorithm->submittedWaits[4], std::vector{target()->imageAvailableSemaphore(0)});
+}
+
+// A window target made while a frame is updated holds no image yet: that frame is not
+// submitted, and the next one acquires and draws.
+TEST_F(WindowRenderer, ATargetMadeDuringTheUpdateWaitsForTheNextFrame)
+{
+    algorithm->renderTargets = {ClearingAlgorithm::offscreenEntry(extent)};
+    frames(2);
+    bool switched = false;
+    algorithm->onUpdateFrame = [this, &switched](uint32_t) {
+        if (!std::exchange(switched, true))
+            algorithm->renderTargets = {entry};
+    };
+    renderer->requestFrameRefresh();
+    frame();
+    EXPECT_EQ(algorithm->submissions, 2u);
+    frames(2);
+    EXPECT_EQ(algorithm->submissions, 4u);
+    EXPECT_TRUE(target()->wasPresented());
 }
 
 } // namespace

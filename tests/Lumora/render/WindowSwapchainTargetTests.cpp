@@ -1,3 +1,5 @@
+#include "TestWindowSurface.h"
+
 #include <Lumora/gui/render/SwapchainManager.h>
 
 #include <OxGpu/CommandRecorder.h>
@@ -25,13 +27,7 @@ protected:
     {
     }
 
-    ~WindowSwapchainTargets() override
-    {
-        swapchains.reset();
-        m_surface = OxGpu::Surface();
-        if (m_vkSurface != VK_NULL_HANDLE)
-            vkDestroySurfaceKHR(vkInstance(), m_vkSurface, nullptr);
-    }
+    ~WindowSwapchainTargets() override { swapchains.reset(); }
 
     void SetUp() override
     {
@@ -40,13 +36,9 @@ protected:
         GpuTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_vkSurface = window.createSurface(vkInstance());
-        ASSERT_NE(m_vkSurface, VK_NULL_HANDLE);
-        m_surface = manager().wrapSurface(instance().handle(), m_vkSurface);
-        OxGpu::AdapterAndDevice made =
-            instance().createDefaultDevice(m_surface, OxGpu::AdapterDeviceType::Default);
-        ASSERT_TRUE(made.device.isValid());
-        adoptDevice(std::move(made.device));
+        m_surface = std::make_unique<TestWindowSurface>(window, vkInstance(), manager(), instance());
+        ASSERT_TRUE(m_surface->isValid());
+        adoptDevice(std::move(m_surface->device));
         swapchains = std::make_unique<SwapchainManager>(&device());
         swapchains->swapchainCreated.connect([this](SwapchainRenderTarget* t) {
             events.push_back({"created", t});
@@ -56,7 +48,7 @@ protected:
         });
     }
 
-    OxGpu::Handle<OxGpu::Surface_t> surface() const { return m_surface.handle(); }
+    OxGpu::Handle<OxGpu::Surface_t> surface() const { return m_surface->surface.handle(); }
 
     // Acquires an image, clears it and presents it; the outcome of the present.
     OxGpu::PresentResult presentOnce(SwapchainRenderTarget& target)
@@ -92,8 +84,7 @@ protected:
     std::vector<std::pair<std::string, SwapchainRenderTarget*>> events;
 
 private:
-    VkSurfaceKHR m_vkSurface{VK_NULL_HANDLE};
-    OxGpu::Surface m_surface;
+    std::unique_ptr<TestWindowSurface> m_surface;
 };
 
 TEST_F(WindowSwapchainTargets, OneLayerTargetMadeResizedAndReleased)

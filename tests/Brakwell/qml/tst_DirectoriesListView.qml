@@ -1,0 +1,240 @@
+import QtQuick
+import QtTest
+import Qt.labs.folderlistmodel
+import Brakwell
+
+Item {
+    id: top
+    width: 400
+    height: 1300
+
+    property url currentFile
+
+    // Room above the browser for dragging its boxes' bars past their tops.
+    DirectoriesListView {
+        id: browser
+        y: 300
+        width: 380
+        currentFile: top.currentFile
+    }
+
+    SignalSpy {
+        id: selectedSpy
+        target: browser
+        signalName: "fileSelected"
+    }
+
+    TestCase {
+        name: "DirectoriesListView"
+        id: testCase
+        when: windowShown
+
+        property ListView folderList: findChild(browser, "folderList")
+        property ListView filesList: findChild(browser, "filesList")
+
+        // The last path segment of a URL, decoded.
+        function nameOf(url) {
+            const path = decodeURIComponent(url.toString());
+            return path.substring(path.lastIndexOf("/") + 1);
+        }
+
+        function media(path) {
+            return Shell.mediaTree().toString() + "/" + path;
+        }
+
+        function folderListViewBox() {
+            return findChild(browser, "folderResizeBar").parent;
+        }
+
+        function filesListViewBox() {
+            return findChild(browser, "filesResizeBar").parent;
+        }
+
+        function chosenFolder() {
+            return folderList.currentItem ? folderList.currentItem.fileName : "";
+        }
+
+        // The texts of a list's shown rows, in model order.
+        function shownTexts(list) {
+            const texts = [];
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.itemAtIndex(i);
+                if (!row)
+                    texts.push("<row " + i + " not made>");
+                else if (row.visible)
+                    texts.push(row.text);
+            }
+            return texts;
+        }
+
+        // The models list asynchronously, and a model can report itself ready while it still
+        // holds the previous folder's entries; so the test waits for the rows themselves.
+        function compareShownTexts(list, expected) {
+            for (let waited = 0; waited < 3000 && shownTexts(list).join("|") !== expected.join("|"); waited += 50)
+                wait(50);
+            compare(shownTexts(list), expected);
+        }
+
+        readonly property var rootFolders: ["1 = (2024) trip", "0 = <root>", "2 = models", "3 = stills", "4 = videos"]
+        readonly property var rootEntries: ["1 = (2024) trip", "2 = c.Png", "3 = models", "4 = stills", "5 = videos"]
+
+        function init() {
+            top.currentFile = "";
+            browser.rootFolder = Shell.mediaTree();
+            compareShownTexts(folderList, rootFolders);
+            Scene.selectFolder(0);
+            compare(chosenFolder(), ".");
+            compareShownTexts(filesList, rootEntries);
+            selectedSpy.clear();
+        }
+
+        function test_rowTexts() {
+            // "(2024) trip" sorts before "." and ".."; the root keeps number 0 all the same.
+            compare(shownTexts(folderList), rootFolders);
+            compare(chosenFolder(), ".");
+            const dotDot = folderList.itemAtIndex(2);
+            compare(dotDot.fileName, "..");
+            compare(dotDot.height, 0);
+            // The root's own entries: sub-folders whatever their names, media files of every kind
+            // whatever the case of their extension, in one name-sorted list.
+            compare(shownTexts(filesList), rootEntries);
+        }
+
+        function test_folderSignals() {
+            const steps = [
+                {signal: "prevFolder", argument: undefined, folder: "."},
+                {signal: "nextFolder", argument: undefined, folder: "(2024) trip"},
+                {signal: "nextFolder", argument: undefined, folder: "models"},
+                {signal: "prevFolder", argument: undefined, folder: "(2024) trip"},
+                {signal: "prevFolder", argument: undefined, folder: "."},
+                {signal: "selectFolder", argument: 4, folder: "videos"},
+                {signal: "nextFolder", argument: undefined, folder: "videos"},
+                {signal: "selectFolder", argument: 5, folder: "videos"},
+                {signal: "selectFolder", argument: -1, folder: "videos"},
+                {signal: "selectFolder", argument: 0, folder: "."},
+                {signal: "selectFolder", argument: 3, folder: "stills"},
+            ];
+            for (const step of steps) {
+                if (step.argument === undefined)
+                    Scene[step.signal]();
+                else
+                    Scene[step.signal](step.argument);
+                compare(chosenFolder(), step.folder, step.signal + "(" + step.argument + ")");
+            }
+            // The file list shows the chosen folder's media only.
+            compareShownTexts(filesList, ["1 = x.jpg", "2 = y.tif"]);
+            compare(selectedSpy.count, 0);
+        }
+
+        function test_rootWithoutSubFolders() {
+            browser.rootFolder = media("models");
+            compareShownTexts(folderList, ["0 = <root>"]);
+            tryVerify(() => chosenFolder() === ".");
+            Scene.nextFolder();
+            compare(chosenFolder(), ".");
+            // The root of a tree lists all media, so the models folder's picture shows as well.
+            compareShownTexts(filesList, ["1 = a.obj", "2 = b.GLB", "3 = b.png"]);
+        }
+
+        function test_newRootReturnsToRootEntry() {
+            Scene.selectFolder(2);
+            compare(chosenFolder(), "models");
+            compareShownTexts(filesList, ["1 = a.obj", "2 = b.GLB"]);
+            browser.rootFolder = media("stills");
+            tryVerify(() => chosenFolder() === "." && folderList.currentItem.fileUrl.toString() === media("stills/."));
+            compareShownTexts(filesList, ["1 = x.jpg", "2 = y.tif", "3 = z.mp4"]);
+        }
+
+        function test_itemSignals() {
+            compare(filesList.currentIndex, -1);
+            Scene.prevItem();
+            compare(selectedSpy.count, 0);
+            // With nothing highlighted the next item is the first entry, here a sub-folder.
+            Scene.nextItem();
+            compare(nameOf(selectedSpy.signalArguments[0][0]), "(2024) trip");
+            Scene.selectItem(1);
+            compare(nameOf(selectedSpy.signalArguments[1][0]), "c.Png");
+            Scene.selectItem(filesList.count);
+            Scene.selectItem(-1);
+            compare(selectedSpy.count, 2);
+            // Reporting changes no highlight; the open file does.
+            compare(filesList.currentIndex, -1);
+            top.currentFile = media("c.Png");
+            compare(filesList.currentIndex, 1);
+            Scene.nextItem();
+            Scene.prevItem();
+            compare(nameOf(selectedSpy.signalArguments[2][0]), "models");
+            compare(nameOf(selectedSpy.signalArguments[3][0]), "(2024) trip");
+        }
+
+        function test_highlight_data() {
+            const stills = ["1 = x.jpg", "2 = y.tif"];
+            return [
+                {tag: "root level", folder: 0, listing: rootEntries, file: "c.Png", row: 1},
+                {tag: "in a sub-folder", folder: 3, listing: stills, file: "stills/y.tif", row: 1},
+                {tag: "below the chosen folder", folder: 0, listing: rootEntries, file: "stills/y.tif", row: -1},
+                {tag: "in another folder", folder: 2, listing: ["1 = a.obj", "2 = b.GLB"], file: "stills/y.tif", row: -1},
+                {tag: "filtered out", folder: 3, listing: stills, file: "stills/z.mp4", row: -1},
+            ];
+        }
+
+        function test_highlight(data) {
+            top.currentFile = media(data.file);
+            Scene.selectFolder(data.folder);
+            compareShownTexts(filesList, data.listing);
+            tryCompare(filesList, "currentIndex", data.row);
+            // Once set, the highlight stays while the listing holds.
+            wait(100);
+            compare(filesList.currentIndex, data.row);
+        }
+
+        function test_clicks() {
+            const subFolder = filesList.itemAtIndex(3);
+            compare(subFolder.fileName, "stills");
+            mouseClick(subFolder);
+            compare(selectedSpy.count, 1);
+            compare(nameOf(selectedSpy.signalArguments[0][0]), "stills");
+            compare(filesList.currentIndex, -1);
+            compare(chosenFolder(), ".");
+
+            mouseClick(folderList.itemAtIndex(3));
+            compare(chosenFolder(), "models");
+            compareShownTexts(filesList, ["1 = a.obj", "2 = b.GLB"]);
+            compare(selectedSpy.count, 1);
+        }
+
+        function test_resizeBars_data() {
+            return [{tag: "folders", bar: "folderResizeBar", height: 120}, {tag: "files", bar: "filesResizeBar", height: 150}];
+        }
+
+        // Drags a box's bar `dy` pixels down (up when negative), in two moves. A press soon after
+        // the last one would be taken for a double click.
+        function dragBar(bar, dy) {
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50);
+            const y = bar.mapToItem(top, 0, 0).y + 2;
+            mousePress(top, 10, y);
+            mouseMove(top, 10, y + dy / 2);
+            mouseMove(top, 10, y + dy);
+            mouseRelease(top, 10, y + dy);
+        }
+
+        function test_resizeBars(data) {
+            const bar = findChild(browser, data.bar);
+            const box = bar.parent;
+            compare(box.height, data.height);
+            dragBar(bar, 500);
+            compare(box.height, 300);
+            // Upwards the box shrinks by the pointer's travel; moves without a press change nothing.
+            dragBar(bar, -80);
+            compare(box.height, 220);
+            mouseMove(bar, 10, 2);
+            mouseMove(bar, 10, 4);
+            compare(box.height, 220);
+            // Dragged past its top the box shrinks to nothing, not below: the boxes stay in order.
+            dragBar(bar, -400);
+            compare(box.height, 0);
+            verify(filesListViewBox().y > folderListViewBox().y);
+            box.height = data.height;
+        }
+    }
+}
