@@ -221,7 +221,7 @@ TEST_P(GpuStereoCameraPixels, TheEyesSeeTheQuadApartAndMonoShowsTheCentreViewInB
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, GpuStereoCameraPixels,
+INSTANTIATE_TEST_SUITE_P(GpuSamples, GpuStereoCameraPixels,
                          ::testing::Values(SamplesCount::Samples1, SamplesCount::Samples4),
                          [](const auto& info) { return "x" + std::to_string(uint32_t(info.param)); });
 
