@@ -2,6 +2,7 @@
 
 #include <Lumora/gui/StereoCamera.h>
 #include <Lumora/gui/render/stereo_forward/RenderTargetData.h>
+#include <Lumora/gui/render/stereo_forward/StereoCameraBindGroup.h>
 #include <Lumora/gui/Transform.h>
 
 #include <tests/Lumora/support/StereoScene.h>
@@ -167,9 +168,7 @@ protected:
         algorithm->camera = &camera;
         const std::vector<glm::vec3> quad{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},
                                           {0.5f, 0.5f, 0},   {-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}};
-        Entity* entity = addDrawable(quad, testShaderCode("stereo_camera.vert.spv"),
-                                     testShaderCode("solid_green.frag.spv"));
-        entity->layerMask = 1u;
+        quadEntity = addDrawable(quad, testShaderCode("stereo_camera.vert.spv"), testShaderCode("solid_green.frag.spv"));
     }
 
     // The mean column of the quad's pixels in columns [first, first + width).
@@ -191,6 +190,7 @@ protected:
     }
 
     StereoCamera camera;
+    Entity* quadEntity = nullptr;
 };
 
 TEST_P(GpuStereoCameraPixels, TheEyesSeeTheQuadApartAndMonoShowsTheCentreViewInBoth)
@@ -218,6 +218,40 @@ TEST_P(GpuStereoCameraPixels, TheEyesSeeTheQuadApartAndMonoShowsTheCentreViewInB
     if (HasFailure()) {
         stereo.save("GpuStereoCameraPixels_stereo");
         mono.save("GpuStereoCameraPixels_mono");
+    }
+}
+
+// Nearer than the convergence distance the right eye sees further right than the left. A quad
+// there, outside the left eye's frustum but inside the right eye's, is culled for both eyes: the
+// left eye alone decides, as intended.
+TEST_P(GpuStereoCameraPixels, CullingByTheLeftEyeDropsWhatOnlyTheRightEyeSees)
+{
+    runFrames(2);
+    const auto edgeAt = [](const glm::vec4& plane, float z) { return -(plane.z * z + plane.w) / plane.x; };
+    const float z = 4.0f; // one unit in front of the camera
+    const float leftEdge = edgeAt(algorithm->stereoCameraBindGroup->left.frustumPlanes[1], z);
+    const float rightEdge = edgeAt(algorithm->stereoCameraBindGroup->right.frustumPlanes[1], z);
+    ASSERT_GT(rightEdge - leftEdge, 0.05f);
+    quadEntity->component<Transform>()->worldMatrix =
+        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3((leftEdge + rightEdge) / 2, 0, z)),
+                   glm::vec3(0.02f));
+
+    const auto greenIn = [](const Capture& image, uint32_t first) { return centroidColumn(image, first).has_value(); };
+    runFrames(3);
+    const Capture drawn = capture(stereoTarget);
+    EXPECT_FALSE(greenIn(drawn, 0));
+    EXPECT_TRUE(greenIn(drawn, width));
+
+    StereoForwardAlgorithm::RenderPhase culling = StereoForwardAlgorithm::defaultRenderPhase();
+    culling.frustumCulling = true;
+    algorithm->renderPhases = std::vector<StereoForwardAlgorithm::RenderPhase>{culling};
+    runFrames(3);
+    const Capture culled = capture(stereoTarget);
+    EXPECT_FALSE(greenIn(culled, 0));
+    EXPECT_FALSE(greenIn(culled, width));
+    if (HasFailure()) {
+        drawn.save("GpuStereoCameraPixels_unculled");
+        culled.save("GpuStereoCameraPixels_culled");
     }
 }
 
