@@ -37,22 +37,30 @@ endfunction()
 # The Vulkan loader unloads the driver and the validation layer when the instance goes, and the
 # layer keeps allocations in globals until then. Unloaded, their frames have no module name and
 # no suppression can name them; so under the sanitizers an executable with gpu or window tests
-# runs with both loaded up front (after the sanitizer runtime, which must come first) and with
-# leaks of the layer suppressed (the file names which). The launcher covers all of the
-# executable's tests.
+# runs with a small preloaded library that keeps both loaded to the end (after the sanitizer
+# runtime, which must come first), and with leaks of the layer suppressed (the file names which).
+# The launcher covers all of the executable's tests.
 function(ox_run_with_vulkan_leak_suppressions exe)
+  if(NOT TARGET ox_keep_vulkan_loaded)
+    find_library(OX_LAVAPIPE_DRIVER vulkan_lvp)
+    find_library(OX_VALIDATION_LAYER VkLayer_khronos_validation)
+    # A library that is not installed is left out (an empty name is skipped).
+    foreach(library OX_LAVAPIPE_DRIVER OX_VALIDATION_LAYER)
+      set(keep_${library} ${${library}})
+      if(NOT ${library})
+        set(keep_${library} "")
+      endif()
+    endforeach()
+    add_library(ox_keep_vulkan_loaded SHARED ${PROJECT_SOURCE_DIR}/tests/OxGpu/support/KeepVulkanLoaded.c)
+    target_compile_definitions(ox_keep_vulkan_loaded PRIVATE
+      "OX_KEEP_LOADED=\"${keep_OX_LAVAPIPE_DRIVER}\",\"${keep_OX_VALIDATION_LAYER}\"")
+    target_link_libraries(ox_keep_vulkan_loaded PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
                   OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  find_library(OX_LAVAPIPE_DRIVER vulkan_lvp)
-  find_library(OX_VALIDATION_LAYER VkLayer_khronos_validation)
-  set(preload ${asan_runtime})
-  foreach(library IN ITEMS ${OX_LAVAPIPE_DRIVER} ${OX_VALIDATION_LAYER})
-    if(library)
-      string(APPEND preload ":${library}")
-    endif()
-  endforeach()
+  add_dependencies(${exe} ox_keep_vulkan_loaded)
   set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;LD_PRELOAD=${preload};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/OxGpu/support/vulkan-driver-leaks.supp")
+    "env;LD_PRELOAD=${asan_runtime}:$<TARGET_FILE:ox_keep_vulkan_loaded>;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/OxGpu/support/vulkan-driver-leaks.supp")
 endfunction()
 
 function(ox_discover_gtests exe)

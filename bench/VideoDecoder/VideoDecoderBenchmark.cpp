@@ -1,7 +1,7 @@
 // Pictures per second out of the decoder's queue, the consumer taking them as fast as it can,
 // against a plain libavcodec loop over the same 3840x1080 side-by-side H.264 clip with the same
 // codec threads. The decoder's extra work is its thread hand-over and one copy per picture.
-#include <renderer/lumora/VideoDecoder.h>
+#include <bench/VideoDecoder/DrainDecoder.h>
 
 #include <tests/media/TestMedia.h>
 
@@ -34,27 +34,7 @@ const std::string& clip()
 
 int64_t decodeWithVideoDecoder()
 {
-    const std::string& path = clip(); // first, so the decoder finds the quiet logger
-    tvk::lumora::VideoDecoder decoder;
-    decoder.path.set(path.c_str());
-    if (!decoder.open() || !decoder.selectCodecs() || !decoder.canDecode())
-        throw std::runtime_error("the decoder cannot set up the clip");
-    decoder.start();
-    tvk::lumora::FrameQueue& queue = *decoder.frameQueue();
-    int64_t pictures = 0;
-    for (;;) {
-        const bool running = decoder.isRunning();
-        {
-            std::lock_guard lock(queue.mutex());
-            while (auto entry = queue.pop()) {
-                benchmark::DoNotOptimize(entry->frame->data[0][0]);
-                ++pictures;
-            }
-        }
-        if (!running && queue.size(true) == 0)
-            return pictures;
-        std::this_thread::yield();
-    }
+    return drainDecoder(clip()); // clip() first, so the decoder finds the quiet logger
 }
 
 // The same threading choice as the decoder's: up to four threads, slices before frames.

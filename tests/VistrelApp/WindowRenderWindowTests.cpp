@@ -2,6 +2,7 @@
 
 #include <app/LumoraRendererQt.h>
 #include <app/LumoraWindowQt.h>
+#include <renderer/lumora/LumoraWindowExtentWatcher.h>
 
 #include <OxFoundation/Event.h>
 #include <OxGui/MouseMoveEvent.h>
@@ -63,14 +64,22 @@ TEST_F(WindowLumoraWindowQt, WrapsQtsInstanceAndSurface)
 
 TEST_F(WindowLumoraWindowQt, SizeFollowsAResize)
 {
+    // The render targets see the window through an extent watcher.
+    const std::shared_ptr<Lumora::WindowExtentWatcher> watcher =
+        std::make_shared<tvk::lumora::LumoraWindowExtentWatcher>(m_lumoraWindow.get());
     EXPECT_EQ(m_lumoraWindow->width(), 200u);
     EXPECT_EQ(m_lumoraWindow->height(), 100u);
     EXPECT_EQ(m_lumoraWindow->viewport(), glm::vec4(0.0f, 0.0f, 200.0f, 100.0f));
+    EXPECT_EQ(watcher->width(), 200u);
+    EXPECT_EQ(watcher->height(), 100u);
+    EXPECT_EQ(watcher->scaleFactor(), 1.0f);
 
     m_lumoraWindow->window()->resize(320, 150);
     ASSERT_TRUE(processUntil([this] { return m_lumoraWindow->width() == 320u; }));
     EXPECT_EQ(m_lumoraWindow->height(), 150u);
     EXPECT_EQ(m_lumoraWindow->viewport(), glm::vec4(0.0f, 0.0f, 320.0f, 150.0f));
+    EXPECT_EQ(watcher->width(), 320u);
+    EXPECT_EQ(watcher->height(), 150u);
 }
 
 TEST_F(WindowLumoraWindowQt, CursorPositionIsWindowLocalWhereverTheWindowIs)

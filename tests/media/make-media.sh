@@ -27,7 +27,7 @@ flock 9
 
 default_media=(
     plain.mp4 sbs.mp4 tb.mp4 red.mp4 audio-only.mp4 two-video-streams.mp4 raw.h264
-    mpeg4.mp4 yuv444.mp4 10bit.mp4 truncated.mp4 garbage.mp4
+    mpeg4.mp4 yuv444.mp4 10bit.mp4 truncated.mp4 garbage.mp4 red-blue-sbs.mp4
 )
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -89,6 +89,20 @@ make_garbage_mp4() { ff -f lavfi -i anoisesrc=seed=7:duration=0.5:sample_rate=48
 make_sbs_3840x1080_mp4() {
     ff -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=4 -f lavfi -i testsrc=size=1920x1080:rate=30:duration=4 \
         -filter_complex hstack -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -f mp4 "$tmp"
+}
+
+# Red beside blue, ordinary limited-range BT.709: each eye of a side-by-side picture shows its own
+# colour, and a conversion that takes the picture as full range shows washed-out colours.
+make_red_blue_sbs_mp4() {
+    ff -f lavfi -i color=c=red:size=64x64:rate=25:duration=0.4 -f lavfi -i color=c=blue:size=64x64:rate=25:duration=0.4 \
+        -filter_complex "hstack,scale=out_range=tv:out_color_matrix=bt709" "${h264[@]}" -color_range tv \
+        -colorspace bt709 -pix_fmt yuv420p -f mp4 "$tmp"
+}
+
+# 1080p60 side by side, ten seconds, for the playback benchmark.
+make_sbs_3840x1080_60_mp4() {
+    ff -f lavfi -i testsrc2=size=1920x1080:rate=60:duration=10 -f lavfi -i testsrc=size=1920x1080:rate=60:duration=10 \
+        -filter_complex hstack -c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p -f mp4 "$tmp"
 }
 
 names=("$@")

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <renderer/lumora/FrameQueue.h>
+#include <renderer/lumora/VideoDecoder.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+// Decodes a whole file through the video decoder, taking its pictures out of the queue as fast as
+// they arrive (converted to `outputFormat` on the decoding thread unless it is AV_PIX_FMT_NONE).
+// Returns the number of pictures.
+inline int64_t drainDecoder(const std::string& path, AVPixelFormat outputFormat = AV_PIX_FMT_NONE)
+{
+    tvk::lumora::VideoDecoder decoder;
+    decoder.path.set(path.c_str());
+    if (!decoder.open() || !decoder.selectCodecs() || !decoder.canDecode())
+        throw std::runtime_error("the decoder cannot set up the clip");
+    decoder.setOutputFormat(outputFormat);
+    decoder.start();
+    tvk::lumora::FrameQueue& queue = *decoder.frameQueue();
+    int64_t pictures = 0;
+    for (;;) {
+        const bool running = decoder.isRunning();
+        {
+            std::lock_guard lock(queue.mutex());
+            while (auto entry = queue.pop()) {
+                benchmark::DoNotOptimize(entry->frame->data[0][0]);
+                ++pictures;
+            }
+        }
+        if (!running && queue.size(true) == 0)
+            return pictures;
+        std::this_thread::yield();
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+
+namespace tvk::lumora {
+
+// Where a stereo picture lands on the screen, as the picture shaders read it (push constants of
+// the video quad, a uniform block of the stereo image). The layout is fixed at 32 bytes.
+struct PicturePlacement
+{
+    // Bits of layoutBits.
+    static constexpr uint32_t topBottom = 1;
+    static constexpr uint32_t sideBySide = 65536;
+
+    glm::vec2 fitScale{1.0f, 1.0f};
+    uint32_t flipEyes = 0; // 1 swaps the eyes' halves
+    uint32_t layoutBits = 0;
+    glm::vec2 translation{0.0f, 0.0f};
+    float zoom = 1.0f;
+    uint32_t reserved = 0;
+};
+static_assert(sizeof(PicturePlacement) == 32, "the shaders read 32 bytes");
+
+} // namespace tvk::lumora

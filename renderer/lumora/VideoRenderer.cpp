@@ -1,0 +1,550 @@
+#include "VideoRenderer.h"
+
+#include <renderer/lumora/ComputeFitScale.h>
+#include <renderer/lumora/FrameQueue.h>
+#include <renderer/lumora/PicturePlacement.h>
+#include <renderer/lumora/VideoDecoder.h>
+
+#include <Lumora/gui/render/RenderTarget.h>
+#include <OxGpu/Adapter.h>
+#include <OxGpu/CommandRecorder.h>
+#include <OxGpu/Logger.h>
+#include <OxGpu/ShaderModule.h>
+#include <OxUtils/Dir.h>
+#include <OxUtils/File.h>
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+namespace tvk::lumora {
+
+namespace {
+
+using OxGpu::Flags;
+using OxGpu::Flags64;
+using SemaphoreList = std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>;
+
+std::shared_ptr<spdlog::logger> rendererLogger()
+{
+    if (auto logger = spdlog::get("video_renderer"))
+        return logger;
+    auto logger = spdlog::stdout_color_mt("video_renderer");
+    logger->set_level(spdlog::level::debug);
+    return logger;
+}
+
+std::vector<uint32_t> readShaderFile(const std::string& path)
+{
+    std::string resolved = path;
+    if (!std::filesystem::exists(path))
+        resolved = OxUtils::Dir::applicationDir().absoluteFilePath(path);
+    OxUtils::File file(resolved);
+    if (!file.open(std::ios::in | std::ios::binary)) {
+        OxGpu::logger()->critical("Failed to open file {}", path);
+        throw std::runtime_error("Failed to open file");
+    }
+    const OxUtils::ByteArray bytes = file.readAll();
+    std::vector<uint32_t> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    return words;
+}
+
+OxGpu::TextureMemoryBarrierOptions textureBarrier(OxGpu::Handle<OxGpu::Texture_t> texture)
+{
+    OxGpu::TextureMemoryBarrierOptions barrier;
+    barrier.texture = texture;
+    barrier.range.aspectMask = Flags(OxGpu::TextureAspectFlagBits::ColorBit);
+    return barrier;
+}
+
+} // namespace
+
+bool VideoRenderer::FrameShape::operator==(const FrameShape& other) const
+{
+    const auto& a = conversion;
+    const auto& b = other.conversion;
+    return width == other.width && height == other.height && path == other.path && a.format == b.format &&
+           a.model == b.model && a.range == b.range;
+}
+
+VideoRenderer::VideoRenderer(TimeSource timeSource)
+    : m_logger(rendererLogger()), m_timeSource(std::move(timeSource))
+{
+    objectName = "VideoRenderer";
+    path.valueChanged().connect([this](const std::filesystem::path&) {
+        if (isDecoding.get())
+            stopDecoding();
+        startDecoding();
+    });
+    paused.valueChanged().connect([this](const bool& value) {
+        if (value) {
+            m_presentation.pauseStarted(elapsedMs());
+            return;
+        }
+        const double duration = m_presentation.pauseEnded(elapsedMs());
+        spdlog::default_logger()->warn(">>>>>>>>>>>>>>>>>>>> PAUSE DURATION: {} ms", duration);
+    });
+}
+
+VideoRenderer::~VideoRenderer()
+{
+    stopDecoding();
+    if (m_device) {
+        m_device->waitUntilIdle();
+        releaseFrameResources();
+        m_vertexBuffer = {};
+        m_commandBuffers = {};
+        m_stagingBuffers = {};
+        m_stagingSizes = {};
+        m_uploadSemaphores = {};
+        m_renderSemaphores = {};
+        m_queue = {};
+    }
+    decoder.reset();
+}
+
+double VideoRenderer::elapsedMs() const
+{
+    if (m_timeSource)
+        return m_timeSource() - m_timeSourceStartMs;
+    return static_cast<double>(m_clock.elapsedNanoseconds()) / 1e6;
+}
+
+void VideoRenderer::initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget,
+                               uint32_t sampleCount)
+{
+    m_device = device;
+    m_queue = device->queues().front();
+    m_samplerYcbcrConversion = device->adapter() && device->adapter()->features().samplerYcbcrConversion;
+    // Without the feature the pictures are converted to RGBA while decoding and sampled plainly.
+    if (!m_samplerYcbcrConversion)
+        m_logger->error("Adapter has no support for YUV sampler conversions");
+    m_depthFormat = renderTarget->depthFormat();
+    m_colorFormat = renderTarget->colorFormat();
+    m_sampleCount = sampleCount;
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        const std::string uploadLabel = fmt::format("UploadSem[{}]", slot);
+        const std::string renderLabel = fmt::format("RenderSem[{}]", slot);
+        m_uploadSemaphores[slot] = device->createGpuSemaphore({uploadLabel});
+        m_renderSemaphores[slot] = device->createGpuSemaphore({renderLabel});
+        m_stagingSizes[slot] = 0;
+    }
+    createQuadBuffer();
+}
+
+void VideoRenderer::createQuadBuffer()
+{
+    // x, y, z, u, v: two triangles over the whole view, u = (x + 1) / 2 and v = (y + 1) / 2.
+    const float vertices[6][5] = {{-1, -1, 0, 0, 0}, {-1, 1, 0, 0, 1}, {1, 1, 0, 1, 1},
+                                  {1, 1, 0, 1, 1},   {1, -1, 0, 1, 0}, {-1, -1, 0, 0, 0}};
+    OxGpu::BufferOptions options;
+    options.label = "VideoQuad";
+    options.size = sizeof(vertices);
+    options.usage = Flags(OxGpu::BufferUsageFlagBits::VertexBufferBit);
+    options.memoryUsage = OxGpu::MemoryUsage::CpuToGpu;
+    m_vertexBuffer = m_device->createBuffer(options);
+    if (void* mapped = m_vertexBuffer.map()) {
+        std::memcpy(mapped, vertices, sizeof(vertices));
+        m_vertexBuffer.unmap();
+    }
+
+    OxGpu::ColorAttachment color;
+    color.clearValue = {{0.0f, 0.0f, 0.0f, 1.0f}};
+    color.finalLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
+    m_renderPassOptions.colorAttachments = {color};
+    m_renderPassOptions.depthStencilAttachment = {};
+    m_renderPassOptions.samples = static_cast<OxGpu::SampleCountFlagBits>(m_sampleCount);
+    m_renderPassOptions.viewCount = 2;
+}
+
+void VideoRenderer::startDecoding()
+{
+    const std::string narrowPath = path.get().string();
+    decoder = std::make_unique<VideoDecoder>();
+    decoder->path = narrowPath.c_str();
+    decoder->paused = OxBindings::makeBinding(paused);
+    if (!decoder->open()) {
+        m_logger->warn("Unable to open video file");
+        return;
+    }
+    if (!decoder->selectCodecs()) {
+        m_logger->warn("No suitable decoder found for file");
+        return;
+    }
+    if (!decoder->canDecode()) {
+        m_logger->warn("Unable to decode video file");
+        return;
+    }
+    if (!m_samplerYcbcrConversion || m_convertPictures)
+        decoder->setOutputFormat(AV_PIX_FMT_RGBA);
+    decoder->start();
+    isDecoding = true;
+    m_clock.restart();
+    if (m_timeSource)
+        m_timeSourceStartMs = m_timeSource();
+    // Another file, or the same one again, starts from its own first picture.
+    m_presentation.reset();
+    seekPending = false;
+}
+
+void VideoRenderer::stopDecoding()
+{
+    isDecoding = false;
+    if (decoder)
+        decoder->stop();
+}
+
+double VideoRenderer::currentTimestamp() const
+{
+    return decoder ? decoder->currentTimestamp() : 0.0;
+}
+
+double VideoRenderer::duration() const
+{
+    return decoder ? decoder->duration(true) : 0.0;
+}
+
+bool VideoRenderer::isDecoderRunning() const
+{
+    return decoder && decoder->isRunning();
+}
+
+OxGpu::Handle<OxGpu::GpuSemaphore_t> VideoRenderer::render(uint32_t frameIndex, uint32_t width,
+                                                           uint32_t height, const SemaphoreList& waits,
+                                                           OxGpu::Handle<OxGpu::TextureView_t> colorView,
+                                                           OxGpu::Handle<OxGpu::TextureView_t> resolveView,
+                                                           OxGpu::Handle<OxGpu::TextureView_t> depthView,
+                                                           bool flipEyes)
+{
+    const uint32_t slot = frameIndex % 2;
+    // The caller has waited for this slot's previous frame: its command buffers are done with.
+    m_commandBuffers[slot].clear();
+    m_uploaded = false;
+    if (isDecoding.get())
+        decodeFrame(slot, waits);
+    const SemaphoreList drawWaits = m_uploaded ? SemaphoreList{m_uploadSemaphores[slot].handle()} : waits;
+    recordRenderPass(slot, width, height, drawWaits, colorView, resolveView, depthView, flipEyes);
+    return m_renderSemaphores[slot].handle();
+}
+
+void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)
+{
+    const double now = m_presentation.now(elapsedMs());
+    if (seekPending)
+        decoder->waitForSeek();
+
+    FrameQueue* queue = decoder->frameQueue();
+    std::unique_lock lock(queue->mutex());
+    std::optional<FrameQueue::Entry> entry = queue->peek();
+    if (!entry)
+        return;
+    double ptsMs = entry->timestamp * 1000.0;
+
+    if (!m_presentation.isReferenced()) {
+        const AVFrame& picture = *entry->frame;
+        m_logger->warn("Width: {}, Height: {}, Format: {}", picture.width, picture.height, picture.format);
+        m_logger->warn("Line Sizes [0]:{}, [1]:{}, [2]:{}, [3]:{}", picture.linesize[0], picture.linesize[1],
+                       picture.linesize[2], picture.linesize[3]);
+        m_logger->warn("Data[0]: {:p}, Data[1]: {:p}, Data[2]: {:p}, Data[3]: {:p}",
+                       static_cast<const void*>(picture.data[0]), static_cast<const void*>(picture.data[1]),
+                       static_cast<const void*>(picture.data[2]), static_cast<const void*>(picture.data[3]));
+        m_logger->warn("BufferSize[0]: {}, BufferSize[1]: {}, BufferSize[2]: {}, BufferSize[3]: {}",
+                       entry->planeSizes[0], entry->planeSizes[1], entry->planeSizes[2],
+                       entry->planeSizes[3]);
+        m_presentation.referenceFirstPicture(ptsMs, now);
+    }
+
+    if (seekPending) {
+        seekPending = false;
+        if (!prepareFrameResources(*entry->frame)) {
+            lock.unlock();
+            restartConverting();
+            return;
+        }
+        uploadFrame(slot, *entry->frame, entry->planeSizes, waits);
+        queue->pop();
+        m_presentation.referenceSeekPicture(ptsMs, elapsedMs(), paused.get());
+        return;
+    }
+
+    for (;;) {
+        const PresentationClock::Decision decision = m_presentation.decide(ptsMs, queue->size(false), now);
+        if (decision.step == PresentationClock::Step::Wait)
+            return;
+        if (decision.step == PresentationClock::Step::Show) {
+            if (decision.reportLate)
+                m_logger->warn("Frame is late by {}ms, can't keep up due to slow decoding", -decision.dueMs);
+            break;
+        }
+        queue->pop();
+        entry = queue->peek();
+        if (!entry)
+            return;
+        ptsMs = entry->timestamp * 1000.0;
+    }
+
+    if (!prepareFrameResources(*entry->frame)) {
+        lock.unlock();
+        restartConverting();
+        return;
+    }
+    uploadFrame(slot, *entry->frame, entry->planeSizes, waits);
+    m_presentation.shown(ptsMs);
+    queue->pop();
+}
+
+void VideoRenderer::restartConverting()
+{
+    m_convertPictures = true;
+    stopDecoding();
+    startDecoding();
+}
+
+bool VideoRenderer::prepareFrameResources(const AVFrame& picture)
+{
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    FrameShape shape;
+    shape.width = static_cast<uint32_t>(picture.width);
+    shape.height = static_cast<uint32_t>(picture.height);
+    if (format != AV_PIX_FMT_RGBA) {
+        shape.path = chooseVideoUploadPath(
+            m_samplerYcbcrConversion,
+            [this](OxGpu::Format f) { return m_device->adapter()->formatProperties(f); }, format);
+        if (shape.path == VideoUploadPath::Rgba) {
+            // Only a device that samples YCbCr gets unconverted pictures; this one it cannot.
+            m_logger->warn("Pictures in {} are converted to RGBA", av_get_pix_fmt_name(format));
+            return false;
+        }
+        shape.conversion =
+            videoYCbCrConversion(shape.path, format, picture.color_range, picture.colorspace, picture.height);
+    } else {
+        shape.conversion.format = OxGpu::Format::R8G8B8A8_UNORM;
+    }
+    if (!m_texture.isValid() || !(shape == m_frameShape)) {
+        if (m_texture.isValid()) {
+            // Frames in flight may still sample the old texture.
+            m_device->waitUntilIdle();
+            releaseFrameResources();
+        }
+        createFrameResources(shape);
+    }
+    return true;
+}
+
+void VideoRenderer::releaseFrameResources()
+{
+    m_bindGroup = {};
+    m_pipeline = {};
+    m_pipelineLayout = {};
+    m_bindGroupLayout = {};
+    m_textureView = {};
+    m_texture = {};
+    m_sampler = {};
+    m_yCbCrConversion = {};
+}
+
+void VideoRenderer::createFrameResources(const FrameShape& shape)
+{
+    // Read first: a missing file throws before anything is made, so the next picture tries again
+    // instead of drawing with half the objects.
+    const std::vector<uint32_t> vertexCode = readShaderFile("lumora/shaders/video_quad.vert.spv");
+    const std::vector<uint32_t> fragmentCode = readShaderFile("lumora/shaders/video_quad.frag.spv");
+
+    m_frameShape = shape;
+    aspectRatio.emit(static_cast<float>(shape.width) / static_cast<float>(shape.height));
+    const bool ycbcr = shape.path != VideoUploadPath::Rgba;
+    const OxGpu::Format format = videoTextureFormat(shape.path);
+
+    OxGpu::TextureOptions textureOptions;
+    textureOptions.label = "VideoTexture";
+    textureOptions.format = format;
+    textureOptions.extent = {shape.width, shape.height, 1};
+    textureOptions.usage =
+        Flags(OxGpu::TextureUsageFlagBits::TransferDstBit | OxGpu::TextureUsageFlagBits::SampledBit);
+    textureOptions.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
+    // Mutable format lets the planes be viewed on their own; the RGBA texture needs none.
+    textureOptions.createFlags = ycbcr ? 8 : 0;
+    m_texture = m_device->createTexture(textureOptions);
+
+    if (ycbcr)
+        m_yCbCrConversion = m_device->createYCbCrConversion(shape.conversion);
+
+    OxGpu::TextureViewOptions viewOptions;
+    viewOptions.format = format;
+    viewOptions.range.aspectMask = Flags(OxGpu::TextureAspectFlagBits::ColorBit);
+    viewOptions.yCbCrConversion = m_yCbCrConversion.handle();
+    m_textureView = m_texture.createView(viewOptions);
+
+    OxGpu::SamplerOptions samplerOptions;
+    samplerOptions.magFilter = OxGpu::FilterMode::Linear;
+    samplerOptions.minFilter = OxGpu::FilterMode::Linear;
+    samplerOptions.addressModeU = OxGpu::AddressMode::ClampToEdge;
+    samplerOptions.addressModeV = OxGpu::AddressMode::ClampToEdge;
+    samplerOptions.addressModeW = OxGpu::AddressMode::ClampToEdge;
+    samplerOptions.yCbCrConversion = m_yCbCrConversion.handle();
+    m_sampler = m_device->createSampler(samplerOptions);
+    m_imageTransitioned = false;
+
+    const OxGpu::ShaderModule vertexShader = m_device->createShaderModule(vertexCode);
+    const OxGpu::ShaderModule fragmentShader = m_device->createShaderModule(fragmentCode);
+
+    OxGpu::ResourceBindingLayout binding;
+    binding.resourceType = OxGpu::ResourceBindingType::CombinedImageSampler;
+    binding.shaderStages = Flags(OxGpu::ShaderStageFlagBits::FragmentBit);
+    binding.immutableSamplers = {m_sampler.handle()};
+    m_bindGroupLayout = m_device->createBindGroupLayout({"VideoBindGroupLayout", {binding}});
+
+    m_pushConstantRange = {
+        0, sizeof(PicturePlacement),
+        Flags(OxGpu::ShaderStageFlagBits::VertexBit | OxGpu::ShaderStageFlagBits::FragmentBit)};
+    m_pipelineLayout = m_device->createPipelineLayout(
+        {"VideoPipelineLayout", {m_bindGroupLayout.handle()}, {m_pushConstantRange}});
+
+    OxGpu::GraphicsPipelineOptions pipelineOptions;
+    pipelineOptions.label = "VideoPipeline";
+    pipelineOptions.shaderStages = {
+        {vertexShader.handle(), OxGpu::ShaderStageFlagBits::VertexBit, "main", {}},
+        {fragmentShader.handle(), OxGpu::ShaderStageFlagBits::FragmentBit, "main", {}}};
+    pipelineOptions.layout = m_pipelineLayout.handle();
+    pipelineOptions.vertex.buffers = {{0, 5 * sizeof(float), OxGpu::VertexRate::Vertex}};
+    pipelineOptions.vertex.attributes = {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
+                                         {1, 0, OxGpu::Format::R32G32_SFLOAT, 3 * sizeof(float)}};
+    OxGpu::RenderTargetOptions colorTarget;
+    colorTarget.format = m_colorFormat;
+    pipelineOptions.renderTargets = {colorTarget};
+    pipelineOptions.depthStencil.format = m_depthFormat;
+    pipelineOptions.depthStencil.depthTestEnabled = true;
+    pipelineOptions.depthStencil.depthWritesEnabled = true;
+    pipelineOptions.depthStencil.depthCompareOperation = OxGpu::CompareOperation::Less;
+    pipelineOptions.multisample.samples = static_cast<OxGpu::SampleCountFlagBits>(m_sampleCount);
+    pipelineOptions.viewCount = 2;
+    m_pipeline = m_device->createGraphicsPipeline(pipelineOptions);
+
+    OxGpu::BindGroupOptions bindGroupOptions;
+    bindGroupOptions.label = "VideoBindGroup";
+    bindGroupOptions.layout = m_bindGroupLayout.handle();
+    bindGroupOptions.resources = {{0, OxGpu::TextureViewSamplerBinding{m_textureView.handle(), {}}}};
+    m_bindGroup = m_device->createBindGroup(bindGroupOptions);
+}
+
+void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
+                                const std::array<std::size_t, 4>& planeSizes, const SemaphoreList& waits)
+{
+    if (!m_texture.isValid())
+        return;
+    OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
+
+    OxGpu::TextureMemoryBarrierOptions toTransfer = textureBarrier(m_texture.handle());
+    // After the previous picture's draws have sampled it; before any, there is nothing to keep.
+    toTransfer.srcStages = Flags64(m_imageTransitioned ? OxGpu::PipelineStageFlagBit::FragmentShaderBit
+                                                       : OxGpu::PipelineStageFlagBit::TopOfPipeBit);
+    toTransfer.dstStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
+    toTransfer.dstMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
+    toTransfer.oldLayout =
+        m_imageTransitioned ? OxGpu::TextureLayout::ShaderReadOnlyOptimal : OxGpu::TextureLayout::Undefined;
+    toTransfer.newLayout = OxGpu::TextureLayout::TransferDstOptimal;
+    recorder.textureMemoryBarrier(toTransfer);
+
+    const uint32_t width = m_frameShape.width;
+    const uint32_t height = m_frameShape.height;
+    const std::vector<OxGpu::BufferTextureCopyRegion> regions =
+        videoCopyRegions(m_frameShape.path, width, height, picture.linesize, planeSizes);
+    uint64_t total = 0;
+    for (std::size_t plane = 0; plane < regions.size(); ++plane)
+        total += planeSizes[plane];
+
+    if (!m_stagingBuffers[slot].isValid() || m_stagingSizes[slot] != total) {
+        OxGpu::BufferOptions options;
+        options.label = "VideoStaging";
+        options.size = total;
+        options.usage = Flags(OxGpu::BufferUsageFlagBits::TransferSrcBit);
+        options.memoryUsage = OxGpu::MemoryUsage::CpuOnly;
+        m_stagingBuffers[slot] = m_device->createBuffer(options);
+        m_stagingSizes[slot] = total;
+    }
+    auto* mapped = static_cast<uint8_t*>(m_stagingBuffers[slot].map());
+    if (!mapped)
+        return;
+    uint64_t offset = 0;
+    for (std::size_t plane = 0; plane < regions.size(); ++plane) {
+        std::memcpy(mapped + offset, picture.data[plane], planeSizes[plane]);
+        offset += planeSizes[plane];
+    }
+    m_stagingBuffers[slot].unmap();
+
+    recorder.copyBufferToTexture({m_stagingBuffers[slot].handle(), m_texture.handle(),
+                                  OxGpu::TextureLayout::TransferDstOptimal, regions});
+
+    OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(m_texture.handle());
+    toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
+    toShader.srcMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
+    toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::AllGraphicsBit);
+    toShader.dstMask = Flags64(OxGpu::AccessFlagBit::MemoryReadBit);
+    toShader.oldLayout = OxGpu::TextureLayout::TransferDstOptimal;
+    toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
+    recorder.textureMemoryBarrier(toShader);
+    // The picture is in place: the draw must not move the texture out of undefined again.
+    m_imageTransitioned = true;
+
+    m_commandBuffers[slot].push_back(recorder.finish());
+    m_queue.submit(
+        {{m_commandBuffers[slot].back().handle()}, waits, {m_uploadSemaphores[slot].handle()}, {}});
+    m_uploaded = true;
+}
+
+void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t height,
+                                     const SemaphoreList& waits,
+                                     OxGpu::Handle<OxGpu::TextureView_t> colorView,
+                                     OxGpu::Handle<OxGpu::TextureView_t> resolveView,
+                                     OxGpu::Handle<OxGpu::TextureView_t> depthView, bool flipEyes)
+{
+    OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
+    if (!m_imageTransitioned && m_texture.isValid()) {
+        OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(m_texture.handle());
+        toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TopOfPipeBit);
+        toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::FragmentShaderBit);
+        toShader.oldLayout = OxGpu::TextureLayout::Undefined;
+        toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
+        recorder.textureMemoryBarrier(toShader);
+        m_imageTransitioned = true;
+    }
+
+    m_renderPassOptions.colorAttachments[0].view = colorView;
+    if (resolveView.isValid())
+        m_renderPassOptions.colorAttachments[0].resolveView = resolveView;
+    m_renderPassOptions.depthStencilAttachment.view = depthView;
+    OxGpu::RenderPassCommandRecorder pass = recorder.beginRenderPass(m_renderPassOptions);
+    if (m_texture.isValid()) {
+        pass.setPipeline(m_pipeline.handle());
+        pass.setVertexBuffer(0, m_vertexBuffer.handle());
+        pass.setBindGroup(0, m_bindGroup.handle());
+        const float xf = sideBySide.get() && !stretch.get() ? 0.5f : 1.0f;
+        const float yf = topBottom.get() ? 0.5f : 1.0f;
+        PicturePlacement placement;
+        placement.fitScale = computeFitScale(static_cast<float>(width), static_cast<float>(height),
+                                             static_cast<float>(m_frameShape.width) * xf,
+                                             static_cast<float>(m_frameShape.height) * yf);
+        placement.flipEyes = flipEyes ? 1 : 0;
+        placement.layoutBits = (topBottom.get() ? PicturePlacement::topBottom : 0) |
+                               (sideBySide.get() ? PicturePlacement::sideBySide : 0);
+        placement.translation = translation.get();
+        placement.zoom = zoom.get();
+        pass.pushConstant(m_pushConstantRange, &placement);
+        pass.draw({6, 1});
+    }
+    pass.end();
+    m_commandBuffers[slot].push_back(recorder.finish());
+    m_queue.submit(
+        {{m_commandBuffers[slot].back().handle()}, waits, {m_renderSemaphores[slot].handle()}, {}});
+}
+
+} // namespace tvk::lumora

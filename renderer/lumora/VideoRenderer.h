@@ -1,0 +1,169 @@
+#pragma once
+
+#include <renderer/lumora/PresentationClock.h>
+#include <renderer/lumora/VideoUploadPath.h>
+
+#include <OxFoundation/Object.h>
+#include <OxGpu/BindGroup.h>
+#include <OxGpu/BindGroupLayout.h>
+#include <OxGpu/Buffer.h>
+#include <OxGpu/CommandBuffer.h>
+#include <OxGpu/Device.h>
+#include <OxGpu/GpuSemaphore.h>
+#include <OxGpu/GraphicsPipeline.h>
+#include <OxGpu/PipelineLayout.h>
+#include <OxGpu/Queue.h>
+#include <OxGpu/RenderPassCommandRecorderOptions.h>
+#include <OxGpu/Sampler.h>
+#include <OxGpu/Texture.h>
+#include <OxGpu/TextureView.h>
+#include <OxGpu/YCbCrConversion.h>
+#include <OxUtils/Stopwatch.h>
+#include <bindings/Property.h>
+#include <bindings/Signal.h>
+
+#include <glm/vec2.hpp>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct AVFrame;
+
+namespace spdlog {
+class logger;
+}
+
+namespace Lumora {
+class RenderTarget;
+}
+
+namespace tvk::lumora {
+
+class VideoDecoder;
+
+// Shows one video file on the stereo display: decodes it on a thread of its own, uploads at most
+// one due picture per rendered frame and draws it as a quad into both eyes of a multiview pass.
+// Everything runs on the GUI thread; the caller records frames in two slots (0 and 1) and waits
+// for a slot's previous frame before rendering into it again.
+class VideoRenderer : public OxFoundation::Object
+{
+public:
+    // The presentation clock's reading in milliseconds; by default a steady clock. Decoding
+    // restarts take their own reading as zero.
+    using TimeSource = std::function<double()>;
+
+    explicit VideoRenderer(TimeSource timeSource = {});
+    ~VideoRenderer() override;
+
+    OxBindings::Property<bool> paused{false};
+    // Setting it (re)starts decoding of that file.
+    OxBindings::Property<std::filesystem::path> path{};
+    OxBindings::Property<bool> isDecoding{false};
+    OxBindings::Property<bool> sideBySide{false};
+    OxBindings::Property<bool> topBottom{false};
+    OxBindings::Property<bool> stretch{false};
+    OxBindings::Property<float> zoom{1.0f};
+    OxBindings::Property<glm::vec2> translation{glm::vec2(0.0f)};
+
+    // width / height of the pictures, whenever their texture is made.
+    OxBindings::Signal<float> aspectRatio;
+
+    // GPU set-up that does not depend on the video. The device outlives the renderer.
+    void initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget, uint32_t sampleCount);
+
+    void startDecoding();
+    void stopDecoding();
+
+    // Uploads the picture that is due, if any, then clears the views and draws the latest
+    // picture. The colour view is the multisample view when multisampling (the resolve view then
+    // being the presented one), else the presented view; both views have two layers, one per eye.
+    // Returns the semaphore the pass signals.
+    OxGpu::Handle<OxGpu::GpuSemaphore_t>
+    render(uint32_t frameIndex, uint32_t width, uint32_t height,
+           const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
+           OxGpu::Handle<OxGpu::TextureView_t> colorView, OxGpu::Handle<OxGpu::TextureView_t> resolveView,
+           OxGpu::Handle<OxGpu::TextureView_t> depthView, bool flipEyes);
+
+    // Timestamp of the picture queued last (ahead of the one on screen), in seconds.
+    double currentTimestamp() const;
+    double duration() const;
+    bool isDecoderRunning() const;
+    // Whether the last `render` uploaded a new picture.
+    bool pictureUploaded() const { return m_uploaded; }
+
+    // Set by the stereo algorithm before it seeks `decoder`.
+    bool seekPending = false;
+    std::unique_ptr<VideoDecoder> decoder;
+
+private:
+    // What the texture and its sampler were made for; another picture shape makes them anew.
+    struct FrameShape
+    {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        VideoUploadPath path = VideoUploadPath::Rgba;
+        OxGpu::YCbCrConversionOptions conversion;
+        bool operator==(const FrameShape& other) const;
+    };
+
+    double elapsedMs() const;
+    void decodeFrame(uint32_t slot, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits);
+    // Makes the texture and pipeline for the picture's size and format unless they fit already.
+    // False when the device cannot sample the picture as decoded.
+    bool prepareFrameResources(const AVFrame& picture);
+    // Decodes the file again, with every picture converted to RGBA on the decoding thread.
+    void restartConverting();
+    void createQuadBuffer();
+    void createFrameResources(const FrameShape& shape);
+    void releaseFrameResources();
+    void uploadFrame(uint32_t slot, const AVFrame& picture, const std::array<std::size_t, 4>& planeSizes,
+                     const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits);
+    void recordRenderPass(uint32_t slot, uint32_t width, uint32_t height,
+                          const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
+                          OxGpu::Handle<OxGpu::TextureView_t> colorView,
+                          OxGpu::Handle<OxGpu::TextureView_t> resolveView,
+                          OxGpu::Handle<OxGpu::TextureView_t> depthView, bool flipEyes);
+
+    OxGpu::Buffer m_vertexBuffer;
+    OxGpu::PushConstantRange m_pushConstantRange;
+    OxGpu::BindGroupLayout m_bindGroupLayout;
+    OxGpu::PipelineLayout m_pipelineLayout;
+    OxGpu::GraphicsPipeline m_pipeline;
+    OxGpu::BindGroup m_bindGroup;
+    OxGpu::Texture m_texture;
+    OxGpu::TextureView m_textureView;
+    OxGpu::Sampler m_sampler;
+    OxGpu::YCbCrConversion m_yCbCrConversion;
+
+    FrameShape m_frameShape;
+    OxGpu::RenderPassCommandRecorderOptions m_renderPassOptions;
+    uint32_t m_sampleCount = 1;
+    std::shared_ptr<spdlog::logger> m_logger;
+    OxGpu::Device* m_device = nullptr;
+    OxGpu::Queue m_queue;
+    OxGpu::Format m_colorFormat = OxGpu::Format::UNDEFINED;
+    OxGpu::Format m_depthFormat = OxGpu::Format::UNDEFINED;
+    bool m_samplerYcbcrConversion = false;
+    // Set when a picture arrived that the device cannot sample as decoded: from then on the
+    // decoding thread converts every picture to RGBA.
+    bool m_convertPictures = false;
+    bool m_imageTransitioned = false;
+    bool m_uploaded = false;
+
+    std::array<OxGpu::Buffer, 2> m_stagingBuffers;
+    std::array<uint64_t, 2> m_stagingSizes{};
+    std::array<std::vector<OxGpu::CommandBuffer>, 2> m_commandBuffers;
+    std::array<OxGpu::GpuSemaphore, 2> m_uploadSemaphores;
+    std::array<OxGpu::GpuSemaphore, 2> m_renderSemaphores;
+
+    OxUtils::Stopwatch m_clock;
+    TimeSource m_timeSource;
+    double m_timeSourceStartMs = 0.0;
+    PresentationClock m_presentation;
+};
+
+} // namespace tvk::lumora

@@ -1,0 +1,304 @@
+#include "MarkerTestSupport.h"
+
+#include <renderer/lumora/VideoDecoder.h>
+#include <renderer/lumora/VideoRenderer.h>
+
+#include <Lumora/gui/render/OffscreenRenderTarget.h>
+#include <OxGpu/CommandRecorder.h>
+#include <OxGpu/Fence.h>
+#include <OxGpuUtils/ResourceDeleter.h>
+
+#include <tests/OxGpu/DrawingTestSupport.h>
+#include <tests/OxGpu/support/GpuTest.h>
+#include <tests/OxGpu/support/LogCapture.h>
+#include <tests/media/TestMedia.h>
+
+#include <spdlog/spdlog.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace OxGpu;
+using tvk::lumora::VideoRenderer;
+using Pixel = std::array<uint8_t, 4>;
+
+namespace {
+
+constexpr uint32_t targetWidth = 64;
+constexpr uint32_t targetHeight = 32;
+constexpr Pixel black{0, 0, 0, 255};
+constexpr Pixel red{255, 0, 0, 255};
+constexpr Pixel blue{0, 0, 255, 255};
+// Lossy coding and 4:2:0 chroma leave a few units on flat colours.
+constexpr int tolerance = 8;
+
+struct Eyes
+{
+    OxGpuTest::Image left;
+    OxGpuTest::Image right;
+};
+
+// Draws the video renderer into a two-layer offscreen target as the engine would: one frame slot
+// after the other, each frame waited for before its slot comes round again.
+class GpuVideoRenderer : public OxGpuTest::GpuTest
+{
+protected:
+    void SetUp() override
+    {
+        GpuTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        deleter = std::make_unique<OxGpuUtils::ResourceDeleter>(&device(), 2);
+        target = std::make_unique<Lumora::OffscreenRenderTarget>(&device(), deleter.get(), 0);
+        target->create(targetWidth, targetHeight, 1.0f, 2,
+                       uint32_t(Lumora::RenderTargetUsageFlags::TransferSource));
+
+        makeDepth(SampleCountFlagBits::Samples1Bit);
+        renderer = std::make_unique<VideoRenderer>();
+        renderer->initialize(&device(), target.get(), 1);
+    }
+
+    void TearDown() override
+    {
+        renderer.reset();
+        multisampled = {};
+        depthView = {};
+        depth = {};
+        target.reset();
+        deleter.reset();
+    }
+
+    void makeDepth(SampleCountFlagBits samples)
+    {
+        TextureOptions depthOptions;
+        depthOptions.label = "test depth";
+        depthOptions.format = target->depthFormat();
+        depthOptions.extent = {targetWidth, targetHeight, 1};
+        depthOptions.arrayLayers = 2;
+        depthOptions.samples = samples;
+        depthOptions.usage = Flags(TextureUsageFlagBits::DepthStencilAttachmentBit);
+        depthOptions.memoryUsage = MemoryUsage::GpuOnly;
+        depthView = {};
+        depth = device().createTexture(depthOptions);
+        TextureViewOptions viewOptions;
+        viewOptions.viewType = ViewType::ViewType2DArray;
+        depthView = depth.createView(viewOptions);
+    }
+
+    // One frame; the target is left ready to be copied from. With a multisampled colour texture
+    // the pass draws into it and resolves into the target.
+    void renderFrame(bool flipEyes = false)
+    {
+        const bool resolve = multisampled.texture.isValid();
+        const auto videoDone = renderer->render(frame++ % 2, targetWidth, targetHeight, {},
+                                                resolve ? multisampled.view.handle() : target->view(0),
+                                                resolve ? target->view(0) : Handle<TextureView_t>{},
+                                                depthView.handle(), flipEyes);
+        CommandRecorder recorder = device().createCommandRecorder();
+        TextureMemoryBarrierOptions toTransfer;
+        toTransfer.srcStages = Flags64(PipelineStageFlagBit::ColorAttachmentOutputBit);
+        toTransfer.srcMask = Flags64(AccessFlagBit::ColorAttachmentWriteBit);
+        toTransfer.dstStages = Flags64(PipelineStageFlagBit::TransferBit);
+        toTransfer.dstMask = Flags64(AccessFlagBit::TransferReadBit);
+        toTransfer.oldLayout = TextureLayout::ColorAttachmentOptimal;
+        toTransfer.newLayout = TextureLayout::TransferSrcOptimal;
+        toTransfer.texture = target->texture(0)->handle();
+        toTransfer.range = {Flags(TextureAspectFlagBits::ColorBit), 0, 1, 0, 2};
+        recorder.textureMemoryBarrier(toTransfer);
+        const CommandBuffer commands = recorder.finish();
+        Fence fence = device().createFence();
+        Queue queue = device().queues().front();
+        queue.submit({{commands.handle()}, {videoDone}, {}, fence.handle()});
+        fence.wait();
+    }
+
+    Eyes readEyes()
+    {
+        return {OxGpuTest::readBack(device(), *target->texture(0), targetWidth, targetHeight, 0),
+                OxGpuTest::readBack(device(), *target->texture(0), targetWidth, targetHeight, 1)};
+    }
+
+    // Renders frames until `done` holds after one, for at most 20 seconds.
+    void renderUntil(const std::function<bool()>& done, bool flipEyes = false)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            renderFrame(flipEyes);
+            if (done())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << "gave up waiting";
+    }
+
+    void expectPixel(const OxGpuTest::Image& image, uint32_t x, uint32_t y, const Pixel& expected,
+                     const std::string& what)
+    {
+        const Pixel actual = image.pixel(x, y);
+        if (!OxGpuTest::near(actual, expected, tolerance)) {
+            ADD_FAILURE() << what << " at (" << x << ", " << y << "): " << int(actual[0]) << ", "
+                          << int(actual[1]) << ", " << int(actual[2]) << ", " << int(actual[3]);
+            image.save(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string("-") +
+                       what);
+        }
+    }
+
+    RuntimeFolder runtimeFolder;
+    std::unique_ptr<OxGpuUtils::ResourceDeleter> deleter;
+    std::unique_ptr<Lumora::OffscreenRenderTarget> target;
+    OxGpuTest::ColorTarget multisampled;
+    Texture depth;
+    TextureView depthView;
+    std::unique_ptr<VideoRenderer> renderer;
+    uint32_t frame = 0;
+};
+
+struct EyeCase
+{
+    const char* clip;
+    bool sideBySide;
+    bool flipEyes;
+    Pixel left;
+    Pixel right;
+};
+
+TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
+{
+    const EyeCase cases[] = {
+        {"red.mp4", false, false, red, red},
+        {"red-blue-sbs.mp4", true, false, red, blue},
+        {"red-blue-sbs.mp4", true, true, blue, red},
+    };
+    for (const EyeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.clip) + (c.flipEyes ? " flipped" : ""));
+        renderer = std::make_unique<VideoRenderer>();
+        renderer->initialize(&device(), target.get(), 1);
+        std::vector<float> aspects;
+        renderer->aspectRatio.connect([&](float aspect) { aspects.push_back(aspect); });
+        renderer->sideBySide = c.sideBySide;
+        renderer->path = VistrelTestMedia::path(c.clip);
+        ASSERT_TRUE(renderer->isDecoding.get());
+
+        renderUntil([&] { return renderer->pictureUploaded(); }, c.flipEyes);
+        const Eyes eyes = readEyes();
+        expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, c.left, "left");
+        expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, c.right, "right");
+        // Both square eye pictures fit the 2:1 view pillarboxed: black at the sides.
+        expectPixel(eyes.left, 4, targetHeight / 2, black, "left-border");
+        expectPixel(eyes.right, targetWidth - 5, targetHeight / 2, black, "right-border");
+        ASSERT_FALSE(aspects.empty());
+        EXPECT_FLOAT_EQ(aspects.front(), c.sideBySide ? 2.0f : 1.0f);
+    }
+}
+
+TEST_F(GpuVideoRenderer, AMultisampledPassResolvesBothEyes)
+{
+    multisampled =
+        OxGpuTest::makeColorTarget(device(), targetWidth, targetHeight, 2, SampleCountFlagBits::Samples4Bit);
+    makeDepth(SampleCountFlagBits::Samples4Bit);
+    renderer = std::make_unique<VideoRenderer>();
+    renderer->initialize(&device(), target.get(), 4);
+    renderer->sideBySide = true;
+    renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    const Eyes eyes = readEyes();
+    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, red, "left");
+    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, blue, "right");
+    expectPixel(eyes.left, 4, targetHeight / 2, black, "left-border");
+}
+
+TEST_F(GpuVideoRenderer, TheFirstPictureAfterASeekIsShownAtOnceEvenWhilePaused)
+{
+    // A clock that stands still: after the first picture nothing else falls due by itself.
+    renderer = std::make_unique<VideoRenderer>([] { return 0.0; });
+    renderer->initialize(&device(), target.get(), 1);
+    renderer->path = VistrelTestMedia::path("plain.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    renderFrame();
+    EXPECT_FALSE(renderer->pictureUploaded());
+
+    // 1.5 s ahead: due in 1.5 s by the clock, shown at once as a seek target.
+    renderer->paused = true;
+    renderer->seekPending = true;
+    renderer->decoder->seek(1.5);
+    renderFrame();
+    EXPECT_TRUE(renderer->pictureUploaded());
+    EXPECT_FALSE(renderer->seekPending);
+    // The clock now stands at the seek picture: the next one is not due yet.
+    renderFrame();
+    EXPECT_FALSE(renderer->pictureUploaded());
+}
+
+TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
+{
+    std::vector<float> aspects;
+    renderer->aspectRatio.connect([&](float aspect) { aspects.push_back(aspect); });
+    // Two seconds of 128x72 played to the end: the picture on screen has a timestamp beyond the
+    // whole of the next file.
+    renderer->path = VistrelTestMedia::path("plain.mp4");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((renderer->isDecoderRunning() || renderer->decoder->frameQueue()->size(true) > 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        renderFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(OxGpuTest::near(readEyes().left.pixel(targetWidth / 2, targetHeight / 2), black, tolerance));
+
+    // 128x64 side by side: the texture is made anew and the clock starts again, so its pictures
+    // are not taken for stale ones.
+    renderer->sideBySide = true;
+    renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
+    // Its first picture is uploaded in the frame that makes the texture for it.
+    renderUntil([&] { return aspects.size() == 2; });
+    const Eyes eyes = readEyes();
+    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, red, "left");
+    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, blue, "right");
+    EXPECT_EQ(aspects, (std::vector<float>{128.0f / 72.0f, 2.0f}));
+}
+
+TEST_F(GpuVideoRenderer, WithoutItsShadersTheFirstPictureThrowsEachTime)
+{
+    // Neither the working directory nor the test program's folder holds "lumora/shaders/".
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    OxGpuTest::LogCapture log;
+    renderer->path = VistrelTestMedia::path("red.mp4");
+    int failures = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (failures < 2 && std::chrono::steady_clock::now() < deadline) {
+        try {
+            renderFrame();
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Failed to open file");
+            ++failures;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(failures, 2);
+    EXPECT_TRUE(log.contains("Failed to open file lumora/shaders/video_quad.vert.spv"));
+    EXPECT_FALSE(renderer->pictureUploaded());
+}
+
+TEST_F(GpuVideoRenderer, AFileThatCannotBeOpenedOnlyClears)
+{
+    OxGpuTest::LogCapture log(spdlog::get("video_renderer"));
+    renderer->path = std::filesystem::path(OX_RUNTIME_DIR) / "no-such-video.mp4";
+    EXPECT_FALSE(renderer->isDecoding.get());
+    EXPECT_TRUE(log.contains("Unable to open video file"));
+    EXPECT_EQ(renderer->currentTimestamp(), 0.0);
+    for (int i = 0; i < 3; ++i)
+        renderFrame();
+    const Eyes eyes = readEyes();
+    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, black, "left");
+    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, black, "right");
+}
+
+} // namespace

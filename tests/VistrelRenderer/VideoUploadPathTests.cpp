@@ -1,0 +1,139 @@
+#include <renderer/lumora/VideoUploadPath.h>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace tvk::lumora;
+using OxGpu::Format;
+
+namespace {
+
+constexpr OxGpu::Flags allYcbcrFeatures = 0x1 | 0x4000 | 0x20000 | 0x40000;
+
+// A device whose formats in `supported` have `features` with optimal tiling, the others none.
+std::function<OxGpu::FormatProperties(Format)> device(std::set<Format> supported,
+                                                      OxGpu::Flags features = allYcbcrFeatures)
+{
+    return [=](Format format) {
+        OxGpu::FormatProperties properties;
+        if (supported.count(format))
+            properties.optimalTilingFeatures = features;
+        return properties;
+    };
+}
+
+const std::set<Format> both{Format::G8_B8_R8_3PLANE_420_UNORM, Format::G8_B8R8_2PLANE_420_UNORM};
+
+struct PathCase
+{
+    const char* name;
+    bool ycbcrFeature;
+    std::function<OxGpu::FormatProperties(Format)> formats;
+    AVPixelFormat picture;
+    VideoUploadPath expected;
+};
+
+TEST(VideoUploadPath, OnlyEightBit420GoesUpAsDecodedAndOnlyWhereTheDeviceCanSampleIt)
+{
+    const PathCase cases[] = {
+        {"yuv420p on a device without the feature", false, device(both), AV_PIX_FMT_YUV420P,
+         VideoUploadPath::Rgba},
+        {"nv12 on a device without the feature", false, device(both), AV_PIX_FMT_NV12, VideoUploadPath::Rgba},
+        {"yuv420p", true, device(both), AV_PIX_FMT_YUV420P, VideoUploadPath::ThreePlane420},
+        {"yuvj420p", true, device(both), AV_PIX_FMT_YUVJ420P, VideoUploadPath::ThreePlane420},
+        {"nv12", true, device(both), AV_PIX_FMT_NV12, VideoUploadPath::TwoPlane420},
+        {"yuv444p", true, device(both), AV_PIX_FMT_YUV444P, VideoUploadPath::Rgba},
+        {"yuv422p", true, device(both), AV_PIX_FMT_YUV422P, VideoUploadPath::Rgba},
+        {"10-bit 4:2:0", true, device(both), AV_PIX_FMT_YUV420P10LE, VideoUploadPath::Rgba},
+        {"nv12 where only the three-plane format is supported", true,
+         device({Format::G8_B8_R8_3PLANE_420_UNORM}), AV_PIX_FMT_NV12, VideoUploadPath::Rgba},
+        {"yuv420p without linear chroma filtering", true, device(both, allYcbcrFeatures & ~0x40000),
+         AV_PIX_FMT_YUV420P, VideoUploadPath::Rgba},
+        {"yuv420p without midpoint chroma", true, device(both, allYcbcrFeatures & ~0x20000),
+         AV_PIX_FMT_YUV420P, VideoUploadPath::Rgba},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(chooseVideoUploadPath(c.ycbcrFeature, c.formats, c.picture), c.expected) << c.name;
+}
+
+TEST(VideoUploadPath, TextureFormatsOfThePaths)
+{
+    EXPECT_EQ(videoTextureFormat(VideoUploadPath::Rgba), Format::R8G8B8A8_UNORM);
+    EXPECT_EQ(videoTextureFormat(VideoUploadPath::TwoPlane420), Format::G8_B8R8_2PLANE_420_UNORM);
+    EXPECT_EQ(videoTextureFormat(VideoUploadPath::ThreePlane420), Format::G8_B8_R8_3PLANE_420_UNORM);
+}
+
+TEST(VideoUploadPath, EveryPlaneIsCopiedWithItsOwnPaddedRowLength)
+{
+    // A 100x50 picture with rows padded to 128 bytes (luma), 64 (chroma) and 448 (RGBA).
+    const int yuvLines[] = {128, 64, 64, 0};
+    const auto three =
+        videoCopyRegions(VideoUploadPath::ThreePlane420, 100, 50, yuvLines, {6400, 1600, 1600, 0});
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0].bufferRowLength, 128u);
+    EXPECT_EQ(three[0].textureExtent, (OxGpu::Extent3D{100, 50, 1}));
+    EXPECT_EQ(three[1].bufferOffset, 6400u);
+    EXPECT_EQ(three[1].bufferRowLength, 64u);
+    EXPECT_EQ(three[1].textureSubResource.aspectMask, OxGpu::Flags(OxGpu::TextureAspectFlagBits::Plane1Bit));
+    EXPECT_EQ(three[2].bufferOffset, 8000u);
+    EXPECT_EQ(three[2].textureExtent, (OxGpu::Extent3D{50, 25, 1}));
+    EXPECT_EQ(three[2].textureSubResource.aspectMask, OxGpu::Flags(OxGpu::TextureAspectFlagBits::Plane2Bit));
+
+    // NV12's interleaved chroma rows are 128 bytes: 64 texels of two bytes, not packed rows of 50.
+    const int nv12Lines[] = {128, 128, 0, 0};
+    const auto two = videoCopyRegions(VideoUploadPath::TwoPlane420, 100, 50, nv12Lines, {6400, 3200, 0, 0});
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1].bufferOffset, 6400u);
+    EXPECT_EQ(two[1].bufferRowLength, 64u);
+    EXPECT_EQ(two[1].textureExtent, (OxGpu::Extent3D{50, 25, 1}));
+
+    const int rgbaLines[] = {448, 0, 0, 0};
+    const auto rgba = videoCopyRegions(VideoUploadPath::Rgba, 100, 50, rgbaLines, {22400, 0, 0, 0});
+    ASSERT_EQ(rgba.size(), 1u);
+    EXPECT_EQ(rgba[0].bufferRowLength, 112u);
+    EXPECT_EQ(rgba[0].textureSubResource.aspectMask, OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit));
+}
+
+struct ConversionCase
+{
+    AVPixelFormat picture;
+    AVColorRange range;
+    AVColorSpace matrix;
+    int height;
+    OxGpu::SamplerYCbCrModelConversion model;
+    OxGpu::SamplerYCbCrRange expectedRange;
+};
+
+TEST(VideoUploadPath, TheSamplerConversionFollowsThePicturesRangeAndMatrix)
+{
+    using Model = OxGpu::SamplerYCbCrModelConversion;
+    using Range = OxGpu::SamplerYCbCrRange;
+    const ConversionCase cases[] = {
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG, AVCOL_SPC_BT709, 1080, Model::YCbCr709, Range::ItuNarrow},
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, 1080, Model::YCbCr709,
+         Range::ItuNarrow},
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, 480, Model::YCbCr601,
+         Range::ItuNarrow},
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_JPEG, AVCOL_SPC_SMPTE170M, 1080, Model::YCbCr601, Range::ItuFull},
+        {AV_PIX_FMT_YUVJ420P, AVCOL_RANGE_UNSPECIFIED, AVCOL_SPC_BT709, 64, Model::YCbCr709, Range::ItuFull},
+        {AV_PIX_FMT_NV12, AVCOL_RANGE_MPEG, AVCOL_SPC_BT2020_NCL, 2160, Model::YCbCr2020, Range::ItuNarrow},
+    };
+    for (const ConversionCase& c : cases) {
+        const VideoUploadPath path =
+            c.picture == AV_PIX_FMT_NV12 ? VideoUploadPath::TwoPlane420 : VideoUploadPath::ThreePlane420;
+        const OxGpu::YCbCrConversionOptions options =
+            videoYCbCrConversion(path, c.picture, c.range, c.matrix, c.height);
+        EXPECT_EQ(options.format, videoTextureFormat(path));
+        EXPECT_EQ(options.model, c.model) << av_get_pix_fmt_name(c.picture) << " matrix " << c.matrix;
+        EXPECT_EQ(options.range, c.expectedRange) << av_get_pix_fmt_name(c.picture) << " range " << c.range;
+        EXPECT_EQ(options.xChromaOffset, OxGpu::ChromaLocation::Midpoint);
+        EXPECT_EQ(options.chromaFilter, OxGpu::FilterMode::Linear);
+    }
+}
+
+} // namespace
