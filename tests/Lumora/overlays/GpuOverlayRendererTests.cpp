@@ -273,6 +273,25 @@ TEST_F(GpuOverlayRenderer, DestroyedOverlayIsNeitherTouchedNorDrawn)
         image.save(testName());
 }
 
+// The colour attribute's alpha reaches the blending: a shape of alpha 0 leaves the picture as it
+// was, one of alpha 128 covers half of it.
+TEST_F(GpuOverlayRenderer, VertexAlphaBlendsOverThePicture)
+{
+    prepare(8, 8);
+    ImU32 colour = IM_COL32(0, 0, 255, 0);
+    // Written as raw vertices: ImGui's own shapes skip a colour of alpha 0 before it gets here.
+    ui = [&colour] {
+        ImDrawList* list = ::ImGui::GetForegroundDrawList();
+        list->PrimReserve(6, 4);
+        list->PrimRect(ImVec2(0.0f, 0.0f), ImVec2(8.0f, 8.0f), colour);
+    };
+    EXPECT_EQ(changes(drawFrame(0), 0, 0, 0, 0).outside, 0u);
+
+    colour = IM_COL32(0, 0, 255, 128);
+    const auto pixel = drawFrame(1).pixel(4, 4);
+    EXPECT_TRUE(OxGpuTest::near(pixel, {100, 0, 227, 255})) << int(pixel[0]) << " " << int(pixel[2]);
+}
+
 // A minimised window: no projection and no viewport can be made for it.
 TEST_F(GpuOverlayRenderer, TargetOfNoSizeRecordsNothing)
 {
