@@ -4,8 +4,12 @@
 #include <Lumora/gui/render/stereo_forward/RenderTargetData.h>
 #include <Lumora/gui/render/stereo_forward/StereoCameraBindGroup.h>
 #include <Lumora/gui/Transform.h>
+#include <Lumora/gui/overlays/AbstractOverlay.h>
+#include <Lumora/gui/overlays/AbstractOverlayRenderer.h>
 
 #include <tests/Lumora/support/StereoScene.h>
+
+#include <OxGpu/RenderPassCommandRecorder.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -150,6 +154,72 @@ TEST_F(GpuStereoPixels, FourSamplesResolveIntoTheTargets)
     expectPixels(composed(Mode::SideBySide),
                  {{2, 2, red}, {2, 28, clear}, {34, 2, blue}, {34, 28, clear}, {64, 16, clear}}, "composed");
     expectPixels(capture(stereoTarget), {{2, 2, red}, {2, 28, clear}, {width + 2, 2, blue}}, "stereo");
+}
+
+// Notes the calls the algorithm makes of an overlay's renderer.
+class NotingOverlayRenderer : public AbstractOverlayRenderer
+{
+public:
+    NotingOverlayRenderer(AbstractOverlay* overlay, Renderer* renderer, std::vector<std::string>* calls)
+        : AbstractOverlayRenderer(overlay, renderer), m_calls(calls)
+    {
+    }
+    void initialize(uint32_t samples) override { note("initialize " + std::to_string(samples)); }
+    void cleanup() override { note("cleanup"); }
+    void releaseRenderTargetResources(RenderTarget*) override { note("release target"); }
+    void createRenderTargetResources(RenderTarget* target) override
+    {
+        m_renderTarget = target;
+        note("create target " + std::to_string(target->index()));
+    }
+    void preRender(OxGpu::CommandRecorder*, uint32_t frameIndex) override
+    {
+        note("preRender " + std::to_string(frameIndex));
+    }
+    void render(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex) override
+    {
+        note(std::string(pass && pass->isValid() ? "render in pass " : "render outside ") + std::to_string(frameIndex));
+    }
+    void postRender(OxGpu::CommandRecorder*, uint32_t frameIndex) override
+    {
+        note("postRender " + std::to_string(frameIndex));
+    }
+
+private:
+    void note(const std::string& call) { m_calls->push_back(call); }
+    std::vector<std::string>* m_calls;
+};
+
+class NotingOverlay : public AbstractOverlay
+{
+public:
+    std::unique_ptr<AbstractOverlayRenderer> createRenderer(Renderer* renderer) override
+    {
+        return std::make_unique<NotingOverlayRenderer>(this, renderer, &calls);
+    }
+    std::vector<std::string> calls;
+};
+
+// Made for the compositing target, called around and inside the compositing pass of every
+// composed frame, and not at all without composition.
+TEST_F(GpuStereoPixels, OverlayRenderersFollowTheCompositingPass)
+{
+    NotingOverlay overlay;
+    install(width, height);
+    algorithm->overlays = std::vector<AbstractOverlay*>{&overlay};
+    runFrames(2);
+    EXPECT_EQ(overlay.calls, (std::vector<std::string>{"initialize 1", "create target 1", "preRender 0",
+                                                       "render in pass 0", "postRender 0", "preRender 1",
+                                                       "render in pass 1", "postRender 1"}));
+
+    overlay.calls.clear();
+    algorithm->compositingMode = Mode::None;
+    runFrames(2);
+    EXPECT_TRUE(overlay.calls.empty());
+
+    aspect->setRenderAlgorithm(nullptr);
+    algorithm = nullptr;
+    EXPECT_EQ(overlay.calls, std::vector<std::string>{"cleanup"});
 }
 
 // A unit quad at the origin, seen from five units away by eyes converging at three.

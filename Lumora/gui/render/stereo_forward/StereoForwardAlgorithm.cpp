@@ -12,6 +12,8 @@
 #include <Lumora/gui/ShaderProgram.h>
 #include <Lumora/gui/StereoCamera.h>
 #include <Lumora/gui/Transform.h>
+#include <Lumora/gui/overlays/AbstractOverlay.h>
+#include <Lumora/gui/overlays/AbstractOverlayRenderer.h>
 #include <Lumora/gui/render/MeshStorage.h>
 #include <Lumora/gui/render/RenderTarget.h>
 #include <Lumora/gui/render/RenderUtils.h>
@@ -186,6 +188,7 @@ void StereoForwardAlgorithm::initializeResources()
 
 void StereoForwardAlgorithm::releaseResources()
 {
+    releaseOverlayRenderers();
     m_clearColorConnection = OxBindings::ConnectionHandle{};
     // No frame is in flight when the algorithm goes: the pages go at once.
     modelMatrixPages.clear();
@@ -460,8 +463,10 @@ void StereoForwardAlgorithm::updateFrame(uint32_t frameIndex)
 
     if (dirty) {
         dirty = false;
+        releaseOverlayRenderers();
         releaseGlobalBindGroups();
         updateGlobalBindGroups();
+        createOverlayRenderers();
         for (RenderData::Renderable& renderable : renderables)
             updatePhaseMembership(renderable);
     }
@@ -483,6 +488,15 @@ void StereoForwardAlgorithm::updateFrame(uint32_t frameIndex)
     for (BindGroupHandler* handler : globalBindGroups)
         handler->update(frameIndex);
 
+    if (const RenderTargetData* compositing =
+            renderTargetData(uint32_t(compositingRenderTargetIndex.get()))) {
+        forEachOverlayRenderer([compositing](AbstractOverlayRenderer& overlayRenderer) {
+            if (overlayRenderer.renderTarget() == compositing->target)
+                return;
+            overlayRenderer.releaseRenderTargetResources(overlayRenderer.renderTarget());
+            overlayRenderer.createRenderTargetResources(compositing->target);
+        });
+    }
     updateCompositingPass(frameIndex);
 
     for (const auto& [material, resources] : renderer()->materialStorage()->resources())
@@ -752,6 +766,7 @@ void StereoForwardAlgorithm::recordCompositingPass(OxGpu::CommandRecorder* recor
     toSampled.range = {OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0, stereo.target->layers()};
     recorder->textureMemoryBarrier(toSampled);
 
+    preRenderOverlays(recorder, frameIndex);
     OxGpu::RenderPassCommandRecorder pass = recorder->beginRenderPass(
         passOptions(compositing, clearColor.get(), colorLayoutAfterPass(*compositing.target)));
     const CompositingMode mode = effectiveCompositingMode();
@@ -791,7 +806,65 @@ void StereoForwardAlgorithm::recordCompositingPass(OxGpu::CommandRecorder* recor
         break;
     }
     pass.setViewport({0.0f, 0.0f, w, h, 0.0f, 1.0f});
+    renderOverlays(&pass, frameIndex);
     pass.end();
+    postRenderOverlays(recorder, frameIndex);
+}
+
+void StereoForwardAlgorithm::createOverlayRenderers()
+{
+    const RenderTargetData* compositing = renderTargetData(uint32_t(compositingRenderTargetIndex.get()));
+    for (AbstractOverlay* overlay : overlays.get()) {
+        if (!overlay)
+            continue;
+        std::unique_ptr<AbstractOverlayRenderer> made = overlay->createRenderer(renderer());
+        if (!made)
+            continue;
+        made->initialize(uint32_t(samples.get()));
+        if (compositing)
+            made->createRenderTargetResources(compositing->target);
+        overlayRenderers.push_back(std::move(made));
+    }
+}
+
+void StereoForwardAlgorithm::releaseOverlayRenderers()
+{
+    for (const std::unique_ptr<AbstractOverlayRenderer>& overlayRenderer : overlayRenderers)
+        overlayRenderer->cleanup();
+    overlayRenderers.clear();
+}
+
+AbstractOverlayRenderer* StereoForwardAlgorithm::overlayRenderer(const AbstractOverlay* overlay) const
+{
+    for (const std::unique_ptr<AbstractOverlayRenderer>& candidate : overlayRenderers)
+        if (candidate->overlay() == overlay)
+            return candidate.get();
+    return nullptr;
+}
+
+void StereoForwardAlgorithm::forEachOverlayRenderer(const std::function<void(AbstractOverlayRenderer&)>& call) const
+{
+    for (AbstractOverlay* overlay : overlays.get())
+        if (AbstractOverlayRenderer* found = overlay ? overlayRenderer(overlay) : nullptr)
+            call(*found);
+}
+
+void StereoForwardAlgorithm::preRenderOverlays(OxGpu::CommandRecorder* recorder, uint32_t frameIndex)
+{
+    forEachOverlayRenderer([&](AbstractOverlayRenderer& overlayRenderer) { overlayRenderer.preRender(recorder, frameIndex); });
+}
+
+void StereoForwardAlgorithm::renderOverlays(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex)
+{
+    OxUtils::Stopwatch stopwatch;
+    stopwatch.start();
+    forEachOverlayRenderer([&](AbstractOverlayRenderer& overlayRenderer) { overlayRenderer.render(pass, frameIndex); });
+    frameTimings[3] = uint64_t(stopwatch.elapsedNanoseconds());
+}
+
+void StereoForwardAlgorithm::postRenderOverlays(OxGpu::CommandRecorder* recorder, uint32_t frameIndex)
+{
+    forEachOverlayRenderer([&](AbstractOverlayRenderer& overlayRenderer) { overlayRenderer.postRender(recorder, frameIndex); });
 }
 
 std::vector<StereoForwardAlgorithm::RenderData::Renderable*>
