@@ -1,11 +1,11 @@
 #include "../render/TestShaders.h"
 
 #include <Lumora/gui/StereoCamera.h>
-#include <Lumora/gui/render/stereo_forward/RenderTargetData.h>
-#include <Lumora/gui/render/stereo_forward/StereoCameraBindGroup.h>
 #include <Lumora/gui/Transform.h>
 #include <Lumora/gui/overlays/AbstractOverlay.h>
 #include <Lumora/gui/overlays/AbstractOverlayRenderer.h>
+#include <Lumora/gui/render/stereo_forward/RenderTargetData.h>
+#include <Lumora/gui/render/stereo_forward/StereoCameraBindGroup.h>
 
 #include <tests/Lumora/support/StereoScene.h>
 
@@ -69,7 +69,9 @@ struct CompositionCase
 std::vector<CompositionCase> compositionCases()
 {
     return {
-        {"SideBySide", Mode::SideBySide, {{0, 16, red}, {31, 0, red}, {32, 16, blue}, {40, 16, blue}, {64, 16, clear}}},
+        {"SideBySide",
+         Mode::SideBySide,
+         {{0, 16, red}, {31, 0, red}, {32, 16, blue}, {40, 16, blue}, {64, 16, clear}}},
         {"LeftEye", Mode::LeftEye, {{0, 0, red}, {32, 16, red}, {64, 31, red}}},
         {"Mono", Mode::Mono, {{0, 0, red}, {64, 31, red}}},
         {"RightEye", Mode::RightEye, {{0, 0, blue}, {32, 16, blue}, {64, 31, blue}}},
@@ -104,7 +106,8 @@ TEST_F(GpuStereoPixels, ACaptureOfTheStereoTargetLaysTheEyesSideBySide)
     EXPECT_EQ(image.width(), 2 * width);
     EXPECT_EQ(image.layerWidth(), width);
     EXPECT_EQ(image.height(), height);
-    expectPixels(image, {{0, 0, red}, {width - 1, height - 1, red}, {width, 0, blue}, {2 * width - 1, 31, blue}});
+    expectPixels(image,
+                 {{0, 0, red}, {width - 1, height - 1, red}, {width, 0, blue}, {2 * width - 1, 31, blue}});
 }
 
 // A flipped or mis-wound compositing quad moves the quarter or drops it.
@@ -112,10 +115,12 @@ TEST_F(GpuStereoPixels, TheTopLeftQuarterStaysTopLeft)
 {
     install(width, height);
     addViewColored(topLeftQuarter);
-    expectPixels(composed(Mode::LeftEye), {{4, 4, red}, {4, 28, clear}, {60, 4, clear}, {60, 28, clear}}, "left");
-    expectPixels(composed(Mode::SideBySide),
-                 {{2, 2, red}, {2, 28, clear}, {28, 2, clear}, {34, 2, blue}, {34, 28, clear}, {60, 2, clear}},
-                 "sideBySide");
+    expectPixels(composed(Mode::LeftEye), {{4, 4, red}, {4, 28, clear}, {60, 4, clear}, {60, 28, clear}},
+                 "left");
+    expectPixels(
+        composed(Mode::SideBySide),
+        {{2, 2, red}, {2, 28, clear}, {28, 2, clear}, {34, 2, blue}, {34, 28, clear}, {60, 2, clear}},
+        "sideBySide");
 }
 
 // Nothing samples the eye layers: they stay colour attachments, which the capture starts from.
@@ -178,7 +183,8 @@ public:
     }
     void render(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex) override
     {
-        note(std::string(pass && pass->isValid() ? "render in pass " : "render outside ") + std::to_string(frameIndex));
+        note(std::string(pass && pass->isValid() ? "render in pass " : "render outside ") +
+             std::to_string(frameIndex));
     }
     void postRender(OxGpu::CommandRecorder*, uint32_t frameIndex) override
     {
@@ -208,9 +214,9 @@ TEST_F(GpuStereoPixels, OverlayRenderersFollowTheCompositingPass)
     install(width, height);
     algorithm->overlays = std::vector<AbstractOverlay*>{&overlay};
     runFrames(2);
-    EXPECT_EQ(overlay.calls, (std::vector<std::string>{"initialize 1", "create target 1", "preRender 0",
-                                                       "render in pass 0", "postRender 0", "preRender 1",
-                                                       "render in pass 1", "postRender 1"}));
+    EXPECT_EQ(overlay.calls,
+              (std::vector<std::string>{"initialize 1", "create target 1", "preRender 0", "render in pass 0",
+                                        "postRender 0", "preRender 1", "render in pass 1", "postRender 1"}));
 
     overlay.calls.clear();
     algorithm->compositingMode = Mode::None;
@@ -238,7 +244,8 @@ protected:
         algorithm->camera = &camera;
         const std::vector<glm::vec3> quad{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},
                                           {0.5f, 0.5f, 0},   {-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}};
-        quadEntity = addDrawable(quad, testShaderCode("stereo_camera.vert.spv"), testShaderCode("solid_green.frag.spv"));
+        quadEntity = addDrawable(quad, testShaderCode("stereo_camera.vert.spv"),
+                                 testShaderCode("solid_green.frag.spv"));
     }
 
     // The mean column of the quad's pixels in columns [first, first + width).
@@ -281,7 +288,8 @@ TEST_P(GpuStereoCameraPixels, TheEyesSeeTheQuadApartAndMonoShowsTheCentreViewInB
     const Capture mono = capture(stereoTarget);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
-            ASSERT_EQ(mono.pixel(x, y), mono.pixel(width + x, y)) << "layers differ at (" << x << ", " << y << ")";
+            ASSERT_EQ(mono.pixel(x, y), mono.pixel(width + x, y))
+                << "layers differ at (" << x << ", " << y << ")";
     const std::optional<double> centre = centroidColumn(mono, 0);
     ASSERT_TRUE(centre);
     EXPECT_NEAR(*centre, (*left + *right) / 2, 1.0);
@@ -302,11 +310,12 @@ TEST_P(GpuStereoCameraPixels, CullingByTheLeftEyeDropsWhatOnlyTheRightEyeSees)
     const float leftEdge = edgeAt(algorithm->stereoCameraBindGroup->left.frustumPlanes[1], z);
     const float rightEdge = edgeAt(algorithm->stereoCameraBindGroup->right.frustumPlanes[1], z);
     ASSERT_GT(rightEdge - leftEdge, 0.05f);
-    quadEntity->component<Transform>()->worldMatrix =
-        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3((leftEdge + rightEdge) / 2, 0, z)),
-                   glm::vec3(0.02f));
+    quadEntity->component<Transform>()->worldMatrix = glm::scale(
+        glm::translate(glm::mat4(1.0f), glm::vec3((leftEdge + rightEdge) / 2, 0, z)), glm::vec3(0.02f));
 
-    const auto greenIn = [](const Capture& image, uint32_t first) { return centroidColumn(image, first).has_value(); };
+    const auto greenIn = [](const Capture& image, uint32_t first) {
+        return centroidColumn(image, first).has_value();
+    };
     runFrames(3);
     const Capture drawn = capture(stereoTarget);
     EXPECT_FALSE(greenIn(drawn, 0));

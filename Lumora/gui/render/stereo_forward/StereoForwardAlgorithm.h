@@ -19,8 +19,8 @@
 #include <glm/vec4.hpp>
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -136,7 +136,8 @@ public:
     void updateFrame(uint32_t frameIndex) override;
     // One command buffer: uploads, the two-view stereo pass, then the compositing pass.
     OxGpu::Handle<OxGpu::GpuSemaphore_t>
-    submitCommandBuffers(uint32_t frameIndex, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
+    submitCommandBuffers(uint32_t frameIndex,
+                         const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
                          OxGpu::Handle<OxGpu::Fence_t> fence) override;
     void postSubmit(uint32_t frameIndex) override;
 
@@ -205,7 +206,8 @@ protected:
     void renderOpaquePhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex, uint32_t phaseIndex);
     void renderTransparentPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
                                 uint32_t phaseIndex);
-    void renderUnsortedPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex, uint32_t phaseIndex);
+    void renderUnsortedPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
+                             uint32_t phaseIndex);
     void recordRenderables(const std::vector<RenderData::Renderable*>& list,
                            OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex, uint32_t phaseIndex);
     void releaseOverlayRenderers();
@@ -236,8 +238,8 @@ private:
     AbstractOverlayRenderer* overlayRenderer(const AbstractOverlay* overlay) const;
     void forEachOverlayRenderer(const std::function<void(AbstractOverlayRenderer&)>& call) const;
     void recordStereoPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex, RenderTargetData& stereo);
-    void recordCompositingPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex, RenderTargetData& stereo,
-                               RenderTargetData& compositing);
+    void recordCompositingPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
+                               RenderTargetData& stereo, RenderTargetData& compositing);
 
     OxBindings::ScopedConnection m_clearColorConnection;
     std::vector<OxBindings::ScopedConnection> m_dirtyConnections;
