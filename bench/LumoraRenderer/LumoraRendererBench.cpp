@@ -82,7 +82,8 @@ int measureRenderer(const std::filesystem::path& file)
         camera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
         camera.aspectRatio = float(Width) / Height;
         tvk::lumora::LumoraRenderer renderer(&window, &camera, [](std::string_view, std::any) {});
-        renderer.createAspects(std::make_shared<tvk::ModelNavParameters>(), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+        renderer.createAspects(std::make_shared<tvk::ModelNavParameters>(),
+                               glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
         renderer.updateCameraView();
         renderer.updateCameraProjection();
         for (int i = 0; i < 3; ++i)
@@ -119,8 +120,7 @@ int measureAssimp(const std::filesystem::path& file)
 Measurement measureInChild(const std::filesystem::path& file, const char* what)
 {
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "'" + program + "' " + ChildOption + " " + what + " '" + file.string() + "'";
+    const std::string command = "'" + program + "' " + ChildOption + " " + what + " '" + file.string() + "'";
     Measurement result;
     // The engine's loggers write to the same output: the figures are the last line.
     if (FILE* child = popen(command.c_str(), "r")) {
@@ -138,7 +138,8 @@ struct Model
 {
     Model()
     {
-        folder = std::filesystem::temp_directory_path() / ("vistrel-renderer-bench-" + std::to_string(getpid()));
+        folder =
+            std::filesystem::temp_directory_path() / ("vistrel-renderer-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         exportGrid(file(), "glb2");
     }
@@ -167,8 +168,14 @@ void run(benchmark::State& state, const char* what)
     state.counters["peak_MiB"] = last.peakMiB;
 }
 
-void BM_LoadModelToFirstStereoFrame(benchmark::State& state) { run(state, "renderer"); }
-void BM_AssimpImportAlone(benchmark::State& state) { run(state, "assimp"); }
+void BM_LoadModelToFirstStereoFrame(benchmark::State& state)
+{
+    run(state, "renderer");
+}
+void BM_AssimpImportAlone(benchmark::State& state)
+{
+    run(state, "assimp");
+}
 
 } // namespace
 

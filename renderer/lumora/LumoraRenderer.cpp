@@ -55,11 +55,14 @@ constexpr uint32_t green = 0xFF00FF00;
 constexpr uint32_t yellow = 0xFF00FFFF;
 constexpr uint32_t red = 0xFF0000FF;
 
-const std::array<std::string, 9> layerNames = {"Alpha",      "Opaque",   "StereoImage",
-                                               "StereoVideo", "FocusArea", "Frustums",
-                                               "Skybox",     "FocusPlaneAndCursor", "CursorBillboard"};
+const std::array<std::string, 9> layerNames = {
+    "Alpha",    "Opaque", "StereoImage",         "StereoVideo",    "FocusArea",
+    "Frustums", "Skybox", "FocusPlaneAndCursor", "CursorBillboard"};
 
-uint32_t mask(const Lumora::LayerManager& layers, const std::string& name) { return layers.layerMask({name}); }
+uint32_t mask(const Lumora::LayerManager& layers, const std::string& name)
+{
+    return layers.layerMask({name});
+}
 
 // Only the listed states differ from a phase's defaults, so only they override a draw's states.
 LumoraRenderer::RenderPhase phase(const Lumora::LayerManager& layers, const std::string& layer,
@@ -136,7 +139,8 @@ void mergeBounds(const Lumora::Entity& entity, std::optional<Lumora::MathUtils::
 
 } // namespace
 
-LumoraRenderer::LumoraRenderer(LumoraWindow* window, tvk::StereoCamera* appCamera, NotificationCallback notify)
+LumoraRenderer::LumoraRenderer(LumoraWindow* window, tvk::StereoCamera* appCamera,
+                               NotificationCallback notify)
     : m_window(window), m_notify(std::move(notify)), m_appCamera(appCamera)
 {
 }
@@ -154,12 +158,13 @@ LumoraRenderer::TargetSetup LumoraRenderer::targetSetup(uint32_t maxImageArrayLa
                                                         LumoraWindow* window)
 {
     using Usage = Lumora::RenderTargetUsageFlags;
-    Lumora::RenderTargetRef swapchain{Lumora::RenderTarget::Type::Swapchain, surface,
+    Lumora::RenderTargetRef swapchain{
+        Lumora::RenderTarget::Type::Swapchain, surface, std::make_shared<LumoraWindowExtentWatcher>(window),
+        std::min(maxImageArrayLayers, 2u), uint32_t(Usage::TransferSource) | uint32_t(Usage::Sampled)};
+    Lumora::RenderTargetRef offscreen{Lumora::RenderTarget::Type::Offscreen,
+                                      {},
                                       std::make_shared<LumoraWindowExtentWatcher>(window),
-                                      std::min(maxImageArrayLayers, 2u),
-                                      uint32_t(Usage::TransferSource) | uint32_t(Usage::Sampled)};
-    Lumora::RenderTargetRef offscreen{Lumora::RenderTarget::Type::Offscreen, {},
-                                      std::make_shared<LumoraWindowExtentWatcher>(window), 2,
+                                      2,
                                       uint32_t(Usage::TransferSource)};
     TargetSetup setup;
     if (maxImageArrayLayers > 1) {
@@ -196,17 +201,21 @@ LumoraRenderer::renderPhasesFor(SceneMode mode, const Lumora::LayerManager& laye
 {
     switch (mode) {
     case SceneMode::Model:
-        return std::vector<RenderPhase>{makeSkyboxPhase(layers, wireframe),     makeOpaquePhase(layers, wireframe),
-                                        makeAlphaPhase(layers, wireframe),      makeCursorBillboardPhase(layers),
-                                        makeFocusPlaneAndCursorPhase(layers), makeFocusAreaPhase(layers),
+        return std::vector<RenderPhase>{makeSkyboxPhase(layers, wireframe),
+                                        makeOpaquePhase(layers, wireframe),
+                                        makeAlphaPhase(layers, wireframe),
+                                        makeCursorBillboardPhase(layers),
+                                        makeFocusPlaneAndCursorPhase(layers),
+                                        makeFocusAreaPhase(layers),
                                         makeFrustumsPhase(layers)};
     case SceneMode::StereoImage:
         return std::vector<RenderPhase>{makeStereoImagePhase(layers)};
     case SceneMode::StereoVideo:
         return std::vector<RenderPhase>{makeStereoVideoPhase(layers)};
     case SceneMode::None:
-        return std::vector<RenderPhase>{makeCursorBillboardPhase(layers), makeFocusPlaneAndCursorPhase(layers),
-                                        makeFocusAreaPhase(layers), makeFrustumsPhase(layers)};
+        return std::vector<RenderPhase>{makeCursorBillboardPhase(layers),
+                                        makeFocusPlaneAndCursorPhase(layers), makeFocusAreaPhase(layers),
+                                        makeFrustumsPhase(layers)};
     }
     return std::nullopt;
 }
@@ -218,7 +227,10 @@ std::optional<Lumora::MathUtils::AABB> LumoraRenderer::modelBounds(const Lumora:
     return box;
 }
 
-uint32_t LumoraRenderer::fpsColor(double fps) { return fps >= 60.0 ? green : fps >= 30.0 ? yellow : red; }
+uint32_t LumoraRenderer::fpsColor(double fps)
+{
+    return fps >= 60.0 ? green : fps >= 30.0 ? yellow : red;
+}
 
 uint32_t LumoraRenderer::vertexCountColor(uint64_t vertexCount)
 {
@@ -256,7 +268,8 @@ LumoraRenderer::RenderPhase LumoraRenderer::makeFrustumsPhase(const Lumora::Laye
     return result;
 }
 
-LumoraRenderer::RenderPhase LumoraRenderer::makeOpaquePhase(const Lumora::LayerManager& layers, bool wireframe)
+LumoraRenderer::RenderPhase LumoraRenderer::makeOpaquePhase(const Lumora::LayerManager& layers,
+                                                            bool wireframe)
 {
     auto result = phase(layers, "Opaque", RenderPhase::Type::Opaque);
     setDepth(result, true, true, OxGpu::CompareOperation::Less);
@@ -264,7 +277,8 @@ LumoraRenderer::RenderPhase LumoraRenderer::makeOpaquePhase(const Lumora::LayerM
     return result;
 }
 
-LumoraRenderer::RenderPhase LumoraRenderer::makeSkyboxPhase(const Lumora::LayerManager& layers, bool wireframe)
+LumoraRenderer::RenderPhase LumoraRenderer::makeSkyboxPhase(const Lumora::LayerManager& layers,
+                                                            bool wireframe)
 {
     auto result = phase(layers, "Skybox", RenderPhase::Type::Opaque);
     setDepth(result, false, false, OxGpu::CompareOperation::Always);
@@ -332,8 +346,9 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
     m_algorithm->videoDecoderRunning.valueChanged().connect(
         [this](const bool& value) { m_notify("video_decoder_running", value); });
 
-    const uint32_t maxLayers =
-        device.adapter()->querySwapchainProperties(m_window->surface().handle()).capabilities.maxImageArrayLayers;
+    const uint32_t maxLayers = device.adapter()
+                                   ->querySwapchainProperties(m_window->surface().handle())
+                                   .capabilities.maxImageArrayLayers;
 
     auto* spatialAspect = m_engine.registerAspect(std::make_unique<Lumora::SpatialAspect>());
     m_pickingLayer = m_engine.addApplicationLayer(std::make_unique<PickingApplicationLayer>(spatialAspect));
@@ -384,7 +399,8 @@ void LumoraRenderer::createScene()
     m_cursor->type = CursorType::Ball;
     m_cursor->camera = m_camera;
 
-    m_stereoImage = m_rootEntity->createChildEntity<StereoImage>(mask(*m_layerManager, "StereoImage"), m_window);
+    m_stereoImage =
+        m_rootEntity->createChildEntity<StereoImage>(mask(*m_layerManager, "StereoImage"), m_window);
     bindTo(m_stereoImage->flipped, m_appCamera->flipped);
 
     auto* source = m_topViewSourceCamera;
@@ -404,9 +420,9 @@ void LumoraRenderer::createScene()
         m_topViewCamera->lens()->setFrustumProjection(info.x, -info.x, info.y, -info.y, info.nearPlane,
                                                       info.farPlane);
     });
-    m_topViewLookAt = OxBindings::makeBinding(OxBindings::makeOperatorNode(
-        &topViewLookAtFrom, source->position, source->viewDirection, source->upVector, source->lens()->nearPlane,
-        source->lens()->farPlane));
+    m_topViewLookAt = OxBindings::makeBinding(
+        OxBindings::makeOperatorNode(&topViewLookAtFrom, source->position, source->viewDirection,
+                                     source->upVector, source->lens()->nearPlane, source->lens()->farPlane));
     m_topViewProjection = OxBindings::makeBinding(OxBindings::makeOperatorNode(
         &topViewProjectionFrom, source->lens()->nearPlane, source->lens()->farPlane,
         source->lens()->verticalFieldOfView, source->lens()->aspectRatio, m_camera->interocularDistance,
@@ -427,8 +443,8 @@ void LumoraRenderer::createScene()
         frustum->layerMask = frustums;
         return frustum;
     };
-    m_leftFrustum = makeFrustum(glm::vec4(1.0f, 0.5019608f, 0.5019608f, 0.5647059f), source->leftEyeViewMatrix,
-                                source->lens()->leftEyeProjectionMatrix);
+    m_leftFrustum = makeFrustum(glm::vec4(1.0f, 0.5019608f, 0.5019608f, 0.5647059f),
+                                source->leftEyeViewMatrix, source->lens()->leftEyeProjectionMatrix);
     m_rightFrustum = makeFrustum(glm::vec4(0.0f, 0.5019608f, 1.0f, 0.5647059f), source->rightEyeViewMatrix,
                                  source->lens()->rightEyeProjectionMatrix);
 
@@ -450,7 +466,8 @@ Lumora::ImGui::Overlay* LumoraRenderer::createImGuiOverlay()
         ImGui::SetNextWindowSize(ImVec2(0.0f, 0.0f), ImGuiCond_FirstUseEver);
         ImGui::Begin("Brakwell Lumora", nullptr,
                      ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize);
-        ImGui::Text("GPU: %s", m_renderAspect->renderer()->device()->adapter()->properties().deviceName.c_str());
+        ImGui::Text("GPU: %s",
+                    m_renderAspect->renderer()->device()->adapter()->properties().deviceName.c_str());
         const double fps = m_engine.fps.get();
         ImGui::PushStyleColor(ImGuiCol_Text, fpsColor(fps));
         ImGui::Text("%.2f ms/frame (%.1f fps)", 1000.0 / fps, fps);
@@ -502,7 +519,8 @@ void LumoraRenderer::setOption(std::string_view name, std::any value)
         if (auto* a = algorithm())
             a->showRenderStats = show;
     } else if (name == "side_by_side") {
-        setOnPicture(&StereoImage::sideBySide, &StereoRenderAlgorithm::sideBySide, std::any_cast<bool>(value));
+        setOnPicture(&StereoImage::sideBySide, &StereoRenderAlgorithm::sideBySide,
+                     std::any_cast<bool>(value));
     } else if (name == "top_bottom") {
         setOnPicture(&StereoImage::topBottom, &StereoRenderAlgorithm::topBottom, std::any_cast<bool>(value));
     } else if (name == "stretch") {
@@ -517,7 +535,8 @@ void LumoraRenderer::setOption(std::string_view name, std::any value)
         setOnPicture(&StereoImage::zoom, &StereoRenderAlgorithm::imageZoom, std::any_cast<float>(value));
     } else if (name == "image_translation") {
         const auto t = std::any_cast<std::array<float, 2>>(value);
-        setOnPicture(&StereoImage::translation, &StereoRenderAlgorithm::imageTranslation, glm::vec2(t[0], t[1]));
+        setOnPicture(&StereoImage::translation, &StereoRenderAlgorithm::imageTranslation,
+                     glm::vec2(t[0], t[1]));
     } else if (name == "pause_video") {
         const bool pause = std::any_cast<bool>(value);
         if (auto* a = algorithm())
@@ -539,7 +558,8 @@ void LumoraRenderer::setOption(std::string_view name, std::any value)
 
 template <typename T>
 void LumoraRenderer::setOnPicture(OxBindings::Property<T> StereoImage::*imageProperty,
-                                  OxBindings::Property<T> StereoRenderAlgorithm::*algorithmProperty, const T& value)
+                                  OxBindings::Property<T> StereoRenderAlgorithm::*algorithmProperty,
+                                  const T& value)
 {
     if (m_stereoImage)
         (m_stereoImage->*imageProperty) = value;
@@ -672,8 +692,9 @@ void LumoraRenderer::updateCameraView()
 
 void LumoraRenderer::updateCameraProjection()
 {
-    m_camera->lens()->setPerspectiveProjection(m_appCamera->verticalFieldOfView.get(), m_appCamera->aspectRatio.get(),
-                                               m_appCamera->nearPlane.get(), m_appCamera->farPlane.get());
+    m_camera->lens()->setPerspectiveProjection(m_appCamera->verticalFieldOfView.get(),
+                                               m_appCamera->aspectRatio.get(), m_appCamera->nearPlane.get(),
+                                               m_appCamera->farPlane.get());
 }
 
 void LumoraRenderer::screenshot(std::function<void(const unsigned char*, unsigned, unsigned)> callback)
@@ -694,13 +715,25 @@ void LumoraRenderer::seekBackward(double seconds)
         a->seekBackward(seconds);
 }
 
-glm::vec3 LumoraRenderer::cursorPosition() const { return m_cursor->position(); }
+glm::vec3 LumoraRenderer::cursorPosition() const
+{
+    return m_cursor->position();
+}
 
-bool LumoraRenderer::isFocusAreaHovered() const { return m_focusArea->hoveredZone() != FocusArea::Zone::None; }
+bool LumoraRenderer::isFocusAreaHovered() const
+{
+    return m_focusArea->hoveredZone() != FocusArea::Zone::None;
+}
 
-float LumoraRenderer::cameraAspectRatio() const { return m_camera->lens()->aspectRatio.get(); }
+float LumoraRenderer::cameraAspectRatio() const
+{
+    return m_camera->lens()->aspectRatio.get();
+}
 
-float LumoraRenderer::cameraFieldOfView() const { return m_camera->lens()->verticalFieldOfView.get(); }
+float LumoraRenderer::cameraFieldOfView() const
+{
+    return m_camera->lens()->verticalFieldOfView.get();
+}
 
 void LumoraRenderer::setCursorVisible(bool visible)
 {

@@ -130,7 +130,10 @@ public:
     StereoRenderAlgorithm* algorithm() const;
 
     const OxBindings::Property<TopViewCameraLookAtInfo>& topViewLookAt() const { return m_topViewLookAt; }
-    const OxBindings::Property<TopViewCameraProjInfo>& topViewProjection() const { return m_topViewProjection; }
+    const OxBindings::Property<TopViewCameraProjInfo>& topViewProjection() const
+    {
+        return m_topViewProjection;
+    }
     const OxBindings::Property<float>& evGain() const { return m_evGain; }
     const OxBindings::Property<float>& lightIntensity() const { return m_lightIntensity; }
     const OxBindings::Property<float>& contrast() const { return m_contrast; }
@@ -142,8 +145,8 @@ public:
     // Empty for a value outside the enumeration.
     static std::optional<CompositingMode> compositingModeFor(tvk::DisplayMode mode, bool stereoSwapchain);
     // In recording order; empty for a mode outside the enumeration.
-    static std::optional<std::vector<RenderPhase>> renderPhasesFor(SceneMode mode, const Lumora::LayerManager& layers,
-                                                                   bool wireframe);
+    static std::optional<std::vector<RenderPhase>>
+    renderPhasesFor(SceneMode mode, const Lumora::LayerManager& layers, bool wireframe);
     // The first triangle bounding volume of every entity of the tree, merged from their local
     // boxes; empty when there is none.
     static std::optional<Lumora::MathUtils::AABB> modelBounds(const Lumora::Entity& model);

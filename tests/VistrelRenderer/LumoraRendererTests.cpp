@@ -44,21 +44,23 @@ TEST_P(RendererPhaseLists, EachSceneModeRecordsItsLayersInOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, RendererPhaseLists,
-    ::testing::Values(PhaseListCase{SceneMode::Model,
-                                    {"Skybox", "Opaque", "Alpha", "CursorBillboard", "FocusPlaneAndCursor",
-                                     "FocusArea", "Frustums"}},
-                      PhaseListCase{SceneMode::StereoImage, {"StereoImage"}},
-                      PhaseListCase{SceneMode::StereoVideo, {"StereoVideo"}},
-                      PhaseListCase{SceneMode::None, {"CursorBillboard", "FocusPlaneAndCursor", "FocusArea", "Frustums"}}));
+INSTANTIATE_TEST_SUITE_P(Modes, RendererPhaseLists,
+                         ::testing::Values(PhaseListCase{SceneMode::Model,
+                                                         {"Skybox", "Opaque", "Alpha", "CursorBillboard",
+                                                          "FocusPlaneAndCursor", "FocusArea", "Frustums"}},
+                                           PhaseListCase{SceneMode::StereoImage, {"StereoImage"}},
+                                           PhaseListCase{SceneMode::StereoVideo, {"StereoVideo"}},
+                                           PhaseListCase{SceneMode::None,
+                                                         {"CursorBillboard", "FocusPlaneAndCursor",
+                                                          "FocusArea", "Frustums"}}));
 
 TEST(RendererLayers, TheNineLayersTakeBitsZeroToEight)
 {
     Lumora::LayerManager layers;
     LumoraRenderer::addLayers(layers);
-    const std::vector<std::string> names = {"Alpha",    "Opaque", "StereoImage",         "StereoVideo",    "FocusArea",
-                                            "Frustums", "Skybox", "FocusPlaneAndCursor", "CursorBillboard"};
+    const std::vector<std::string> names = {
+        "Alpha",    "Opaque", "StereoImage",         "StereoVideo",    "FocusArea",
+        "Frustums", "Skybox", "FocusPlaneAndCursor", "CursorBillboard"};
     for (uint32_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(layers.layerMask({names[i]}), 1u << i) << names[i];
 }
@@ -158,24 +160,24 @@ using OxGpu::BlendFactor;
 using OxGpu::CompareOperation;
 INSTANTIATE_TEST_SUITE_P(
     Layers, RendererPhaseStates,
-    ::testing::Values(
-        PhaseStateCase{"CursorBillboard", Phase::Type::Transparent, false, false, CompareOperation::Always,
-                       BlendFactor::OneMinusSrcAlpha, false, false},
-        PhaseStateCase{"FocusArea", Phase::Type::Opaque, false, false, CompareOperation::Always, std::nullopt, false,
-                       false},
-        PhaseStateCase{"FocusPlaneAndCursor", Phase::Type::Transparent, true, false, CompareOperation::Less,
-                       BlendFactor::OneMinusSrcAlpha, false, false},
-        PhaseStateCase{"Frustums", Phase::Type::Transparent, false, false, CompareOperation::Always,
-                       BlendFactor::DstAlpha, false, false},
-        PhaseStateCase{"Opaque", Phase::Type::Opaque, true, true, CompareOperation::Less, std::nullopt, false, true},
-        PhaseStateCase{"Skybox", Phase::Type::Opaque, false, false, CompareOperation::Always, std::nullopt, false,
-                       true},
-        PhaseStateCase{"StereoImage", Phase::Type::Opaque, false, false, CompareOperation::Always, std::nullopt, true,
-                       false},
-        PhaseStateCase{"StereoVideo", Phase::Type::Opaque, false, false, CompareOperation::Always, std::nullopt, true,
-                       false},
-        PhaseStateCase{"Alpha", Phase::Type::Transparent, true, false, CompareOperation::Less,
-                       BlendFactor::OneMinusSrcAlpha, false, true}),
+    ::testing::Values(PhaseStateCase{"CursorBillboard", Phase::Type::Transparent, false, false,
+                                     CompareOperation::Always, BlendFactor::OneMinusSrcAlpha, false, false},
+                      PhaseStateCase{"FocusArea", Phase::Type::Opaque, false, false, CompareOperation::Always,
+                                     std::nullopt, false, false},
+                      PhaseStateCase{"FocusPlaneAndCursor", Phase::Type::Transparent, true, false,
+                                     CompareOperation::Less, BlendFactor::OneMinusSrcAlpha, false, false},
+                      PhaseStateCase{"Frustums", Phase::Type::Transparent, false, false,
+                                     CompareOperation::Always, BlendFactor::DstAlpha, false, false},
+                      PhaseStateCase{"Opaque", Phase::Type::Opaque, true, true, CompareOperation::Less,
+                                     std::nullopt, false, true},
+                      PhaseStateCase{"Skybox", Phase::Type::Opaque, false, false, CompareOperation::Always,
+                                     std::nullopt, false, true},
+                      PhaseStateCase{"StereoImage", Phase::Type::Opaque, false, false,
+                                     CompareOperation::Always, std::nullopt, true, false},
+                      PhaseStateCase{"StereoVideo", Phase::Type::Opaque, false, false,
+                                     CompareOperation::Always, std::nullopt, true, false},
+                      PhaseStateCase{"Alpha", Phase::Type::Transparent, true, false, CompareOperation::Less,
+                                     BlendFactor::OneMinusSrcAlpha, false, true}),
     [](const auto& info) { return info.param.layer; });
 
 struct DisplayModeCase
@@ -186,11 +188,13 @@ struct DisplayModeCase
 };
 
 class RendererDisplayModes : public ::testing::TestWithParam<DisplayModeCase>
-{};
+{
+};
 
 TEST_P(RendererDisplayModes, MapToCompositingModes)
 {
-    EXPECT_EQ(LumoraRenderer::compositingModeFor(GetParam().mode, GetParam().stereoSwapchain), GetParam().expected);
+    EXPECT_EQ(LumoraRenderer::compositingModeFor(GetParam().mode, GetParam().stereoSwapchain),
+              GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

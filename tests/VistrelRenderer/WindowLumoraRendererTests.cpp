@@ -181,9 +181,10 @@ TEST_F(WindowLumoraRenderer, CreateAspectsBuildsTheSceneAndInstallsTheAlgorithmF
     EXPECT_EQ(algorithm().sceneMode.get(), SceneMode::None);
     Lumora::LayerManager layers;
     LumoraRenderer::addLayers(layers);
-    EXPECT_EQ(phaseLayers(), (std::vector<uint32_t>{layers.layerMask({"CursorBillboard"}),
-                                                    layers.layerMask({"FocusPlaneAndCursor"}),
-                                                    layers.layerMask({"FocusArea"}), layers.layerMask({"Frustums"})}));
+    EXPECT_EQ(phaseLayers(),
+              (std::vector<uint32_t>{layers.layerMask({"CursorBillboard"}),
+                                     layers.layerMask({"FocusPlaneAndCursor"}),
+                                     layers.layerMask({"FocusArea"}), layers.layerMask({"Frustums"})}));
 
     // The targets are the ones this surface's layer count calls for.
     const auto& targets = algorithm().renderTargets.get();
@@ -303,16 +304,19 @@ TEST_F(WindowLumoraRenderer, OptionsTakeExactlyTheirTypeAndReachTheirTargets)
     const std::vector<OptionCase> cases = {
         {"cursor_scale_factor", 0.25f, 0.25,
          [](const auto& r) { return r.cursor()->scaleFactor.get() == 0.25f; }},
-        {"cursor_type", CursorType::Cross, 1, [](const auto& r) { return r.cursor()->type.get() == CursorType::Cross; }},
+        {"cursor_type", CursorType::Cross, 1,
+         [](const auto& r) { return r.cursor()->type.get() == CursorType::Cross; }},
         {"cursor_locked", true, 1, [](const auto& r) { return r.cursor()->locked.get(); }},
         {"cursor_color", std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.4f}, glm::vec4(0.1f, 0.2f, 0.3f, 0.4f),
-         [](const auto& r) { return r.cursor()->color.get() == tvk::lumora::ColorData{0.1f, 0.2f, 0.3f, 0.4f}; }},
+         [](const auto& r) {
+             return r.cursor()->color.get() == tvk::lumora::ColorData{0.1f, 0.2f, 0.3f, 0.4f};
+         }},
         {"display_mode", DisplayMode::Mono, 1,
          [](const auto& r) { return r.algorithm()->compositingMode.get() == Compositing::Mono; }},
         {"frustum_view_enabled", false, 0,
          [](const auto& r) {
              return !r.frustumRect()->visible.get() && !r.leftFrustum()->visible.get() &&
-                 !r.rightFrustum()->visible.get();
+                    !r.rightFrustum()->visible.get();
          }},
         {"show_focus_area", false, 0, [](const auto& r) { return !r.focusArea()->visible.get(); }},
         {"auto_focus", true, 1, [](const auto& r) { return r.pickingLayer()->autoFocus.get(); }},
@@ -322,16 +326,19 @@ TEST_F(WindowLumoraRenderer, OptionsTakeExactlyTheirTypeAndReachTheirTargets)
          [](const auto& r) { return r.stereoImage()->sideBySide.get() && r.algorithm()->sideBySide.get(); }},
         {"top_bottom", true, 1,
          [](const auto& r) { return r.stereoImage()->topBottom.get() && r.algorithm()->topBottom.get(); }},
-        {"stretch", true, 1, [](const auto& r) { return r.stereoImage()->stretch.get() && r.algorithm()->stretch.get(); }},
+        {"stretch", true, 1,
+         [](const auto& r) { return r.stereoImage()->stretch.get() && r.algorithm()->stretch.get(); }},
         {"ev_gain", 1.5f, 1.5, [](const auto& r) { return r.evGain().get() == 1.5f; }},
         {"light_intensity", 0.9f, 0.9, [](const auto& r) { return r.lightIntensity().get() == 0.9f; }},
         {"contrast", 0.8f, 0.8, [](const auto& r) { return r.contrast().get() == 0.8f; }},
         {"image_zoom", 2.0f, 2.0,
-         [](const auto& r) { return r.stereoImage()->zoom.get() == 2.0f && r.algorithm()->imageZoom.get() == 2.0f; }},
+         [](const auto& r) {
+             return r.stereoImage()->zoom.get() == 2.0f && r.algorithm()->imageZoom.get() == 2.0f;
+         }},
         {"image_translation", std::array<float, 2>{0.5f, -0.25f}, glm::vec2(0.5f, -0.25f),
          [](const auto& r) {
              return r.stereoImage()->translation.get() == glm::vec2(0.5f, -0.25f) &&
-                 r.algorithm()->imageTranslation.get() == glm::vec2(0.5f, -0.25f);
+                    r.algorithm()->imageTranslation.get() == glm::vec2(0.5f, -0.25f);
          }},
         {"pause_video", true, 1, [](const auto& r) { return r.algorithm()->pauseVideo.get(); }},
     };
@@ -341,8 +348,9 @@ TEST_F(WindowLumoraRenderer, OptionsTakeExactlyTheirTypeAndReachTheirTargets)
         EXPECT_THROW(renderer->setOption(c.name, std::any()), std::bad_any_cast);
         EXPECT_FALSE(c.applied(*renderer)) << "a refused value changes nothing";
         // Names are whole and case-sensitive: near misses are ignored without error.
-        for (const std::string& nearMiss : {c.name + " ", c.name.substr(0, c.name.size() - 1),
-                                            std::string(1, char(std::toupper(c.name[0]))) + c.name.substr(1)}) {
+        for (const std::string& nearMiss :
+             {c.name + " ", c.name.substr(0, c.name.size() - 1),
+              std::string(1, char(std::toupper(c.name[0]))) + c.name.substr(1)}) {
             EXPECT_NO_THROW(renderer->setOption(nearMiss, c.value)) << nearMiss;
             EXPECT_FALSE(c.applied(*renderer)) << nearMiss;
         }
@@ -379,9 +387,9 @@ TEST_F(WindowLumoraRenderer, WireframeRebuildsTheModelPhasesWithLines)
     };
     using OxGpu::PolygonMode;
     renderer->setOption("wireframe_enabled", true);
-    EXPECT_EQ(polygonModes(), (std::vector<PolygonMode>{PolygonMode::Line, PolygonMode::Line, PolygonMode::Line,
-                                                        PolygonMode::Fill, PolygonMode::Fill, PolygonMode::Fill,
-                                                        PolygonMode::Fill}));
+    EXPECT_EQ(polygonModes(), (std::vector<PolygonMode>{
+                                  PolygonMode::Line, PolygonMode::Line, PolygonMode::Line, PolygonMode::Fill,
+                                  PolygonMode::Fill, PolygonMode::Fill, PolygonMode::Fill}));
     frames(2);
     renderer->setOption("wireframe_enabled", false);
     EXPECT_EQ(polygonModes(), std::vector<PolygonMode>(7, PolygonMode::Fill));
@@ -432,7 +440,8 @@ TEST_F(WindowLumoraRenderer, AModelAPictureAndAVideoEachShowTheirEyes)
         frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(algorithm().videoRenderer && algorithm().videoRenderer->pictureUploaded()) << "no video in 20 s";
+    ASSERT_TRUE(algorithm().videoRenderer && algorithm().videoRenderer->pictureUploaded())
+        << "no video in 20 s";
     const Screenshot video = screenshot();
     ASSERT_FALSE(video.rgba.empty());
     expectRedLeftBlueRight(video);
