@@ -22,8 +22,11 @@
 
 #include <Lumora/gui/Entity.h>
 #include <Lumora/gui/StereoCamera.h>
+#include <Lumora/gui/overlays/imgui/Overlay.h>
 #include <OxFoundation/CoreApplication.h>
 #include <OxGpu/Adapter.h>
+#include <OxGui/KeyPressEvent.h>
+#include <OxGui/MouseMoveEvent.h>
 
 #include <gtest/gtest.h>
 
@@ -451,3 +454,25 @@ TEST_F(WindowLumoraRenderer, AModelAPictureAndAVideoEachShowTheirEyes)
 }
 
 } // namespace
+
+TEST_F(WindowLumoraRenderer, MouseInputReachesTheFocusAreaAndEveryEventTheOverlay)
+{
+    appCamera.position = glm::vec3(0.0f, 0.0f, 6.0f);
+    appCamera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
+    appCamera.aspectRatio = float(windowWidth) / windowHeight;
+    renderer->updateCameraView();
+    renderer->updateCameraProjection();
+    frames(1);
+    EXPECT_FALSE(renderer->isFocusAreaHovered());
+    window->mouse = glm::vec2(windowWidth / 2, windowHeight / 2);
+    OxGui::MouseMoveEvent move(0, 0, windowWidth / 2, windowHeight / 2);
+    renderer->processInputEvent(&move);
+    EXPECT_TRUE(renderer->isFocusAreaHovered()) << "the area starts in the middle of the window";
+
+    auto* overlay = dynamic_cast<Lumora::ImGui::Overlay*>(algorithm().overlays.get().at(0));
+    ASSERT_NE(overlay, nullptr);
+    OxGui::KeyPressEvent key(0, 0, 65, 0);
+    renderer->processInputEvent(&key);
+    ASSERT_EQ(overlay->pendingKeyEvents().size(), 1u) << "a key is no mouse event, yet reaches the overlay";
+    EXPECT_EQ(overlay->pendingKeyEvents()[0].key, ImGuiKey_A);
+}
