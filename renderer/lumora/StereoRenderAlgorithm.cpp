@@ -18,6 +18,7 @@
 #include <OxGpu/Texture.h>
 
 #include <cstring>
+#include <optional>
 
 namespace tvk::lumora {
 
@@ -64,6 +65,23 @@ OxGpu::RenderPassCommandRecorderOptions clearingPass(const RenderTargetData& dat
     return options;
 }
 
+// Moves every layer of the target's current image, just drawn, out of the attachment layout.
+void leaveAttachmentLayout(OxGpu::CommandRecorder* recorder, const RenderTarget& target,
+                           OxGpu::TextureLayout layout, OxGpu::PipelineStageFlagBit nextStage,
+                           std::optional<OxGpu::AccessFlagBit> nextAccess)
+{
+    OxGpu::TextureMemoryBarrierOptions barrier;
+    barrier.srcStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::ColorAttachmentOutputBit);
+    barrier.srcMask = OxGpu::Flags64(OxGpu::AccessFlagBit::ColorAttachmentWriteBit);
+    barrier.dstStages = OxGpu::Flags64(nextStage);
+    barrier.dstMask = nextAccess ? OxGpu::Flags64(*nextAccess) : OxGpu::Flags64(0);
+    barrier.oldLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
+    barrier.newLayout = layout;
+    barrier.texture = target.texture(target.currentImageIndex())->handle();
+    barrier.range = {OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0, target.layers()};
+    recorder->textureMemoryBarrier(barrier);
+}
+
 OxGpu::TextureView layerView(const OxGpu::Texture& texture, OxGpu::Format format,
                              OxGpu::TextureAspectFlagBits aspect, uint32_t layer, const char* label)
 {
@@ -106,6 +124,8 @@ StereoRenderAlgorithm::StereoRenderAlgorithm(const tvk::StereoCamera& appCamera)
     };
     m_connections.emplace_back(
         compositingMode.valueChanged().connect([this](const CompositingMode&) { followCompositingMode(); }));
+    m_connections.emplace_back(compositingRenderTargetIndex.valueChanged().connect(
+        [this](const uint64_t&) { followCompositingMode(); }));
     m_connections.emplace_back(renderTargets.valueChanged().connect(
         [this](const std::vector<Lumora::RenderTargetRef>&) { followCompositingMode(); }));
 }
@@ -272,17 +292,9 @@ void StereoRenderAlgorithm::composeEyes(OxGpu::CommandRecorder* recorder, uint32
     const RenderTargetData& stereo = *renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
     const RenderTargetData& compositing = *renderTargetData(uint32_t(compositingRenderTargetIndex.get()));
 
-    OxGpu::TextureMemoryBarrierOptions toSampled;
-    toSampled.srcStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::ColorAttachmentOutputBit);
-    toSampled.srcMask = OxGpu::Flags64(OxGpu::AccessFlagBit::ColorAttachmentWriteBit);
-    toSampled.dstStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::FragmentShaderBit);
-    toSampled.dstMask = OxGpu::Flags64(OxGpu::AccessFlagBit::ShaderReadBit);
-    toSampled.oldLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
-    toSampled.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
-    toSampled.texture = stereo.target->texture(stereo.target->currentImageIndex())->handle();
-    toSampled.range = {OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0,
-                       stereo.target->layers()};
-    recorder->textureMemoryBarrier(toSampled);
+    leaveAttachmentLayout(recorder, *stereo.target, OxGpu::TextureLayout::ShaderReadOnlyOptimal,
+                          OxGpu::PipelineStageFlagBit::FragmentShaderBit,
+                          OxGpu::AccessFlagBit::ShaderReadBit);
 
     OxGpu::RenderPassCommandRecorder pass =
         recorder->beginRenderPass(clearingPass(compositing, clearColor.get(), frame.compositingFinalLayout));
@@ -377,16 +389,8 @@ void StereoRenderAlgorithm::renderPerEyeOverlays(OxGpu::CommandRecorder* recorde
 void StereoRenderAlgorithm::presentStereoTarget(OxGpu::CommandRecorder* recorder)
 {
     const RenderTargetData& stereo = *renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
-    OxGpu::TextureMemoryBarrierOptions toPresent;
-    toPresent.srcStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::ColorAttachmentOutputBit);
-    toPresent.srcMask = OxGpu::Flags64(OxGpu::AccessFlagBit::ColorAttachmentWriteBit);
-    toPresent.dstStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::BottomOfPipeBit);
-    toPresent.oldLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
-    toPresent.newLayout = OxGpu::TextureLayout::PresentSrc;
-    toPresent.texture = stereo.target->texture(stereo.target->currentImageIndex())->handle();
-    toPresent.range = {OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0,
-                       stereo.target->layers()};
-    recorder->textureMemoryBarrier(toPresent);
+    leaveAttachmentLayout(recorder, *stereo.target, OxGpu::TextureLayout::PresentSrc,
+                          OxGpu::PipelineStageFlagBit::BottomOfPipeBit, std::nullopt);
 }
 
 void StereoRenderAlgorithm::Screenshot(const ScreenshotCallback& callback)

@@ -283,6 +283,9 @@ TEST_F(GpuStereoRenderAlgorithm, AVideoIsDrawnByItsRendererWhichAnotherSceneMode
     // The quad fills both eyes with a 32x32 picture in a 64x32 window, as the still picture did.
     expectPixels(asCapture(screenshot()), {{32, 16, red, 10}, {96, 16, blue, 10}}, "video");
 
+    app->seekForward(0.1);
+    EXPECT_TRUE(app->videoRenderer->seekPending) << "the renderer drops the pictures queued before the seek";
+
     app->sceneMode = SceneMode::None;
     runFrames(1);
     EXPECT_EQ(app->videoRenderer, nullptr);
