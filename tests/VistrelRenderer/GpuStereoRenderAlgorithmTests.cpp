@@ -202,7 +202,7 @@ TEST_P(GpuStereoRenderAlgorithmSamples, ASharedTwoLayerTargetKeepsItsEyesThrough
     expectPixels(captureTarget(0), eyePixels(red, blue));
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, GpuStereoRenderAlgorithmSamples,
+INSTANTIATE_TEST_SUITE_P(GpuSamples, GpuStereoRenderAlgorithmSamples,
                          ::testing::Values(Lumora::SamplesCount::Samples1, Lumora::SamplesCount::Samples4));
 
 TEST_F(GpuStereoRenderAlgorithm, EveryPictureFormatReachesTheEyes)
