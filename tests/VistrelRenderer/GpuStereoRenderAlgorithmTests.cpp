@@ -218,6 +218,43 @@ TEST_F(GpuStereoRenderAlgorithm, EveryPictureFormatReachesTheEyes)
     }
 }
 
+TEST_F(GpuStereoRenderAlgorithm, ATopBottomPictureGivesTheLeftEyeItsUpperHalf)
+{
+    installApp(64, 32);
+    addPicture("red-blue-tb.png", false)->topBottom = true;
+    runFrames(3);
+    expectPixels(asCapture(screenshot()), eyePixels(red, blue));
+}
+
+TEST_F(GpuStereoRenderAlgorithm, ZoomAndTranslationMoveThePictureInBothEyes)
+{
+    installApp(64, 32);
+    addPicture("red-blue-sbs.png");
+    // Zoomed out: lavapipe draws a primitive clipped at the view's edges into view 0 only, so the
+    // picture stays inside the view here.
+    picture->zoom = 0.5f;
+    runFrames(3);
+    expectPixels(asCapture(screenshot()),
+                 {{32, 16, red, tolerance},
+                  {20, 16, clear},
+                  {32, 4, clear},
+                  {96, 16, blue, tolerance},
+                  {84, 16, clear},
+                  {96, 28, clear}},
+                 "zoomed");
+
+    picture->zoom = 1.0f;
+    picture->translation = glm::vec2(0.5f, 0.0f); // a quarter of the width to the right
+    runFrames(3);
+    expectPixels(asCapture(screenshot()),
+                 {{20, 16, clear},
+                  {40, 16, red, tolerance},
+                  {62, 16, red, tolerance},
+                  {84, 16, clear},
+                  {126, 16, blue, tolerance}},
+                 "moved");
+}
+
 TEST_F(GpuStereoRenderAlgorithm, SideBySideCompositionLetterboxesEachEyeToItsAspect)
 {
     installApp(64, 32);
