@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -78,7 +79,7 @@ protected:
         OxGpu::TextureOptions depthOptions;
         depthOptions.type = OxGpu::TextureType::TextureType2D;
         depthOptions.format = target->depthFormat();
-        depthOptions.extent = {target->renderWidth(), target->renderHeight(), 1};
+        depthOptions.extent = {imageWidth(), imageHeight(), 1};
         depthOptions.usage = uint32_t(OxGpu::TextureUsageFlagBits::DepthStencilAttachmentBit);
         depthOptions.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
         depthTexture = renderer->device()->createTexture(depthOptions);
@@ -94,6 +95,10 @@ protected:
         overlayRenderer->initialize(1);
         overlayRenderer->createRenderTargetResources(target.get());
     }
+
+    // A target of no size still has a one-pixel image.
+    uint32_t imageWidth() const { return std::max(target->renderWidth(), 1u); }
+    uint32_t imageHeight() const { return std::max(target->renderHeight(), 1u); }
 
     // One overlay frame of the given index over the cleared target; the picture afterwards.
     OxGpuTest::Image drawFrame(uint32_t frameIndex)
@@ -111,8 +116,7 @@ protected:
             overlayRenderer->render(&pass, frameIndex);
             pass.end();
         });
-        return OxGpuTest::readBack(*renderer->device(), *target->texture(0), target->renderWidth(),
-                                   target->renderHeight());
+        return OxGpuTest::readBack(*renderer->device(), *target->texture(0), imageWidth(), imageHeight());
     }
 
     // Pixels of the picture inside [x0, x1) x [y0, y1) that differ from the clear colour, and
@@ -126,8 +130,8 @@ protected:
     Changes changes(const OxGpuTest::Image& image, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const
     {
         Changes result;
-        for (uint32_t y = 0; y < target->renderHeight(); ++y) {
-            for (uint32_t x = 0; x < target->renderWidth(); ++x) {
+        for (uint32_t y = 0; y < imageHeight(); ++y) {
+            for (uint32_t x = 0; x < imageWidth(); ++x) {
                 const bool changed = !OxGpuTest::near(image.pixel(x, y), clearColour, 0);
                 if (x >= x0 && x < x1 && y >= y0 && y < y1) {
                     ++result.area;
@@ -267,6 +271,35 @@ TEST_F(GpuOverlayRenderer, DestroyedOverlayIsNeitherTouchedNorDrawn)
     EXPECT_EQ(changes(image, 0, 0, 0, 0).outside, 0u) << "something was drawn";
     if (HasFailure())
         image.save(testName());
+}
+
+// The colour attribute's alpha reaches the blending: a shape of alpha 0 leaves the picture as it
+// was, one of alpha 128 covers half of it.
+TEST_F(GpuOverlayRenderer, VertexAlphaBlendsOverThePicture)
+{
+    prepare(8, 8);
+    ImU32 colour = IM_COL32(0, 0, 255, 0);
+    // Written as raw vertices: ImGui's own shapes skip a colour of alpha 0 before it gets here.
+    ui = [&colour] {
+        ImDrawList* list = ::ImGui::GetForegroundDrawList();
+        list->PrimReserve(6, 4);
+        list->PrimRect(ImVec2(0.0f, 0.0f), ImVec2(8.0f, 8.0f), colour);
+    };
+    EXPECT_EQ(changes(drawFrame(0), 0, 0, 0, 0).outside, 0u);
+
+    colour = IM_COL32(0, 0, 255, 128);
+    const auto pixel = drawFrame(1).pixel(4, 4);
+    EXPECT_TRUE(OxGpuTest::near(pixel, {100, 0, 227, 255})) << int(pixel[0]) << " " << int(pixel[2]);
+}
+
+// A minimised window: no projection and no viewport can be made for it.
+TEST_F(GpuOverlayRenderer, TargetOfNoSizeRecordsNothing)
+{
+    prepare(0, 0);
+    showStatistics(0.0f, 0.0f, 40.0f, 40.0f);
+    const OxGpuTest::Image image = drawFrame(0);
+    EXPECT_EQ(uiFrames, 1);
+    EXPECT_EQ(changes(image, 0, 0, 0, 0).outside, 0u);
 }
 
 TEST_F(GpuOverlayRenderer, FailingUiLeavesNoFrameOpen)
