@@ -113,13 +113,12 @@ TEST_F(GpuStereoPixels, TheTopLeftQuarterStaysTopLeft)
                  "sideBySide");
 }
 
-TEST_F(GpuStereoPixels, CompositingModeNoneLeavesTheCompositingTargetAlone)
+// Nothing samples the eye layers: they stay colour attachments, which the capture starts from.
+TEST_F(GpuStereoPixels, WithModeNoneTheStereoTargetIsTheOutput)
 {
     install(width, height);
     addViewColored(fullView);
     runFrames(2);
-    // Whatever the target held is not read back as a composition: a capture after None shows
-    // the stereo target unchanged and is validation-clean.
     const Capture stereo = composed(Mode::None, stereoTarget);
     expectPixels(stereo, {{0, 0, red}, {width, 0, blue}});
 }

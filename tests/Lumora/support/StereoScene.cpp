@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -165,21 +166,20 @@ void StereoScene::runFrames(int count)
 
 Capture StereoScene::capture(uint32_t targetIndex)
 {
-    Capture result;
-    bool delivered = false;
+    // Shared with the callback: a capture delivered after this returns finds it still alive.
+    const auto result = std::make_shared<std::optional<Capture>>();
+    const uint32_t layers = algorithm->renderTarget(targetIndex)->layers();
     algorithm->captures.requestCapture(
-        targetIndex, [&](const uint8_t* pixels, uint32_t width, uint32_t height, OxGpu::Format format,
-                         const OxGpu::SubresourceLayout& layout) {
+        targetIndex, [result, layers](const uint8_t* pixels, uint32_t width, uint32_t height, OxGpu::Format format,
+                                      const OxGpu::SubresourceLayout& layout) {
             EXPECT_EQ(format, OxGpu::Format::R8G8B8A8_UNORM);
-            const uint32_t layers = algorithm->renderTarget(targetIndex)->layers();
-            result = Capture(width, layers, height, pixels, layout.rowPitch);
-            delivered = true;
+            *result = Capture(width, layers, height, pixels, layout.rowPitch);
         });
-    for (int i = 0; i < captureFrameLimit && !delivered; ++i)
+    for (int i = 0; i < captureFrameLimit && !*result; ++i)
         aspect->processFrame();
-    EXPECT_TRUE(delivered) << "no capture of target " << targetIndex << " within " << captureFrameLimit
-                           << " frames";
-    return result;
+    EXPECT_TRUE(result->has_value()) << "no capture of target " << targetIndex << " within " << captureFrameLimit
+                                     << " frames";
+    return result->value_or(Capture{});
 }
 
 void StereoScene::expectPixels(const Capture& image, const std::vector<ExpectedPixel>& expected,
