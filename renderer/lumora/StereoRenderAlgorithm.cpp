@@ -26,7 +26,6 @@ namespace {
 
 using Lumora::RenderTarget;
 using RenderTargetData = Lumora::StereoForwardAlgorithm::RenderTargetData;
-using Handlers = std::vector<Lumora::Render::BuildingBlocks::BindGroups::BindGroupHandler*>;
 
 // The eye layer a compositing draw samples, in the fragment stage.
 constexpr OxGpu::PushConstantRange eyePushConstant{0, 4,
