@@ -47,7 +47,8 @@ constexpr uint32_t height = 1080;
 
 std::vector<uint32_t> shaderCode(const std::string& name)
 {
-    std::ifstream file(std::string(STEREO_BENCH_SHADER_DIR) + "/" + name + ".spv", std::ios::binary | std::ios::ate);
+    std::ifstream file(std::string(STEREO_BENCH_SHADER_DIR) + "/" + name + ".spv",
+                       std::ios::binary | std::ios::ate);
     if (!file)
         throw std::runtime_error("missing shader " + name);
     std::vector<uint32_t> words(size_t(file.tellg()) / 4);
@@ -167,7 +168,8 @@ void runEngine(benchmark::State& state, uint32_t triangles)
 
     auto algorithm = std::make_unique<StereoForwardAlgorithm>();
     const auto extent = std::make_shared<FixedExtent>();
-    RenderTargetRef stereo{RenderTarget::Type::Offscreen, {}, extent, 2, uint32_t(RenderTargetUsageFlags::Sampled)};
+    RenderTargetRef stereo{
+        RenderTarget::Type::Offscreen, {}, extent, 2, uint32_t(RenderTargetUsageFlags::Sampled)};
     RenderTargetRef compositing{RenderTarget::Type::Offscreen, {}, extent, 1, 0};
     algorithm->renderTargets = {stereo, compositing};
     algorithm->compositingRenderTargetIndex = 1u;
@@ -219,7 +221,8 @@ void BareClearAndSubmit(benchmark::State& state)
     Gpu gpu;
     OxGpu::Device device = gpu.createDevice();
     OxGpu::Queue queue = device.queues().at(0);
-    const OxGpu::Flags color = OxGpu::TextureUsageFlagBits::ColorAttachmentBit | OxGpu::TextureUsageFlagBits::SampledBit;
+    const OxGpu::Flags color =
+        OxGpu::TextureUsageFlagBits::ColorAttachmentBit | OxGpu::TextureUsageFlagBits::SampledBit;
     const OxGpu::Flags depth = OxGpu::Flags(OxGpu::TextureUsageFlagBits::DepthStencilAttachmentBit);
     struct Target
     {
@@ -238,7 +241,8 @@ void BareClearAndSubmit(benchmark::State& state)
         t.depth = createTarget(device, OxGpu::Format::D24_UNORM_S8_UINT, t.layers, depth);
         t.depthView = wholeView(t.depth, t.layers);
     }
-    std::array<OxGpu::Fence, 2> fences{device.createFence({"frame 0", true}), device.createFence({"frame 1", true})};
+    std::array<OxGpu::Fence, 2> fences{device.createFence({"frame 0", true}),
+                                       device.createFence({"frame 1", true})};
     std::array<OxGpu::CommandBuffer, 2> commands;
 
     uint32_t frame = 0;

@@ -27,7 +27,8 @@ namespace {
 class TextureTarget : public RenderTarget
 {
 public:
-    TextureTarget(OxGpu::Device* device, OxGpu::Format format, uint32_t width, uint32_t height, uint32_t layers)
+    TextureTarget(OxGpu::Device* device, OxGpu::Format format, uint32_t width, uint32_t height,
+                  uint32_t layers)
         : RenderTarget(Type::Offscreen, nullptr, device), m_format(format)
     {
         m_width = m_renderWidth = width;
@@ -38,7 +39,8 @@ public:
         options.extent = {width, height, 1};
         options.arrayLayers = layers;
         options.usage = OxGpu::TextureUsageFlagBits::ColorAttachmentBit |
-                        OxGpu::TextureUsageFlagBits::TransferSrcBit | OxGpu::TextureUsageFlagBits::TransferDstBit;
+                        OxGpu::TextureUsageFlagBits::TransferSrcBit |
+                        OxGpu::TextureUsageFlagBits::TransferDstBit;
         options.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
         m_texture = device->createTexture(options);
     }
@@ -101,9 +103,9 @@ public:
     RenderTarget* renderTarget(uint32_t index) override { return targets.at(index).get(); }
     bool readyToRender(uint32_t) override { return true; }
     void updateFrame(uint32_t) override {}
-    OxGpu::Handle<OxGpu::GpuSemaphore_t> submitCommandBuffers(uint32_t,
-                                                              const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>&,
-                                                              OxGpu::Handle<OxGpu::Fence_t>) override
+    OxGpu::Handle<OxGpu::GpuSemaphore_t>
+    submitCommandBuffers(uint32_t, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>&,
+                         OxGpu::Handle<OxGpu::Fence_t>) override
     {
         return {};
     }
@@ -149,15 +151,17 @@ protected:
     {
         algorithm.targets.push_back(std::make_unique<TextureTarget>(renderer->device(), format, width, height,
                                                                     uint32_t(layers.size())));
-        submit([&](OxGpu::CommandRecorder& commands) { algorithm.targets.back()->recordFill(commands, staging, layers); });
+        submit([&](OxGpu::CommandRecorder& commands) {
+            algorithm.targets.back()->recordFill(commands, staging, layers);
+        });
         return uint32_t(algorithm.targets.size() - 1);
     }
 
     // Keeps the rows of `layers` layers, without the padding the row pitch may add.
     CaptureRecorder::CaptureCallback collect(const std::string& name, uint32_t layers = 1)
     {
-        return [this, name, layers](const uint8_t* pixels, uint32_t width, uint32_t height, OxGpu::Format format,
-                                    const OxGpu::SubresourceLayout& layout) {
+        return [this, name, layers](const uint8_t* pixels, uint32_t width, uint32_t height,
+                                    OxGpu::Format format, const OxGpu::SubresourceLayout& layout) {
             Delivery delivery{name, {}, width, height, format};
             for (uint32_t y = 0; y < height; ++y) {
                 const uint8_t* row = pixels + y * layout.rowPitch;
@@ -188,7 +192,8 @@ protected:
 // Layer 1 lies right of layer 0, and a BGRA target arrives as RGBA in R, G, B order.
 TEST_F(GpuCaptureRecorder, LayersSideBySideInRgbaOrder)
 {
-    const uint32_t target = addTarget(OxGpu::Format::B8G8R8A8_UNORM, 4, 2, {{10, 20, 30, 255}, {40, 50, 60, 255}});
+    const uint32_t target =
+        addTarget(OxGpu::Format::B8G8R8A8_UNORM, 4, 2, {{10, 20, 30, 255}, {40, 50, 60, 255}});
     recorder->requestCapture(target, collect("bgra", 2));
     recordFrame(0);
     recorder->readBackCaptures(0);
@@ -267,10 +272,10 @@ TEST(CaptureFormat, EightBitUnormAndSnormTargetsOnly)
 {
     using F = OxGpu::Format;
     const std::pair<F, std::optional<F>> cases[] = {
-        {F::R8G8B8A8_UNORM, F::R8G8B8A8_UNORM},          {F::B8G8R8A8_UNORM, F::R8G8B8A8_UNORM},
+        {F::R8G8B8A8_UNORM, F::R8G8B8A8_UNORM},           {F::B8G8R8A8_UNORM, F::R8G8B8A8_UNORM},
         {F::A2B10G10R10_UNORM_PACK32, F::R8G8B8A8_UNORM}, {F::R8G8B8A8_SNORM, F::R8G8B8A8_SNORM},
-        {F::B8G8R8A8_SNORM, F::R8G8B8A8_SNORM},          {F::B8G8R8A8_SRGB, std::nullopt},
-        {F::R16G16B16A16_SFLOAT, std::nullopt},          {F::UNDEFINED, std::nullopt},
+        {F::B8G8R8A8_SNORM, F::R8G8B8A8_SNORM},           {F::B8G8R8A8_SRGB, std::nullopt},
+        {F::R16G16B16A16_SFLOAT, std::nullopt},           {F::UNDEFINED, std::nullopt},
     };
     for (const auto& [target, expected] : cases)
         EXPECT_EQ(CaptureRecorder::captureFormatFor(target), expected) << uint32_t(target);

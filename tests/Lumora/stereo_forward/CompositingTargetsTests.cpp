@@ -50,7 +50,8 @@ TEST(CompositingTargets, TheModeRecordedAndTheLayoutsLeftBehind)
         stereo.setIndex(0);
         other.setIndex(1);
         TestStereoAlgorithm algorithm;
-        for (RenderTarget* target : {static_cast<RenderTarget*>(&stereo), static_cast<RenderTarget*>(&other)}) {
+        for (RenderTarget* target :
+             {static_cast<RenderTarget*>(&stereo), static_cast<RenderTarget*>(&other)}) {
             auto record = std::make_unique<StereoForwardAlgorithm::RenderTargetData>();
             record->target = target;
             algorithm.renderTargetsData.push_back(std::move(record));

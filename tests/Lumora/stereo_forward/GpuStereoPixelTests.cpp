@@ -1,10 +1,15 @@
 #include "../render/TestShaders.h"
 
 #include <Lumora/gui/StereoCamera.h>
-#include <Lumora/gui/render/stereo_forward/RenderTargetData.h>
 #include <Lumora/gui/Transform.h>
+#include <Lumora/gui/overlays/AbstractOverlay.h>
+#include <Lumora/gui/overlays/AbstractOverlayRenderer.h>
+#include <Lumora/gui/render/stereo_forward/RenderTargetData.h>
+#include <Lumora/gui/render/stereo_forward/StereoCameraBindGroup.h>
 
 #include <tests/Lumora/support/StereoScene.h>
+
+#include <OxGpu/RenderPassCommandRecorder.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -64,7 +69,9 @@ struct CompositionCase
 std::vector<CompositionCase> compositionCases()
 {
     return {
-        {"SideBySide", Mode::SideBySide, {{0, 16, red}, {31, 0, red}, {32, 16, blue}, {40, 16, blue}, {64, 16, clear}}},
+        {"SideBySide",
+         Mode::SideBySide,
+         {{0, 16, red}, {31, 0, red}, {32, 16, blue}, {40, 16, blue}, {64, 16, clear}}},
         {"LeftEye", Mode::LeftEye, {{0, 0, red}, {32, 16, red}, {64, 31, red}}},
         {"Mono", Mode::Mono, {{0, 0, red}, {64, 31, red}}},
         {"RightEye", Mode::RightEye, {{0, 0, blue}, {32, 16, blue}, {64, 31, blue}}},
@@ -99,7 +106,8 @@ TEST_F(GpuStereoPixels, ACaptureOfTheStereoTargetLaysTheEyesSideBySide)
     EXPECT_EQ(image.width(), 2 * width);
     EXPECT_EQ(image.layerWidth(), width);
     EXPECT_EQ(image.height(), height);
-    expectPixels(image, {{0, 0, red}, {width - 1, height - 1, red}, {width, 0, blue}, {2 * width - 1, 31, blue}});
+    expectPixels(image,
+                 {{0, 0, red}, {width - 1, height - 1, red}, {width, 0, blue}, {2 * width - 1, 31, blue}});
 }
 
 // A flipped or mis-wound compositing quad moves the quarter or drops it.
@@ -107,10 +115,12 @@ TEST_F(GpuStereoPixels, TheTopLeftQuarterStaysTopLeft)
 {
     install(width, height);
     addViewColored(topLeftQuarter);
-    expectPixels(composed(Mode::LeftEye), {{4, 4, red}, {4, 28, clear}, {60, 4, clear}, {60, 28, clear}}, "left");
-    expectPixels(composed(Mode::SideBySide),
-                 {{2, 2, red}, {2, 28, clear}, {28, 2, clear}, {34, 2, blue}, {34, 28, clear}, {60, 2, clear}},
-                 "sideBySide");
+    expectPixels(composed(Mode::LeftEye), {{4, 4, red}, {4, 28, clear}, {60, 4, clear}, {60, 28, clear}},
+                 "left");
+    expectPixels(
+        composed(Mode::SideBySide),
+        {{2, 2, red}, {2, 28, clear}, {28, 2, clear}, {34, 2, blue}, {34, 28, clear}, {60, 2, clear}},
+        "sideBySide");
 }
 
 // Nothing samples the eye layers: they stay colour attachments, which the capture starts from.
@@ -151,6 +161,73 @@ TEST_F(GpuStereoPixels, FourSamplesResolveIntoTheTargets)
     expectPixels(capture(stereoTarget), {{2, 2, red}, {2, 28, clear}, {width + 2, 2, blue}}, "stereo");
 }
 
+// Notes the calls the algorithm makes of an overlay's renderer.
+class NotingOverlayRenderer : public AbstractOverlayRenderer
+{
+public:
+    NotingOverlayRenderer(AbstractOverlay* overlay, Renderer* renderer, std::vector<std::string>* calls)
+        : AbstractOverlayRenderer(overlay, renderer), m_calls(calls)
+    {
+    }
+    void initialize(uint32_t samples) override { note("initialize " + std::to_string(samples)); }
+    void cleanup() override { note("cleanup"); }
+    void releaseRenderTargetResources(RenderTarget*) override { note("release target"); }
+    void createRenderTargetResources(RenderTarget* target) override
+    {
+        m_renderTarget = target;
+        note("create target " + std::to_string(target->index()));
+    }
+    void preRender(OxGpu::CommandRecorder*, uint32_t frameIndex) override
+    {
+        note("preRender " + std::to_string(frameIndex));
+    }
+    void render(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex) override
+    {
+        note(std::string(pass && pass->isValid() ? "render in pass " : "render outside ") +
+             std::to_string(frameIndex));
+    }
+    void postRender(OxGpu::CommandRecorder*, uint32_t frameIndex) override
+    {
+        note("postRender " + std::to_string(frameIndex));
+    }
+
+private:
+    void note(const std::string& call) { m_calls->push_back(call); }
+    std::vector<std::string>* m_calls;
+};
+
+class NotingOverlay : public AbstractOverlay
+{
+public:
+    std::unique_ptr<AbstractOverlayRenderer> createRenderer(Renderer* renderer) override
+    {
+        return std::make_unique<NotingOverlayRenderer>(this, renderer, &calls);
+    }
+    std::vector<std::string> calls;
+};
+
+// Made for the compositing target, called around and inside the compositing pass of every
+// composed frame, and not at all without composition.
+TEST_F(GpuStereoPixels, OverlayRenderersFollowTheCompositingPass)
+{
+    NotingOverlay overlay;
+    install(width, height);
+    algorithm->overlays = std::vector<AbstractOverlay*>{&overlay};
+    runFrames(2);
+    EXPECT_EQ(overlay.calls,
+              (std::vector<std::string>{"initialize 1", "create target 1", "preRender 0", "render in pass 0",
+                                        "postRender 0", "preRender 1", "render in pass 1", "postRender 1"}));
+
+    overlay.calls.clear();
+    algorithm->compositingMode = Mode::None;
+    runFrames(2);
+    EXPECT_TRUE(overlay.calls.empty());
+
+    aspect->setRenderAlgorithm(nullptr);
+    algorithm = nullptr;
+    EXPECT_EQ(overlay.calls, std::vector<std::string>{"cleanup"});
+}
+
 // A unit quad at the origin, seen from five units away by eyes converging at three.
 class GpuStereoCameraPixels : public GpuStereoPixels, public ::testing::WithParamInterface<SamplesCount>
 {
@@ -167,9 +244,8 @@ protected:
         algorithm->camera = &camera;
         const std::vector<glm::vec3> quad{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},
                                           {0.5f, 0.5f, 0},   {-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}};
-        Entity* entity = addDrawable(quad, testShaderCode("stereo_camera.vert.spv"),
-                                     testShaderCode("solid_green.frag.spv"));
-        entity->layerMask = 1u;
+        quadEntity = addDrawable(quad, testShaderCode("stereo_camera.vert.spv"),
+                                 testShaderCode("solid_green.frag.spv"));
     }
 
     // The mean column of the quad's pixels in columns [first, first + width).
@@ -191,6 +267,7 @@ protected:
     }
 
     StereoCamera camera;
+    Entity* quadEntity = nullptr;
 };
 
 TEST_P(GpuStereoCameraPixels, TheEyesSeeTheQuadApartAndMonoShowsTheCentreViewInBoth)
@@ -211,7 +288,8 @@ TEST_P(GpuStereoCameraPixels, TheEyesSeeTheQuadApartAndMonoShowsTheCentreViewInB
     const Capture mono = capture(stereoTarget);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
-            ASSERT_EQ(mono.pixel(x, y), mono.pixel(width + x, y)) << "layers differ at (" << x << ", " << y << ")";
+            ASSERT_EQ(mono.pixel(x, y), mono.pixel(width + x, y))
+                << "layers differ at (" << x << ", " << y << ")";
     const std::optional<double> centre = centroidColumn(mono, 0);
     ASSERT_TRUE(centre);
     EXPECT_NEAR(*centre, (*left + *right) / 2, 1.0);
@@ -221,7 +299,42 @@ TEST_P(GpuStereoCameraPixels, TheEyesSeeTheQuadApartAndMonoShowsTheCentreViewInB
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, GpuStereoCameraPixels,
+// Nearer than the convergence distance the right eye sees further right than the left. A quad
+// there, outside the left eye's frustum but inside the right eye's, is culled for both eyes: the
+// left eye alone decides, as intended.
+TEST_P(GpuStereoCameraPixels, CullingByTheLeftEyeDropsWhatOnlyTheRightEyeSees)
+{
+    runFrames(2);
+    const auto edgeAt = [](const glm::vec4& plane, float z) { return -(plane.z * z + plane.w) / plane.x; };
+    const float z = 4.0f; // one unit in front of the camera
+    const float leftEdge = edgeAt(algorithm->stereoCameraBindGroup->left.frustumPlanes[1], z);
+    const float rightEdge = edgeAt(algorithm->stereoCameraBindGroup->right.frustumPlanes[1], z);
+    ASSERT_GT(rightEdge - leftEdge, 0.05f);
+    quadEntity->component<Transform>()->worldMatrix = glm::scale(
+        glm::translate(glm::mat4(1.0f), glm::vec3((leftEdge + rightEdge) / 2, 0, z)), glm::vec3(0.02f));
+
+    const auto greenIn = [](const Capture& image, uint32_t first) {
+        return centroidColumn(image, first).has_value();
+    };
+    runFrames(3);
+    const Capture drawn = capture(stereoTarget);
+    EXPECT_FALSE(greenIn(drawn, 0));
+    EXPECT_TRUE(greenIn(drawn, width));
+
+    StereoForwardAlgorithm::RenderPhase culling = StereoForwardAlgorithm::defaultRenderPhase();
+    culling.frustumCulling = true;
+    algorithm->renderPhases = std::vector<StereoForwardAlgorithm::RenderPhase>{culling};
+    runFrames(3);
+    const Capture culled = capture(stereoTarget);
+    EXPECT_FALSE(greenIn(culled, 0));
+    EXPECT_FALSE(greenIn(culled, width));
+    if (HasFailure()) {
+        drawn.save("GpuStereoCameraPixels_unculled");
+        culled.save("GpuStereoCameraPixels_culled");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GpuSamples, GpuStereoCameraPixels,
                          ::testing::Values(SamplesCount::Samples1, SamplesCount::Samples4),
                          [](const auto& info) { return "x" + std::to_string(uint32_t(info.param)); });
 

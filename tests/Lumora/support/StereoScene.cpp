@@ -58,7 +58,8 @@ constexpr int captureFrameLimit = 6;
 
 } // namespace
 
-Capture::Capture(uint32_t layerWidth, uint32_t layers, uint32_t height, const uint8_t* rows, uint64_t rowPitch)
+Capture::Capture(uint32_t layerWidth, uint32_t layers, uint32_t height, const uint8_t* rows,
+                 uint64_t rowPitch)
     : m_layerWidth(layerWidth), m_width(layerWidth * layers), m_height(height)
 {
     m_pixels.resize(size_t(m_width) * m_height * 4);
@@ -169,16 +170,16 @@ Capture StereoScene::capture(uint32_t targetIndex)
     // Shared with the callback: a capture delivered after this returns finds it still alive.
     const auto result = std::make_shared<std::optional<Capture>>();
     const uint32_t layers = algorithm->renderTarget(targetIndex)->layers();
-    algorithm->captures.requestCapture(
-        targetIndex, [result, layers](const uint8_t* pixels, uint32_t width, uint32_t height, OxGpu::Format format,
-                                      const OxGpu::SubresourceLayout& layout) {
-            EXPECT_EQ(format, OxGpu::Format::R8G8B8A8_UNORM);
-            *result = Capture(width, layers, height, pixels, layout.rowPitch);
-        });
+    algorithm->captures.requestCapture(targetIndex, [result, layers](const uint8_t* pixels, uint32_t width,
+                                                                     uint32_t height, OxGpu::Format format,
+                                                                     const OxGpu::SubresourceLayout& layout) {
+        EXPECT_EQ(format, OxGpu::Format::R8G8B8A8_UNORM);
+        *result = Capture(width, layers, height, pixels, layout.rowPitch);
+    });
     for (int i = 0; i < captureFrameLimit && !*result; ++i)
         aspect->processFrame();
-    EXPECT_TRUE(result->has_value()) << "no capture of target " << targetIndex << " within " << captureFrameLimit
-                                     << " frames";
+    EXPECT_TRUE(result->has_value()) << "no capture of target " << targetIndex << " within "
+                                     << captureFrameLimit << " frames";
     return result->value_or(Capture{});
 }
 
@@ -206,7 +207,8 @@ void StereoScene::expectPixels(const Capture& image, const std::vector<ExpectedP
     if (misses.str().empty())
         return;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "_" + test->name() + (label.empty() ? "" : "_" + label);
+    std::string name =
+        std::string(test->test_suite_name()) + "_" + test->name() + (label.empty() ? "" : "_" + label);
     for (char& c : name)
         if (c == '/')
             c = '_';

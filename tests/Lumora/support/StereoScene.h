@@ -88,7 +88,8 @@ protected:
     // An entity under the root drawing the triangle list `positions` (object space) with the
     // given program; mesh, buffer, program and material are the scene's own.
     Lumora::Entity* addDrawable(const std::vector<glm::vec3>& positions, std::vector<uint32_t> vertexShader,
-                                std::vector<uint32_t> fragmentShader, const glm::mat4& world = glm::mat4(1.0f));
+                                std::vector<uint32_t> fragmentShader,
+                                const glm::mat4& world = glm::mat4(1.0f));
     void runFrames(int count);
     // Requests a capture of the target and runs frames until it is delivered; empty (and a
     // failure) when it never is.

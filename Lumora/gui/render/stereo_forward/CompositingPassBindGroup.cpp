@@ -58,7 +58,8 @@ void StereoForwardAlgorithm::CompositingPassBindGroup::setView(uint32_t frameInd
     handler->update(frameIndex);
 }
 
-bool StereoForwardAlgorithm::CompositingPassBindGroup::madeFor(OxGpu::Format format, uint32_t sampleCount) const
+bool StereoForwardAlgorithm::CompositingPassBindGroup::madeFor(OxGpu::Format format,
+                                                               uint32_t sampleCount) const
 {
     return sideBySidePipeline.isValid() && colorFormat == format && samples == sampleCount;
 }

@@ -12,6 +12,8 @@
 #include <Lumora/gui/ShaderProgram.h>
 #include <Lumora/gui/StereoCamera.h>
 #include <Lumora/gui/Transform.h>
+#include <Lumora/gui/overlays/AbstractOverlay.h>
+#include <Lumora/gui/overlays/AbstractOverlayRenderer.h>
 #include <Lumora/gui/render/MeshStorage.h>
 #include <Lumora/gui/render/RenderTarget.h>
 #include <Lumora/gui/render/RenderUtils.h>
@@ -186,6 +188,7 @@ void StereoForwardAlgorithm::initializeResources()
 
 void StereoForwardAlgorithm::releaseResources()
 {
+    releaseOverlayRenderers();
     m_clearColorConnection = OxBindings::ConnectionHandle{};
     // No frame is in flight when the algorithm goes: the pages go at once.
     modelMatrixPages.clear();
@@ -460,8 +463,10 @@ void StereoForwardAlgorithm::updateFrame(uint32_t frameIndex)
 
     if (dirty) {
         dirty = false;
+        releaseOverlayRenderers();
         releaseGlobalBindGroups();
         updateGlobalBindGroups();
+        createOverlayRenderers();
         for (RenderData::Renderable& renderable : renderables)
             updatePhaseMembership(renderable);
     }
@@ -483,6 +488,15 @@ void StereoForwardAlgorithm::updateFrame(uint32_t frameIndex)
     for (BindGroupHandler* handler : globalBindGroups)
         handler->update(frameIndex);
 
+    if (const RenderTargetData* compositing =
+            renderTargetData(uint32_t(compositingRenderTargetIndex.get()))) {
+        forEachOverlayRenderer([compositing](AbstractOverlayRenderer& overlayRenderer) {
+            if (overlayRenderer.renderTarget() == compositing->target)
+                return;
+            overlayRenderer.releaseRenderTargetResources(overlayRenderer.renderTarget());
+            overlayRenderer.createRenderTargetResources(compositing->target);
+        });
+    }
     updateCompositingPass(frameIndex);
 
     for (const auto& [material, resources] : renderer()->materialStorage()->resources())
@@ -604,8 +618,12 @@ void StereoForwardAlgorithm::createCompositingPipelines(Renderer* gpuRenderer, R
     CompositingPassBindGroup& pass = *compositingPass;
 
     OxGpu::BindGroupLayoutOptions layoutOptions;
-    layoutOptions.bindings = {{0, 1, OxGpu::ResourceBindingType::CombinedImageSampler,
-                               OxGpu::Flags(OxGpu::ShaderStageFlagBits::FragmentBit), 0, {}}};
+    layoutOptions.bindings = {{0,
+                               1,
+                               OxGpu::ResourceBindingType::CombinedImageSampler,
+                               OxGpu::Flags(OxGpu::ShaderStageFlagBits::FragmentBit),
+                               0,
+                               {}}};
     pass.bindGroupLayout = device->createBindGroupLayout(layoutOptions);
     OxGpu::PipelineLayoutOptions pipelineLayoutOptions;
     pipelineLayoutOptions.bindGroupLayouts = {pass.bindGroupLayout.handle()};
@@ -620,8 +638,9 @@ void StereoForwardAlgorithm::createCompositingPipelines(Renderer* gpuRenderer, R
         const OxGpu::ShaderModule vertexModule = device->createShaderModule(vertexCode);
         const OxGpu::ShaderModule fragmentModule = device->createShaderModule(fragmentCode);
         OxGpu::GraphicsPipelineOptions options;
-        options.shaderStages = {{vertexModule.handle(), OxGpu::ShaderStageFlagBits::VertexBit, "main", {}},
-                                {fragmentModule.handle(), OxGpu::ShaderStageFlagBits::FragmentBit, "main", {}}};
+        options.shaderStages = {
+            {vertexModule.handle(), OxGpu::ShaderStageFlagBits::VertexBit, "main", {}},
+            {fragmentModule.handle(), OxGpu::ShaderStageFlagBits::FragmentBit, "main", {}}};
         options.layout = pass.pipelineLayout.handle();
         options.renderTargets = {{target->colorFormat(), 0xF, {}}};
         options.depthStencil.format = target->depthFormat();
@@ -659,15 +678,15 @@ OxGpu::TextureLayout StereoForwardAlgorithm::colorLayoutAfterFrame(uint32_t inde
     if (record->target->type() == RenderTarget::Type::Swapchain)
         return OxGpu::TextureLayout::PresentSrc;
     // The compositing pass leaves the eye layers it sampled in the sampling layout.
-    const bool sampled =
-        effectiveCompositingMode() != CompositingMode::None && index == uint32_t(stereoRenderTargetIndex.get());
-    return sampled ? OxGpu::TextureLayout::ShaderReadOnlyOptimal : OxGpu::TextureLayout::ColorAttachmentOptimal;
+    const bool sampled = effectiveCompositingMode() != CompositingMode::None &&
+                         index == uint32_t(stereoRenderTargetIndex.get());
+    return sampled ? OxGpu::TextureLayout::ShaderReadOnlyOptimal
+                   : OxGpu::TextureLayout::ColorAttachmentOptimal;
 }
 
-OxGpu::Handle<OxGpu::GpuSemaphore_t>
-StereoForwardAlgorithm::submitCommandBuffers(uint32_t frameIndex,
-                                             const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
-                                             OxGpu::Handle<OxGpu::Fence_t> fence)
+OxGpu::Handle<OxGpu::GpuSemaphore_t> StereoForwardAlgorithm::submitCommandBuffers(
+    uint32_t frameIndex, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
+    OxGpu::Handle<OxGpu::Fence_t> fence)
 {
     OxGpu::CommandRecorder recorder = renderer()->device()->createCommandRecorder();
     recordFrame(&recorder, frameIndex);
@@ -749,9 +768,11 @@ void StereoForwardAlgorithm::recordCompositingPass(OxGpu::CommandRecorder* recor
     toSampled.oldLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
     toSampled.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
     toSampled.texture = stereo.target->texture(stereo.target->currentImageIndex())->handle();
-    toSampled.range = {OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0, stereo.target->layers()};
+    toSampled.range = {OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0,
+                       stereo.target->layers()};
     recorder->textureMemoryBarrier(toSampled);
 
+    preRenderOverlays(recorder, frameIndex);
     OxGpu::RenderPassCommandRecorder pass = recorder->beginRenderPass(
         passOptions(compositing, clearColor.get(), colorLayoutAfterPass(*compositing.target)));
     const CompositingMode mode = effectiveCompositingMode();
@@ -769,7 +790,8 @@ void StereoForwardAlgorithm::recordCompositingPass(OxGpu::CommandRecorder* recor
     const auto drawEye = [&](const OxGpu::Viewport& viewport, std::optional<int32_t> layer) {
         pass.setViewport(viewport);
         if (layer)
-            pass.pushConstant(compositingPushConstantRange, &*layer, compositingPass->pipelineLayout.handle());
+            pass.pushConstant(compositingPushConstantRange, &*layer,
+                              compositingPass->pipelineLayout.handle());
         pass.draw({6, 1, 0, 0});
     };
     switch (mode) {
@@ -791,7 +813,69 @@ void StereoForwardAlgorithm::recordCompositingPass(OxGpu::CommandRecorder* recor
         break;
     }
     pass.setViewport({0.0f, 0.0f, w, h, 0.0f, 1.0f});
+    renderOverlays(&pass, frameIndex);
     pass.end();
+    postRenderOverlays(recorder, frameIndex);
+}
+
+void StereoForwardAlgorithm::createOverlayRenderers()
+{
+    const RenderTargetData* compositing = renderTargetData(uint32_t(compositingRenderTargetIndex.get()));
+    for (AbstractOverlay* overlay : overlays.get()) {
+        if (!overlay)
+            continue;
+        std::unique_ptr<AbstractOverlayRenderer> made = overlay->createRenderer(renderer());
+        if (!made)
+            continue;
+        made->initialize(uint32_t(samples.get()));
+        if (compositing)
+            made->createRenderTargetResources(compositing->target);
+        overlayRenderers.push_back(std::move(made));
+    }
+}
+
+void StereoForwardAlgorithm::releaseOverlayRenderers()
+{
+    for (const std::unique_ptr<AbstractOverlayRenderer>& overlayRenderer : overlayRenderers)
+        overlayRenderer->cleanup();
+    overlayRenderers.clear();
+}
+
+AbstractOverlayRenderer* StereoForwardAlgorithm::overlayRenderer(const AbstractOverlay* overlay) const
+{
+    for (const std::unique_ptr<AbstractOverlayRenderer>& candidate : overlayRenderers)
+        if (candidate->overlay() == overlay)
+            return candidate.get();
+    return nullptr;
+}
+
+void StereoForwardAlgorithm::forEachOverlayRenderer(
+    const std::function<void(AbstractOverlayRenderer&)>& call) const
+{
+    for (AbstractOverlay* overlay : overlays.get())
+        if (AbstractOverlayRenderer* found = overlay ? overlayRenderer(overlay) : nullptr)
+            call(*found);
+}
+
+void StereoForwardAlgorithm::preRenderOverlays(OxGpu::CommandRecorder* recorder, uint32_t frameIndex)
+{
+    forEachOverlayRenderer(
+        [&](AbstractOverlayRenderer& overlayRenderer) { overlayRenderer.preRender(recorder, frameIndex); });
+}
+
+void StereoForwardAlgorithm::renderOverlays(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex)
+{
+    OxUtils::Stopwatch stopwatch;
+    stopwatch.start();
+    forEachOverlayRenderer(
+        [&](AbstractOverlayRenderer& overlayRenderer) { overlayRenderer.render(pass, frameIndex); });
+    frameTimings[3] = uint64_t(stopwatch.elapsedNanoseconds());
+}
+
+void StereoForwardAlgorithm::postRenderOverlays(OxGpu::CommandRecorder* recorder, uint32_t frameIndex)
+{
+    forEachOverlayRenderer(
+        [&](AbstractOverlayRenderer& overlayRenderer) { overlayRenderer.postRender(recorder, frameIndex); });
 }
 
 std::vector<StereoForwardAlgorithm::RenderData::Renderable*>
@@ -812,15 +896,15 @@ void StereoForwardAlgorithm::renderOpaquePhase(OxGpu::RenderPassCommandRecorder*
     std::sort(list.begin(), list.end(), [](const RenderData::Renderable* a, const RenderData::Renderable* b) {
         return std::less<const Material*>()(a->meshRenderer->material.get(), b->meshRenderer->material.get());
     });
-    std::stable_sort(list.begin(), list.end(),
-                     [](const RenderData::Renderable* a, const RenderData::Renderable* b) {
-                         return std::less<const Mesh*>()(a->meshRenderer->mesh.get(), b->meshRenderer->mesh.get());
-                     });
+    std::stable_sort(
+        list.begin(), list.end(), [](const RenderData::Renderable* a, const RenderData::Renderable* b) {
+            return std::less<const Mesh*>()(a->meshRenderer->mesh.get(), b->meshRenderer->mesh.get());
+        });
     recordRenderables(list, pass, frameIndex, phaseIndex);
 }
 
-void StereoForwardAlgorithm::renderTransparentPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
-                                                    uint32_t phaseIndex)
+void StereoForwardAlgorithm::renderTransparentPhase(OxGpu::RenderPassCommandRecorder* pass,
+                                                    uint32_t frameIndex, uint32_t phaseIndex)
 {
     std::vector<RenderData::Renderable*> list = renderablesOfPhase(phaseIndex);
     const glm::vec3 eye = glm::vec3(stereoCameraBindGroup->left.position);
@@ -829,9 +913,10 @@ void StereoForwardAlgorithm::renderTransparentPhase(OxGpu::RenderPassCommandReco
         const glm::vec3 centre = glm::vec3(r->worldMatrix * glm::vec4(r->localBoundingSphere.center, 1.0f));
         return glm::dot(centre - eye, direction);
     };
-    std::sort(list.begin(), list.end(), [&](const RenderData::Renderable* a, const RenderData::Renderable* b) {
-        return depthKey(a) > depthKey(b);
-    });
+    std::sort(list.begin(), list.end(),
+              [&](const RenderData::Renderable* a, const RenderData::Renderable* b) {
+                  return depthKey(a) > depthKey(b);
+              });
     recordRenderables(list, pass, frameIndex, phaseIndex);
 }
 
@@ -858,12 +943,12 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
     for (RenderData::Renderable* r : list) {
         // The left eye's frustum decides for both eyes: what only the right eye sees is dropped.
         if (phase.frustumCulling) {
-            const MathUtils::Sphere sphere = MathUtils::transformSphere(r->worldMatrix, r->localBoundingSphere);
-            const bool outside = std::any_of(left.frustumPlanes.begin(), left.frustumPlanes.end(),
-                                             [&](const glm::vec4& plane) {
-                                                 return -sphere.radius > glm::dot(glm::vec3(plane), sphere.center) +
-                                                                             plane.w;
-                                             });
+            const MathUtils::Sphere sphere =
+                MathUtils::transformSphere(r->worldMatrix, r->localBoundingSphere);
+            const bool outside = std::any_of(
+                left.frustumPlanes.begin(), left.frustumPlanes.end(), [&](const glm::vec4& plane) {
+                    return -sphere.radius > glm::dot(glm::vec3(plane), sphere.center) + plane.w;
+                });
             if (outside)
                 continue;
         }
@@ -884,7 +969,8 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
         }
 
         for (size_t k = 0; k < mesh->vertexBuffers.size(); ++k)
-            pass->setVertexBuffer(uint32_t(k), mesh->vertexBuffers[k], mesh->vertexBufferOffsets.at(k)[frameIndex]);
+            pass->setVertexBuffer(uint32_t(k), mesh->vertexBuffers[k],
+                                  mesh->vertexBufferOffsets.at(k)[frameIndex]);
         if (mesh->hasIndexBuffer)
             pass->setIndexBuffer(mesh->indexBuffer, mesh->indexBufferOffsets[frameIndex],
                                  OxGpu::IndexType(mesh->indexType));
@@ -910,8 +996,8 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
         }
         for (const MeshRenderer::DrawCommand& command : commands) {
             const bool ownScissor = command.scissorWidth != 0 && command.scissorHeight != 0;
-            pass->setScissor(ownScissor ? OxGpu::Rect2D{command.scissorX, command.scissorY, command.scissorWidth,
-                                                        command.scissorHeight}
+            pass->setScissor(ownScissor ? OxGpu::Rect2D{command.scissorX, command.scissorY,
+                                                        command.scissorWidth, command.scissorHeight}
                                         : fullScissor);
             if (mesh->hasIndexBuffer)
                 pass->drawIndexed({command.count, command.instanceCount, command.first, command.vertexOffset,

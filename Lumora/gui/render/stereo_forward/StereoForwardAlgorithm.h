@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ class RenderPassCommandRecorder;
 namespace Lumora {
 
 class AbstractOverlay;
+class AbstractOverlayRenderer;
 class Material;
 class StereoCamera;
 
@@ -134,7 +136,8 @@ public:
     void updateFrame(uint32_t frameIndex) override;
     // One command buffer: uploads, the two-view stereo pass, then the compositing pass.
     OxGpu::Handle<OxGpu::GpuSemaphore_t>
-    submitCommandBuffers(uint32_t frameIndex, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
+    submitCommandBuffers(uint32_t frameIndex,
+                         const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,
                          OxGpu::Handle<OxGpu::Fence_t> fence) override;
     void postSubmit(uint32_t frameIndex) override;
 
@@ -172,6 +175,8 @@ public:
     std::unique_ptr<Forward::BuildingBlocks::BindGroups::LightBindGroup> lightBindGroup;
     // Stereo camera, then lights.
     std::vector<Render::BuildingBlocks::BindGroups::BindGroupHandler*> globalBindGroups;
+    // One per overlay, made by the dirty update for the compositing target.
+    std::vector<std::unique_ptr<AbstractOverlayRenderer>> overlayRenderers;
     std::unique_ptr<CompositingPassBindGroup> compositingPass;
     // Slot f keeps frame f's command buffer alive until frame f is submitted again.
     std::array<OxGpu::CommandBuffer, 2> commandBuffers;
@@ -201,9 +206,16 @@ protected:
     void renderOpaquePhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex, uint32_t phaseIndex);
     void renderTransparentPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
                                 uint32_t phaseIndex);
-    void renderUnsortedPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex, uint32_t phaseIndex);
+    void renderUnsortedPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
+                             uint32_t phaseIndex);
     void recordRenderables(const std::vector<RenderData::Renderable*>& list,
                            OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex, uint32_t phaseIndex);
+    void releaseOverlayRenderers();
+    // Each overlay's renderer in the order of `overlays`; an overlay without one is skipped.
+    void preRenderOverlays(OxGpu::CommandRecorder* recorder, uint32_t frameIndex);
+    // Times the calls into frameTimings[3].
+    void renderOverlays(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex);
+    void postRenderOverlays(OxGpu::CommandRecorder* recorder, uint32_t frameIndex);
     // Throws std::system_error (no such file) when an embedded compositing shader is missing.
     void createCompositingPipelines(Renderer* renderer, RenderTarget* compositingTarget, uint32_t samples);
     // Removes empty pages but one, renumbering the renderables on pages behind them.
@@ -221,9 +233,13 @@ private:
     // Remakes the compositing pipelines for the compositing target's format and sample count,
     // and points frame f's bind group at the eye layers frame f renders.
     void updateCompositingPass(uint32_t frameIndex);
+    // Makes a renderer for every overlay, sized to the compositing target.
+    void createOverlayRenderers();
+    AbstractOverlayRenderer* overlayRenderer(const AbstractOverlay* overlay) const;
+    void forEachOverlayRenderer(const std::function<void(AbstractOverlayRenderer&)>& call) const;
     void recordStereoPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex, RenderTargetData& stereo);
-    void recordCompositingPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex, RenderTargetData& stereo,
-                               RenderTargetData& compositing);
+    void recordCompositingPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
+                               RenderTargetData& stereo, RenderTargetData& compositing);
 
     OxBindings::ScopedConnection m_clearColorConnection;
     std::vector<OxBindings::ScopedConnection> m_dirtyConnections;

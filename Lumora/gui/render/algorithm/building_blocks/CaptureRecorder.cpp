@@ -22,8 +22,9 @@ using OxGpu::Flags64;
 
 constexpr OxGpu::Flags colorAspect = OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit);
 
-void barrier(OxGpu::CommandRecorder& recorder, const OxGpu::Texture& texture, Flags64 srcStages, Flags64 srcMask,
-             Flags64 dstStages, Flags64 dstMask, OxGpu::TextureLayout oldLayout, OxGpu::TextureLayout newLayout)
+void barrier(OxGpu::CommandRecorder& recorder, const OxGpu::Texture& texture, Flags64 srcStages,
+             Flags64 srcMask, Flags64 dstStages, Flags64 dstMask, OxGpu::TextureLayout oldLayout,
+             OxGpu::TextureLayout newLayout)
 {
     OxGpu::TextureMemoryBarrierOptions options;
     options.srcStages = srcStages;
@@ -98,8 +99,9 @@ void CaptureRecorder::recordCaptures(OxGpu::CommandRecorder* recorder, uint32_t 
         const uint32_t layers = target->layers();
 
         std::optional<OxGpu::Format> format = captureFormatFor(target->colorFormat());
-        if (format && !device.adapter()->supportsBlitting(target->colorFormat(), OxGpu::TextureTiling::Optimal,
-                                                          *format, OxGpu::TextureTiling::Optimal))
+        if (format &&
+            !device.adapter()->supportsBlitting(target->colorFormat(), OxGpu::TextureTiling::Optimal, *format,
+                                                OxGpu::TextureTiling::Optimal))
             format.reset();
         if (!format) {
             spdlog::warn("Couldn't find a suitable format to blit color attachment to");
@@ -111,17 +113,18 @@ void CaptureRecorder::recordCaptures(OxGpu::CommandRecorder* recorder, uint32_t 
             device, *format, width, height, layers, OxGpu::TextureTiling::Optimal,
             OxGpu::TextureUsageFlagBits::TransferSrcBit | OxGpu::TextureUsageFlagBits::TransferDstBit,
             OxGpu::MemoryUsage::GpuOnly);
-        capture.readbackTexture =
-            createTexture(device, *format, layers * width, height, 1, OxGpu::TextureTiling::Linear,
-                          OxGpu::Flags(OxGpu::TextureUsageFlagBits::TransferDstBit), OxGpu::MemoryUsage::CpuOnly);
+        capture.readbackTexture = createTexture(
+            device, *format, layers * width, height, 1, OxGpu::TextureTiling::Linear,
+            OxGpu::Flags(OxGpu::TextureUsageFlagBits::TransferDstBit), OxGpu::MemoryUsage::CpuOnly);
 
         Layout usual = target->type() == RenderTarget::Type::Offscreen ? Layout::ColorAttachmentOptimal
-                                                                         : Layout::PresentSrc;
+                                                                       : Layout::PresentSrc;
         if (m_sourceLayout)
             usual = m_sourceLayout(request.renderTargetIndex);
 
         barrier(*recorder, source, Flags64(Stage::AllGraphicsBit), Flags64(Access::ColorAttachmentWriteBit),
-                Flags64(Stage::TransferBit), Flags64(Access::TransferReadBit), usual, Layout::TransferSrcOptimal);
+                Flags64(Stage::TransferBit), Flags64(Access::TransferReadBit), usual,
+                Layout::TransferSrcOptimal);
         barrier(*recorder, capture.blitTexture, Flags64(Stage::TransferBit), 0, Flags64(Stage::TransferBit),
                 Flags64(Access::TransferWriteBit), Layout::Undefined, Layout::TransferDstOptimal);
 
@@ -137,11 +140,12 @@ void CaptureRecorder::recordCaptures(OxGpu::CommandRecorder* recorder, uint32_t 
         blit.scalingFilter = OxGpu::FilterMode::Nearest;
         recorder->blitTexture(blit);
 
-        barrier(*recorder, capture.readbackTexture, Flags64(Stage::TransferBit), 0, Flags64(Stage::TransferBit),
-                Flags64(Access::TransferWriteBit), Layout::Undefined, Layout::TransferDstOptimal);
-        barrier(*recorder, capture.blitTexture, Flags64(Stage::TransferBit), Flags64(Access::TransferWriteBit),
-                Flags64(Stage::TransferBit), Flags64(Access::TransferReadBit), Layout::TransferDstOptimal,
-                Layout::TransferSrcOptimal);
+        barrier(*recorder, capture.readbackTexture, Flags64(Stage::TransferBit), 0,
+                Flags64(Stage::TransferBit), Flags64(Access::TransferWriteBit), Layout::Undefined,
+                Layout::TransferDstOptimal);
+        barrier(*recorder, capture.blitTexture, Flags64(Stage::TransferBit),
+                Flags64(Access::TransferWriteBit), Flags64(Stage::TransferBit),
+                Flags64(Access::TransferReadBit), Layout::TransferDstOptimal, Layout::TransferSrcOptimal);
 
         OxGpu::TextureToTextureCopy copy;
         copy.srcTexture = capture.blitTexture.handle();
@@ -156,12 +160,13 @@ void CaptureRecorder::recordCaptures(OxGpu::CommandRecorder* recorder, uint32_t 
             recorder->copyTextureToTexture(copy);
         }
 
-        barrier(*recorder, capture.readbackTexture, Flags64(Stage::TransferBit), Flags64(Access::TransferWriteBit),
-                Flags64(Stage::TransferBit), Flags64(Access::MemoryReadBit), Layout::TransferDstOptimal,
-                Layout::General);
+        barrier(*recorder, capture.readbackTexture, Flags64(Stage::TransferBit),
+                Flags64(Access::TransferWriteBit), Flags64(Stage::TransferBit),
+                Flags64(Access::MemoryReadBit), Layout::TransferDstOptimal, Layout::General);
         barrier(*recorder, source, Flags64(Stage::TransferBit), Flags64(Access::TransferReadBit),
-                Flags64(Stage::TopOfPipeBit), Flags64(Access::MemoryReadBit) | Flags64(Access::MemoryWriteBit),
-                Layout::TransferSrcOptimal, usual);
+                Flags64(Stage::TopOfPipeBit),
+                Flags64(Access::MemoryReadBit) | Flags64(Access::MemoryWriteBit), Layout::TransferSrcOptimal,
+                usual);
 
         capture.renderTargetIndex = request.renderTargetIndex;
         capture.callback = std::move(request.callback);
@@ -185,7 +190,8 @@ void CaptureRecorder::readBackCaptures(uint32_t frameIndex)
         // deliver twice, and its textures go with it.
         PendingCapture capture = std::move(*it);
         it = m_pending.erase(it);
-        const OxGpu::SubresourceLayout layout = capture.readbackTexture.getSubresourceLayout({colorAspect, 0, 0});
+        const OxGpu::SubresourceLayout layout =
+            capture.readbackTexture.getSubresourceLayout({colorAspect, 0, 0});
         const auto* pixels = static_cast<const uint8_t*>(capture.readbackTexture.map()) + layout.offset;
         struct Unmap
         {
