@@ -203,7 +203,7 @@ OxGpu::Handle<OxGpu::GpuSemaphore_t> StereoRenderAlgorithm::submitCommandBuffers
     if (frame.compose)
         composeEyes(&recorder, frameIndex, frame);
     else if (frame.perEyeOverlays)
-        renderPerEyeOverlays(&recorder, frame);
+        renderPerEyeOverlays(&recorder, frameIndex, frame);
     else if (frame.presentStereoTarget)
         presentStereoTarget(&recorder);
 
@@ -295,6 +295,7 @@ void StereoRenderAlgorithm::composeEyes(OxGpu::CommandRecorder* recorder, uint32
                           OxGpu::PipelineStageFlagBit::FragmentShaderBit,
                           OxGpu::AccessFlagBit::ShaderReadBit);
 
+    preRenderOverlays(recorder, frameIndex);
     OxGpu::RenderPassCommandRecorder pass =
         recorder->beginRenderPass(clearingPass(compositing, clearColor.get(), frame.compositingFinalLayout));
     const CompositingMode mode = compositingMode.get();
@@ -311,7 +312,10 @@ void StereoRenderAlgorithm::composeEyes(OxGpu::CommandRecorder* recorder, uint32
         pass.draw({6, 1, 0, 0});
     }
     pass.setViewport({0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f});
+    if (showRenderStats.get())
+        renderOverlays(&pass, frameIndex);
     pass.end();
+    postRenderOverlays(recorder, frameIndex);
 }
 
 void StereoRenderAlgorithm::updateEyeViews(RenderTargetData& target)
@@ -350,10 +354,11 @@ void StereoRenderAlgorithm::updateEyeViews(RenderTargetData& target)
     }
 }
 
-void StereoRenderAlgorithm::renderPerEyeOverlays(OxGpu::CommandRecorder* recorder,
+void StereoRenderAlgorithm::renderPerEyeOverlays(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
                                                  const StereoFramePlan& frame)
 {
     RenderTargetData& shown = *renderTargetData(uint32_t(compositingRenderTargetIndex.get()));
+    preRenderOverlays(recorder, frameIndex);
     updateEyeViews(shown);
     const uint32_t image = shown.target->currentImageIndex();
     const auto [width, height] = shown.renderExtent();
@@ -381,8 +386,10 @@ void StereoRenderAlgorithm::renderPerEyeOverlays(OxGpu::CommandRecorder* recorde
         options.framebufferArrayLayers = 1;
         OxGpu::RenderPassCommandRecorder pass = recorder->beginRenderPass(options);
         pass.setViewport({0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f});
+        renderOverlays(&pass, frameIndex);
         pass.end();
     }
+    postRenderOverlays(recorder, frameIndex);
 }
 
 void StereoRenderAlgorithm::presentStereoTarget(OxGpu::CommandRecorder* recorder)

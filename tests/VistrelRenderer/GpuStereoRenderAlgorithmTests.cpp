@@ -7,6 +7,7 @@
 
 #include <app/StereoCamera.h>
 
+#include <Lumora/gui/overlays/imgui/Overlay.h>
 #include <Lumora/gui/render/PresentModeSelector.h>
 #include <Lumora/gui/render/RenderTargetRef.h>
 
@@ -14,9 +15,11 @@
 #include <tests/media/TestMedia.h>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -168,7 +171,16 @@ protected:
                 {124, 16, clear}};
     }
 
+    // A statistics-like window over the top-left corner of the shown picture.
+    void addStatistics() { app->overlays = std::vector<Lumora::AbstractOverlay*>{&statistics}; }
+
     RuntimeFolder runtimeFolder;
+    Lumora::ImGui::Overlay statistics{[](ImGuiContext*) {
+        ::ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ::ImGui::SetNextWindowSize(ImVec2(24.0f, 12.0f));
+        ::ImGui::Begin("Statistics");
+        ::ImGui::End();
+    }};
     tvk::StereoCamera camera;
     FakeWindow window{64, 32};
     StereoRenderAlgorithm* app = nullptr;
@@ -196,6 +208,7 @@ TEST_P(GpuStereoRenderAlgorithmSamples, ASideBySidePictureShowsEachEyeItsHalfSwa
 TEST_P(GpuStereoRenderAlgorithmSamples, ASharedTwoLayerTargetKeepsItsEyesThroughTheOverlayPasses)
 {
     installApp(64, 32, true, GetParam());
+    addStatistics();
     app->showRenderStats = true;
     addPicture("red-blue-sbs.png");
     runFrames(4);
@@ -272,6 +285,25 @@ TEST_F(GpuStereoRenderAlgorithm, SideBySideCompositionLetterboxesEachEyeToItsAsp
     runFrames(3);
     expectPixels(captureTarget(compositingTarget), {{32, 16, blue, tolerance}, {32, 2, blue, tolerance}},
                  "right");
+}
+
+TEST_F(GpuStereoRenderAlgorithm, TheStatisticsOverlayIsDrawnOverTheComposedEyesOnlyWhenShown)
+{
+    installApp(64, 32);
+    addStatistics();
+    addPicture("red-blue-sbs.png");
+    runFrames(3);
+    // The corner lies in the letterbox bar above the left eye.
+    expectPixels(captureTarget(compositingTarget), {{4, 4, clear}, {16, 16, red, tolerance}}, "hidden");
+
+    app->showRenderStats = true;
+    runFrames(3);
+    const Capture shown = captureTarget(compositingTarget);
+    ASSERT_FALSE(shown.empty());
+    const std::array<uint8_t, 4> corner = shown.pixel(4, 4);
+    EXPECT_GT(std::abs(int(corner[0]) - int(clear[0])) + std::abs(int(corner[2]) - int(clear[2])), 12)
+        << "the overlay's window covers the corner";
+    expectPixels(shown, {{60, 28, clear}, {48, 16, blue, tolerance}}, "shown");
 }
 
 TEST_F(GpuStereoRenderAlgorithm, AScreenshotPlacesBothEyesSideBySideAtTheTargetsSize)
