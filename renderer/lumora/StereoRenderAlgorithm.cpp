@@ -18,6 +18,7 @@
 #include <OxGpu/Texture.h>
 
 #include <cstring>
+#include <optional>
 
 namespace tvk::lumora {
 
@@ -25,7 +26,6 @@ namespace {
 
 using Lumora::RenderTarget;
 using RenderTargetData = Lumora::StereoForwardAlgorithm::RenderTargetData;
-using Handlers = std::vector<Lumora::Render::BuildingBlocks::BindGroups::BindGroupHandler*>;
 
 // The eye layer a compositing draw samples, in the fragment stage.
 constexpr OxGpu::PushConstantRange eyePushConstant{0, 4,
@@ -62,6 +62,23 @@ OxGpu::RenderPassCommandRecorderOptions clearingPass(const RenderTargetData& dat
     options.depthStencilAttachment.stencilStoreOperation = OxGpu::AttachmentStoreOperation::DontCare;
     options.samples = OxGpu::SampleCountFlagBits(data.samples);
     return options;
+}
+
+// Moves every layer of the target's current image, just drawn, out of the attachment layout.
+void leaveAttachmentLayout(OxGpu::CommandRecorder* recorder, const RenderTarget& target,
+                           OxGpu::TextureLayout layout, OxGpu::PipelineStageFlagBit nextStage,
+                           std::optional<OxGpu::AccessFlagBit> nextAccess)
+{
+    OxGpu::TextureMemoryBarrierOptions barrier;
+    barrier.srcStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::ColorAttachmentOutputBit);
+    barrier.srcMask = OxGpu::Flags64(OxGpu::AccessFlagBit::ColorAttachmentWriteBit);
+    barrier.dstStages = OxGpu::Flags64(nextStage);
+    barrier.dstMask = nextAccess ? OxGpu::Flags64(*nextAccess) : OxGpu::Flags64(0);
+    barrier.oldLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
+    barrier.newLayout = layout;
+    barrier.texture = target.texture(target.currentImageIndex())->handle();
+    barrier.range = {OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0, target.layers()};
+    recorder->textureMemoryBarrier(barrier);
 }
 
 OxGpu::TextureView layerView(const OxGpu::Texture& texture, OxGpu::Format format,
@@ -106,6 +123,8 @@ StereoRenderAlgorithm::StereoRenderAlgorithm(const tvk::StereoCamera& appCamera)
     };
     m_connections.emplace_back(
         compositingMode.valueChanged().connect([this](const CompositingMode&) { followCompositingMode(); }));
+    m_connections.emplace_back(compositingRenderTargetIndex.valueChanged().connect(
+        [this](const uint64_t&) { followCompositingMode(); }));
     m_connections.emplace_back(renderTargets.valueChanged().connect(
         [this](const std::vector<Lumora::RenderTargetRef>&) { followCompositingMode(); }));
 }
@@ -184,7 +203,7 @@ OxGpu::Handle<OxGpu::GpuSemaphore_t> StereoRenderAlgorithm::submitCommandBuffers
     if (frame.compose)
         composeEyes(&recorder, frameIndex, frame);
     else if (frame.perEyeOverlays)
-        renderPerEyeOverlays(&recorder, frame);
+        renderPerEyeOverlays(&recorder, frameIndex, frame);
     else if (frame.presentStereoTarget)
         presentStereoTarget(&recorder);
 
@@ -272,18 +291,11 @@ void StereoRenderAlgorithm::composeEyes(OxGpu::CommandRecorder* recorder, uint32
     const RenderTargetData& stereo = *renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
     const RenderTargetData& compositing = *renderTargetData(uint32_t(compositingRenderTargetIndex.get()));
 
-    OxGpu::TextureMemoryBarrierOptions toSampled;
-    toSampled.srcStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::ColorAttachmentOutputBit);
-    toSampled.srcMask = OxGpu::Flags64(OxGpu::AccessFlagBit::ColorAttachmentWriteBit);
-    toSampled.dstStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::FragmentShaderBit);
-    toSampled.dstMask = OxGpu::Flags64(OxGpu::AccessFlagBit::ShaderReadBit);
-    toSampled.oldLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
-    toSampled.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
-    toSampled.texture = stereo.target->texture(stereo.target->currentImageIndex())->handle();
-    toSampled.range = {OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0,
-                       stereo.target->layers()};
-    recorder->textureMemoryBarrier(toSampled);
+    leaveAttachmentLayout(recorder, *stereo.target, OxGpu::TextureLayout::ShaderReadOnlyOptimal,
+                          OxGpu::PipelineStageFlagBit::FragmentShaderBit,
+                          OxGpu::AccessFlagBit::ShaderReadBit);
 
+    preRenderOverlays(recorder, frameIndex);
     OxGpu::RenderPassCommandRecorder pass =
         recorder->beginRenderPass(clearingPass(compositing, clearColor.get(), frame.compositingFinalLayout));
     const CompositingMode mode = compositingMode.get();
@@ -300,7 +312,10 @@ void StereoRenderAlgorithm::composeEyes(OxGpu::CommandRecorder* recorder, uint32
         pass.draw({6, 1, 0, 0});
     }
     pass.setViewport({0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f});
+    if (showRenderStats.get())
+        renderOverlays(&pass, frameIndex);
     pass.end();
+    postRenderOverlays(recorder, frameIndex);
 }
 
 void StereoRenderAlgorithm::updateEyeViews(RenderTargetData& target)
@@ -339,10 +354,11 @@ void StereoRenderAlgorithm::updateEyeViews(RenderTargetData& target)
     }
 }
 
-void StereoRenderAlgorithm::renderPerEyeOverlays(OxGpu::CommandRecorder* recorder,
+void StereoRenderAlgorithm::renderPerEyeOverlays(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
                                                  const StereoFramePlan& frame)
 {
     RenderTargetData& shown = *renderTargetData(uint32_t(compositingRenderTargetIndex.get()));
+    preRenderOverlays(recorder, frameIndex);
     updateEyeViews(shown);
     const uint32_t image = shown.target->currentImageIndex();
     const auto [width, height] = shown.renderExtent();
@@ -370,23 +386,17 @@ void StereoRenderAlgorithm::renderPerEyeOverlays(OxGpu::CommandRecorder* recorde
         options.framebufferArrayLayers = 1;
         OxGpu::RenderPassCommandRecorder pass = recorder->beginRenderPass(options);
         pass.setViewport({0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f});
+        renderOverlays(&pass, frameIndex);
         pass.end();
     }
+    postRenderOverlays(recorder, frameIndex);
 }
 
 void StereoRenderAlgorithm::presentStereoTarget(OxGpu::CommandRecorder* recorder)
 {
     const RenderTargetData& stereo = *renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
-    OxGpu::TextureMemoryBarrierOptions toPresent;
-    toPresent.srcStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::ColorAttachmentOutputBit);
-    toPresent.srcMask = OxGpu::Flags64(OxGpu::AccessFlagBit::ColorAttachmentWriteBit);
-    toPresent.dstStages = OxGpu::Flags64(OxGpu::PipelineStageFlagBit::BottomOfPipeBit);
-    toPresent.oldLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
-    toPresent.newLayout = OxGpu::TextureLayout::PresentSrc;
-    toPresent.texture = stereo.target->texture(stereo.target->currentImageIndex())->handle();
-    toPresent.range = {OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit), 0, 1, 0,
-                       stereo.target->layers()};
-    recorder->textureMemoryBarrier(toPresent);
+    leaveAttachmentLayout(recorder, *stereo.target, OxGpu::TextureLayout::PresentSrc,
+                          OxGpu::PipelineStageFlagBit::BottomOfPipeBit, std::nullopt);
 }
 
 void StereoRenderAlgorithm::Screenshot(const ScreenshotCallback& callback)

@@ -87,7 +87,8 @@ private:
     OxGpu::Handle<OxGpu::GpuSemaphore_t>
     renderVideo(uint32_t frameIndex, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores);
     void composeEyes(OxGpu::CommandRecorder* recorder, uint32_t frameIndex, const StereoFramePlan& plan);
-    void renderPerEyeOverlays(OxGpu::CommandRecorder* recorder, const StereoFramePlan& plan);
+    void renderPerEyeOverlays(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
+                              const StereoFramePlan& plan);
     void updateEyeViews(RenderTargetData& target);
     void presentStereoTarget(OxGpu::CommandRecorder* recorder);
 

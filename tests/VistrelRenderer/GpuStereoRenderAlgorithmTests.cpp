@@ -7,6 +7,7 @@
 
 #include <app/StereoCamera.h>
 
+#include <Lumora/gui/overlays/imgui/Overlay.h>
 #include <Lumora/gui/render/PresentModeSelector.h>
 #include <Lumora/gui/render/RenderTargetRef.h>
 
@@ -14,9 +15,11 @@
 #include <tests/media/TestMedia.h>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -168,7 +171,16 @@ protected:
                 {124, 16, clear}};
     }
 
+    // A statistics-like window over the top-left corner of the shown picture.
+    void addStatistics() { app->overlays = std::vector<Lumora::AbstractOverlay*>{&statistics}; }
+
     RuntimeFolder runtimeFolder;
+    Lumora::ImGui::Overlay statistics{[](ImGuiContext*) {
+        ::ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ::ImGui::SetNextWindowSize(ImVec2(24.0f, 12.0f));
+        ::ImGui::Begin("Statistics");
+        ::ImGui::End();
+    }};
     tvk::StereoCamera camera;
     FakeWindow window{64, 32};
     StereoRenderAlgorithm* app = nullptr;
@@ -196,13 +208,14 @@ TEST_P(GpuStereoRenderAlgorithmSamples, ASideBySidePictureShowsEachEyeItsHalfSwa
 TEST_P(GpuStereoRenderAlgorithmSamples, ASharedTwoLayerTargetKeepsItsEyesThroughTheOverlayPasses)
 {
     installApp(64, 32, true, GetParam());
+    addStatistics();
     app->showRenderStats = true;
     addPicture("red-blue-sbs.png");
     runFrames(4);
     expectPixels(captureTarget(0), eyePixels(red, blue));
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, GpuStereoRenderAlgorithmSamples,
+INSTANTIATE_TEST_SUITE_P(GpuSamples, GpuStereoRenderAlgorithmSamples,
                          ::testing::Values(Lumora::SamplesCount::Samples1, Lumora::SamplesCount::Samples4));
 
 TEST_F(GpuStereoRenderAlgorithm, EveryPictureFormatReachesTheEyes)
@@ -216,6 +229,43 @@ TEST_F(GpuStereoRenderAlgorithm, EveryPictureFormatReachesTheEyes)
         // JPEG's chroma blurs the edges; the middles keep their colour.
         expectPixels(asCapture(screenshot()), {{32, 16, red, 12}, {96, 16, blue, 12}, {4, 16, clear}}, name);
     }
+}
+
+TEST_F(GpuStereoRenderAlgorithm, ATopBottomPictureGivesTheLeftEyeItsUpperHalf)
+{
+    installApp(64, 32);
+    addPicture("red-blue-tb.png", false)->topBottom = true;
+    runFrames(3);
+    expectPixels(asCapture(screenshot()), eyePixels(red, blue));
+}
+
+TEST_F(GpuStereoRenderAlgorithm, ZoomAndTranslationMoveThePictureInBothEyes)
+{
+    installApp(64, 32);
+    addPicture("red-blue-sbs.png");
+    // Zoomed out: lavapipe draws a primitive clipped at the view's edges into view 0 only, so the
+    // picture stays inside the view here.
+    picture->zoom = 0.5f;
+    runFrames(3);
+    expectPixels(asCapture(screenshot()),
+                 {{32, 16, red, tolerance},
+                  {20, 16, clear},
+                  {32, 4, clear},
+                  {96, 16, blue, tolerance},
+                  {84, 16, clear},
+                  {96, 28, clear}},
+                 "zoomed");
+
+    picture->zoom = 1.0f;
+    picture->translation = glm::vec2(0.5f, 0.0f); // a quarter of the width to the right
+    runFrames(3);
+    expectPixels(asCapture(screenshot()),
+                 {{20, 16, clear},
+                  {40, 16, red, tolerance},
+                  {62, 16, red, tolerance},
+                  {84, 16, clear},
+                  {126, 16, blue, tolerance}},
+                 "moved");
 }
 
 TEST_F(GpuStereoRenderAlgorithm, SideBySideCompositionLetterboxesEachEyeToItsAspect)
@@ -235,6 +285,25 @@ TEST_F(GpuStereoRenderAlgorithm, SideBySideCompositionLetterboxesEachEyeToItsAsp
     runFrames(3);
     expectPixels(captureTarget(compositingTarget), {{32, 16, blue, tolerance}, {32, 2, blue, tolerance}},
                  "right");
+}
+
+TEST_F(GpuStereoRenderAlgorithm, TheStatisticsOverlayIsDrawnOverTheComposedEyesOnlyWhenShown)
+{
+    installApp(64, 32);
+    addStatistics();
+    addPicture("red-blue-sbs.png");
+    runFrames(3);
+    // The corner lies in the letterbox bar above the left eye.
+    expectPixels(captureTarget(compositingTarget), {{4, 4, clear}, {16, 16, red, tolerance}}, "hidden");
+
+    app->showRenderStats = true;
+    runFrames(3);
+    const Capture shown = captureTarget(compositingTarget);
+    ASSERT_FALSE(shown.empty());
+    const std::array<uint8_t, 4> corner = shown.pixel(4, 4);
+    EXPECT_GT(std::abs(int(corner[0]) - int(clear[0])) + std::abs(int(corner[2]) - int(clear[2])), 12)
+        << "the overlay's window covers the corner";
+    expectPixels(shown, {{60, 28, clear}, {48, 16, blue, tolerance}}, "shown");
 }
 
 TEST_F(GpuStereoRenderAlgorithm, AScreenshotPlacesBothEyesSideBySideAtTheTargetsSize)
@@ -282,6 +351,9 @@ TEST_F(GpuStereoRenderAlgorithm, AVideoIsDrawnByItsRendererWhichAnotherSceneMode
 
     // The quad fills both eyes with a 32x32 picture in a 64x32 window, as the still picture did.
     expectPixels(asCapture(screenshot()), {{32, 16, red, 10}, {96, 16, blue, 10}}, "video");
+
+    app->seekForward(0.1);
+    EXPECT_TRUE(app->videoRenderer->seekPending) << "the renderer drops the pictures queued before the seek";
 
     app->sceneMode = SceneMode::None;
     runFrames(1);

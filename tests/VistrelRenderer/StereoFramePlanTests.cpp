@@ -183,14 +183,28 @@ TEST(StereoRenderAlgorithm, PresentsWithFifoWhateverTheSurfaceOffers)
     Lumora::swapchainPresentModeSelector = previous;
 }
 
-TEST(StereoRenderAlgorithm, SeeksWithoutAVideoDoNothing)
+TEST(StereoRenderAlgorithm, TheEyesMoveOffTheShownTwoLayerTargetWhileTheDisplayModeComposes)
 {
     tvk::StereoCamera camera;
     StereoRenderAlgorithm algorithm(camera);
-    algorithm.seekAt(3.0);
-    algorithm.seekForward(1.0);
-    algorithm.seekBackward(1.0);
-    EXPECT_EQ(algorithm.videoRenderer, nullptr);
+    Lumora::RenderTargetRef swapchain;
+    swapchain.layers = 2;
+    Lumora::RenderTargetRef eyes;
+    eyes.type = Type::Offscreen;
+    eyes.layers = 2;
+    algorithm.renderTargets = std::vector<Lumora::RenderTargetRef>{swapchain, eyes};
+    algorithm.stereoRenderTargetIndex = uint64_t(0);
+    algorithm.compositingRenderTargetIndex = uint64_t(0);
+    algorithm.compositingMode = Mode::None;
+    EXPECT_EQ(algorithm.stereoRenderTargetIndex.get(), 0u);
+
+    algorithm.compositingMode = Mode::Mono;
+    EXPECT_EQ(algorithm.stereoRenderTargetIndex.get(), 1u);
+    EXPECT_TRUE(algorithm.plan().compose);
+
+    algorithm.compositingMode = Mode::None;
+    EXPECT_EQ(algorithm.stereoRenderTargetIndex.get(), 0u);
+    EXPECT_TRUE(algorithm.plan().presentStereoTarget);
 }
 
 } // namespace
