@@ -226,27 +226,10 @@ void StereoRenderAlgorithm::recordStereoPass(OxGpu::CommandRecorder* recorder, u
         clearingPass(stereo, clearColor.get(), OxGpu::TextureLayout::ColorAttachmentOptimal);
     options.viewCount = 2;
     OxGpu::RenderPassCommandRecorder pass = recorder->beginRenderPass(options);
-    if (frame.scenePass == StereoFramePlan::ScenePass::Phases) {
-        const std::vector<RenderPhase>& phases = renderPhases.get();
-        for (uint32_t i = 0; i < phases.size(); ++i) {
-            switch (phases[i].type) {
-            case RenderPhase::Type::Opaque:
-                renderOpaquePhase(&pass, frameIndex, i);
-                break;
-            case RenderPhase::Type::Transparent:
-                renderTransparentPhase(&pass, frameIndex, i);
-                break;
-            case RenderPhase::Type::Unsorted:
-                renderUnsortedPhase(&pass, frameIndex, i);
-                break;
-            }
-        }
-    } else {
-        // Bound only to keep the pass compatible with its target: the eyes are just cleared.
-        const auto [width, height] = stereo.renderExtent();
-        pass.setPipeline(stereo.nullPipeline.handle());
-        pass.setViewport({0.0f, float(height), float(width), -float(height), 0.0f, 1.0f});
-    }
+    if (frame.scenePass == StereoFramePlan::ScenePass::Phases)
+        recordRenderPhases(&pass, frameIndex);
+    else
+        bindNullPipeline(&pass, stereo); // the eyes are just cleared
     pass.end();
 }
 

@@ -733,28 +733,37 @@ void StereoForwardAlgorithm::recordStereoPass(OxGpu::CommandRecorder* recorder, 
     options.viewCount = 2;
     OxGpu::RenderPassCommandRecorder pass = recorder->beginRenderPass(options);
 
-    if (renderables.empty()) {
-        // Bound only to keep the pass compatible with its target: nothing is drawn.
-        const auto [width, height] = stereo.renderExtent();
-        pass.setPipeline(stereo.nullPipeline.handle());
-        pass.setViewport({0.0f, float(height), float(width), -float(height), 0.0f, 1.0f});
-    } else {
-        const std::vector<RenderPhase>& phases = renderPhases.get();
-        for (uint32_t i = 0; i < phases.size(); ++i) {
-            switch (phases[i].type) {
-            case RenderPhase::Type::Opaque:
-                renderOpaquePhase(&pass, frameIndex, i);
-                break;
-            case RenderPhase::Type::Transparent:
-                renderTransparentPhase(&pass, frameIndex, i);
-                break;
-            case RenderPhase::Type::Unsorted:
-                renderUnsortedPhase(&pass, frameIndex, i);
-                break;
-            }
+    if (renderables.empty())
+        bindNullPipeline(&pass, stereo);
+    else
+        recordRenderPhases(&pass, frameIndex);
+    pass.end();
+}
+
+void StereoForwardAlgorithm::recordRenderPhases(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex)
+{
+    const std::vector<RenderPhase>& phases = renderPhases.get();
+    for (uint32_t i = 0; i < phases.size(); ++i) {
+        switch (phases[i].type) {
+        case RenderPhase::Type::Opaque:
+            renderOpaquePhase(pass, frameIndex, i);
+            break;
+        case RenderPhase::Type::Transparent:
+            renderTransparentPhase(pass, frameIndex, i);
+            break;
+        case RenderPhase::Type::Unsorted:
+            renderUnsortedPhase(pass, frameIndex, i);
+            break;
         }
     }
-    pass.end();
+}
+
+void StereoForwardAlgorithm::bindNullPipeline(OxGpu::RenderPassCommandRecorder* pass,
+                                              const RenderTargetData& target)
+{
+    const auto [width, height] = target.renderExtent();
+    pass->setPipeline(target.nullPipeline.handle());
+    pass->setViewport({0.0f, float(height), float(width), -float(height), 0.0f, 1.0f});
 }
 
 void StereoForwardAlgorithm::recordCompositingPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,

@@ -208,6 +208,11 @@ protected:
                                 uint32_t phaseIndex);
     void renderUnsortedPhase(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex,
                              uint32_t phaseIndex);
+    // Every render phase in order, each by its type.
+    void recordRenderPhases(OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex);
+    // Binds the target's null pipeline with the flipped viewport: keeps a pass that draws nothing
+    // compatible with its target.
+    static void bindNullPipeline(OxGpu::RenderPassCommandRecorder* pass, const RenderTargetData& target);
     void recordRenderables(const std::vector<RenderData::Renderable*>& list,
                            OxGpu::RenderPassCommandRecorder* pass, uint32_t frameIndex, uint32_t phaseIndex);
     void releaseOverlayRenderers();
