@@ -105,6 +105,18 @@ make_sbs_3840x1080_60_mp4() {
         -filter_complex hstack -c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p -f mp4 "$tmp"
 }
 
+# Still pictures for the stereo image: side by side (red beside blue) and top/bottom (red above
+# blue), in the picture formats the scene model reads: PNG, JPEG and TIFF.
+still() { ff -f lavfi -i "$1" -frames:v 1 -c:v "$2" -pix_fmt "$3" -f image2 "$tmp"; }
+red_blue() { echo "color=c=red:size=$1,split[a],[a]$2=inputs=2,drawbox=x=$3:y=$4:w=$5:h=$6:color=blue:t=fill"; }
+make_sbs_3840x1080_png() { still "$(red_blue 1920x1080 hstack 1920 0 1920 1080)" png rgb24; }
+make_tb_1920x2160_png() { still "$(red_blue 1920x1080 vstack 0 1080 1920 1080)" png rgb24; }
+make_red_blue_tb_png() { still "$(red_blue 32x32 vstack 0 32 32 32)" png rgb24; }
+make_red_blue_sbs_png() { still "$(red_blue 32x32 hstack 32 0 32 32)" png rgb24; }
+make_red_blue_sbs_jpg() { still "$(red_blue 32x32 hstack 32 0 32 32)" mjpeg yuvj444p; }
+make_red_blue_sbs_tif() { still "$(red_blue 32x32 hstack 32 0 32 32)" tiff rgb24; }
+make_square_png() { still "color=c=green:size=64x64" png rgb24; }
+
 names=("$@")
 if [[ ${#names[@]} -eq 0 ]]; then
     names=("${default_media[@]}")

@@ -1,0 +1,363 @@
+#include "MarkerTestSupport.h"
+
+#include <renderer/lumora/LumoraWindowExtentWatcher.h>
+#include <renderer/lumora/StereoImage.h>
+#include <renderer/lumora/StereoRenderAlgorithm.h>
+#include <renderer/lumora/VideoRenderer.h>
+
+#include <app/StereoCamera.h>
+
+#include <Lumora/gui/overlays/imgui/Overlay.h>
+#include <Lumora/gui/render/PresentModeSelector.h>
+#include <Lumora/gui/render/RenderTargetRef.h>
+
+#include <tests/Lumora/support/StereoScene.h>
+#include <tests/media/TestMedia.h>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Lumora::RenderTarget;
+using Lumora::RenderTargetRef;
+using Lumora::RenderTargetUsageFlags;
+using LumoraTest::Capture;
+using LumoraTest::ExpectedPixel;
+using tvk::lumora::SceneMode;
+using tvk::lumora::StereoImage;
+using tvk::lumora::StereoRenderAlgorithm;
+using Mode = Lumora::StereoForwardAlgorithm::CompositingMode;
+
+namespace {
+
+constexpr uint32_t pictureLayer = 1u << 2;
+constexpr std::array<uint8_t, 4> clear{51, 51, 51, 255};
+// The picture's colours after a YCbCr round trip in the media generator.
+constexpr std::array<uint8_t, 4> red{253, 0, 0, 255};
+constexpr std::array<uint8_t, 4> blue{0, 0, 254, 255};
+constexpr int tolerance = 6;
+constexpr int captureFrameLimit = 6;
+
+RenderTargetRef offscreen(const std::shared_ptr<Lumora::WindowExtentWatcher>& extent, uint32_t layers)
+{
+    RenderTargetRef entry;
+    entry.type = RenderTarget::Type::Offscreen;
+    entry.extentWatcher = extent;
+    entry.layers = layers;
+    entry.usageFlags =
+        uint32_t(RenderTargetUsageFlags::TransferSource) | uint32_t(RenderTargetUsageFlags::Sampled);
+    return entry;
+}
+
+// The stereo image's phase: its layer only, drawn as a strip.
+Lumora::StereoForwardAlgorithm::RenderPhase pictureStripPhase()
+{
+    Lumora::StereoForwardAlgorithm::RenderPhase phase = Lumora::StereoForwardAlgorithm::defaultRenderPhase();
+    phase.layers = pictureLayer;
+    phase.renderStates.primitiveRasterizerState().topology = OxGpu::PrimitiveTopology::TriangleStrip;
+    return phase;
+}
+
+// The presenter's algorithm on the engine's scene harness, drawing into offscreen targets the
+// size of a fake window: an eye target and a one-layer target the eyes are composed into, or one
+// shared two-layer target shown as it is.
+class GpuStereoRenderAlgorithm : public LumoraTest::StereoScene
+{
+protected:
+    void TearDown() override
+    {
+        StereoScene::TearDown();
+        Lumora::swapchainPresentModeSelector = Lumora::defaultPresentModeSelector;
+    }
+
+    StereoRenderAlgorithm* installApp(uint32_t width, uint32_t height, bool sharedTarget = false,
+                                      Lumora::SamplesCount samples = Lumora::SamplesCount::Samples1)
+    {
+        window.pixelWidth = width;
+        window.pixelHeight = height;
+        auto made = std::make_unique<StereoRenderAlgorithm>(camera);
+        const auto extent = std::make_shared<tvk::lumora::LumoraWindowExtentWatcher>(&window);
+        if (sharedTarget) {
+            made->renderTargets = std::vector<RenderTargetRef>{offscreen(extent, 2)};
+            made->compositingRenderTargetIndex = uint64_t(0);
+            made->compositingMode = Mode::None;
+        } else {
+            made->renderTargets = std::vector<RenderTargetRef>{offscreen(extent, 2), offscreen(extent, 1)};
+            made->compositingRenderTargetIndex = uint64_t(1);
+        }
+        made->stereoRenderTargetIndex = uint64_t(0);
+        made->samples = samples;
+        made->renderPhases = std::vector<Lumora::StereoForwardAlgorithm::RenderPhase>{pictureStripPhase()};
+        app = made.get();
+        aspect->setRenderAlgorithm(std::move(made));
+        return app;
+    }
+
+    StereoImage* addPicture(const std::string& name, bool sideBySide = true)
+    {
+        picture = root->addChild(std::make_unique<StereoImage>(pictureLayer, &window));
+        picture->sideBySide = sideBySide;
+        picture->path = VistrelTestMedia::path(name);
+        app->sceneMode = SceneMode::StereoImage;
+        return picture;
+    }
+
+    struct Screenshot
+    {
+        std::vector<unsigned char> rgba;
+        unsigned width = 0;
+        unsigned height = 0;
+    };
+
+    Screenshot screenshot()
+    {
+        Screenshot shot;
+        bool delivered = false;
+        app->Screenshot([&](const unsigned char* rgba, unsigned width, unsigned height) {
+            shot.rgba.assign(rgba, rgba + size_t(width) * height * 4);
+            shot.width = width;
+            shot.height = height;
+            delivered = true;
+        });
+        for (int i = 0; i < captureFrameLimit && !delivered; ++i)
+            runFrames(1);
+        EXPECT_TRUE(delivered) << "no screenshot within " << captureFrameLimit << " frames";
+        return shot;
+    }
+
+    static Capture asCapture(const Screenshot& shot)
+    {
+        return shot.rgba.empty() ? Capture()
+                                 : Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4);
+    }
+
+    Capture captureTarget(uint32_t index)
+    {
+        Capture result;
+        bool delivered = false;
+        app->captureRecorder.requestCapture(index, [&](const uint8_t* pixels, uint32_t width, uint32_t height,
+                                                       OxGpu::Format,
+                                                       const OxGpu::SubresourceLayout& layout) {
+            result = Capture(width, app->renderTarget(index)->layers(), height, pixels, layout.rowPitch);
+            delivered = true;
+        });
+        for (int i = 0; i < captureFrameLimit && !delivered; ++i)
+            runFrames(1);
+        EXPECT_TRUE(delivered) << "no capture of target " << index;
+        return result;
+    }
+
+    // Both eyes of a 64x32 window showing the 64x32 red-beside-blue pair: each eye's 32x32
+    // picture is fitted to (0.5, 1), leaving bars a quarter of the width on either side.
+    std::vector<ExpectedPixel> eyePixels(const std::array<uint8_t, 4>& left,
+                                         const std::array<uint8_t, 4>& right)
+    {
+        return {{32, 16, left, tolerance},
+                {17, 2, left, tolerance},
+                {46, 30, left, tolerance},
+                {96, 16, right, tolerance},
+                {81, 2, right, tolerance},
+                {110, 30, right, tolerance},
+                {4, 16, clear},
+                {60, 16, clear},
+                {68, 16, clear},
+                {124, 16, clear}};
+    }
+
+    // A statistics-like window over the top-left corner of the shown picture.
+    void addStatistics() { app->overlays = std::vector<Lumora::AbstractOverlay*>{&statistics}; }
+
+    RuntimeFolder runtimeFolder;
+    Lumora::ImGui::Overlay statistics{[](ImGuiContext*) {
+        ::ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ::ImGui::SetNextWindowSize(ImVec2(24.0f, 12.0f));
+        ::ImGui::Begin("Statistics");
+        ::ImGui::End();
+    }};
+    tvk::StereoCamera camera;
+    FakeWindow window{64, 32};
+    StereoRenderAlgorithm* app = nullptr;
+    StereoImage* picture = nullptr;
+};
+
+// Single-sampled and multisampled eye targets, the latter resolved into the eye images.
+class GpuStereoRenderAlgorithmSamples : public GpuStereoRenderAlgorithm,
+                                        public ::testing::WithParamInterface<Lumora::SamplesCount>
+{
+};
+
+TEST_P(GpuStereoRenderAlgorithmSamples, ASideBySidePictureShowsEachEyeItsHalfSwappedWhenFlipped)
+{
+    installApp(64, 32, false, GetParam());
+    addPicture("red-blue-sbs.png");
+    runFrames(3);
+    expectPixels(asCapture(screenshot()), eyePixels(red, blue), "plain");
+
+    picture->flipped = true;
+    runFrames(2);
+    expectPixels(asCapture(screenshot()), eyePixels(blue, red), "flipped");
+}
+
+TEST_P(GpuStereoRenderAlgorithmSamples, ASharedTwoLayerTargetKeepsItsEyesThroughTheOverlayPasses)
+{
+    installApp(64, 32, true, GetParam());
+    addStatistics();
+    app->showRenderStats = true;
+    addPicture("red-blue-sbs.png");
+    runFrames(4);
+    expectPixels(captureTarget(0), eyePixels(red, blue));
+}
+
+INSTANTIATE_TEST_SUITE_P(GpuSamples, GpuStereoRenderAlgorithmSamples,
+                         ::testing::Values(Lumora::SamplesCount::Samples1, Lumora::SamplesCount::Samples4));
+
+TEST_F(GpuStereoRenderAlgorithm, EveryPictureFormatReachesTheEyes)
+{
+    installApp(64, 32);
+    addPicture("red-blue-sbs.png");
+    for (const char* name : {"red-blue-sbs.jpg", "red-blue-sbs.tif"}) {
+        SCOPED_TRACE(name);
+        picture->path = VistrelTestMedia::path(name);
+        runFrames(3);
+        // JPEG's chroma blurs the edges; the middles keep their colour.
+        expectPixels(asCapture(screenshot()), {{32, 16, red, 12}, {96, 16, blue, 12}, {4, 16, clear}}, name);
+    }
+}
+
+TEST_F(GpuStereoRenderAlgorithm, ATopBottomPictureGivesTheLeftEyeItsUpperHalf)
+{
+    installApp(64, 32);
+    addPicture("red-blue-tb.png", false)->topBottom = true;
+    runFrames(3);
+    expectPixels(asCapture(screenshot()), eyePixels(red, blue));
+}
+
+TEST_F(GpuStereoRenderAlgorithm, ZoomAndTranslationMoveThePictureInBothEyes)
+{
+    installApp(64, 32);
+    addPicture("red-blue-sbs.png");
+    // Zoomed out: lavapipe draws a primitive clipped at the view's edges into view 0 only, so the
+    // picture stays inside the view here.
+    picture->zoom = 0.5f;
+    runFrames(3);
+    expectPixels(asCapture(screenshot()),
+                 {{32, 16, red, tolerance},
+                  {20, 16, clear},
+                  {32, 4, clear},
+                  {96, 16, blue, tolerance},
+                  {84, 16, clear},
+                  {96, 28, clear}},
+                 "zoomed");
+
+    picture->zoom = 1.0f;
+    picture->translation = glm::vec2(0.5f, 0.0f); // a quarter of the width to the right
+    runFrames(3);
+    expectPixels(asCapture(screenshot()),
+                 {{20, 16, clear},
+                  {40, 16, red, tolerance},
+                  {62, 16, red, tolerance},
+                  {84, 16, clear},
+                  {126, 16, blue, tolerance}},
+                 "moved");
+}
+
+TEST_F(GpuStereoRenderAlgorithm, SideBySideCompositionLetterboxesEachEyeToItsAspect)
+{
+    installApp(64, 32);
+    addPicture("red-blue-sbs.png");
+    runFrames(3);
+    // Each eye is composed into 32x16 at y 8; the picture covers its middle half in x.
+    expectPixels(captureTarget(compositingTarget), {{16, 16, red, tolerance},
+                                                    {48, 16, blue, tolerance},
+                                                    {16, 3, clear},
+                                                    {48, 28, clear},
+                                                    {2, 16, clear},
+                                                    {62, 16, clear}});
+
+    app->compositingMode = Mode::RightEye;
+    runFrames(3);
+    expectPixels(captureTarget(compositingTarget), {{32, 16, blue, tolerance}, {32, 2, blue, tolerance}},
+                 "right");
+}
+
+TEST_F(GpuStereoRenderAlgorithm, TheStatisticsOverlayIsDrawnOverTheComposedEyesOnlyWhenShown)
+{
+    installApp(64, 32);
+    addStatistics();
+    addPicture("red-blue-sbs.png");
+    runFrames(3);
+    // The corner lies in the letterbox bar above the left eye.
+    expectPixels(captureTarget(compositingTarget), {{4, 4, clear}, {16, 16, red, tolerance}}, "hidden");
+
+    app->showRenderStats = true;
+    runFrames(3);
+    const Capture shown = captureTarget(compositingTarget);
+    ASSERT_FALSE(shown.empty());
+    const std::array<uint8_t, 4> corner = shown.pixel(4, 4);
+    EXPECT_GT(std::abs(int(corner[0]) - int(clear[0])) + std::abs(int(corner[2]) - int(clear[2])), 12)
+        << "the overlay's window covers the corner";
+    expectPixels(shown, {{60, 28, clear}, {48, 16, blue, tolerance}}, "shown");
+}
+
+TEST_F(GpuStereoRenderAlgorithm, AScreenshotPlacesBothEyesSideBySideAtTheTargetsSize)
+{
+    installApp(1280, 720);
+    app->sceneMode = SceneMode::None;
+    runFrames(3);
+    const Screenshot empty = screenshot();
+    ASSERT_EQ(empty.width, 2560u);
+    ASSERT_EQ(empty.height, 720u);
+    ASSERT_EQ(empty.rgba.size(), size_t(2560) * 720 * 4);
+    size_t differing = 0;
+    for (size_t i = 0; i < empty.rgba.size(); i += 4)
+        if (!std::equal(clear.begin(), clear.end(), empty.rgba.begin() + std::ptrdiff_t(i)))
+            ++differing;
+    EXPECT_EQ(differing, 0u) << "with nothing loaded both eyes are the clear colour";
+
+    addPicture("red-blue-sbs.png");
+    runFrames(3);
+    const Screenshot eyes = screenshot();
+    expectPixels(
+        asCapture(eyes),
+        {{640, 360, red, tolerance}, {1920, 360, blue, tolerance}, {100, 360, clear}, {1380, 360, clear}});
+}
+
+TEST_F(GpuStereoRenderAlgorithm, AVideoIsDrawnByItsRendererWhichAnotherSceneModeDrops)
+{
+    installApp(64, 32);
+    std::vector<float> aspects;
+    app->videoAspectRatio.connect([&](float ratio) { aspects.push_back(ratio); });
+    app->sideBySide = true;
+    app->videoPath = std::filesystem::path(VistrelTestMedia::path("red-blue-sbs.mp4"));
+    app->sceneMode = SceneMode::StereoVideo;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(app->videoRenderer && app->videoRenderer->pictureUploaded()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        runFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(app->videoRenderer && app->videoRenderer->pictureUploaded()) << "no video picture in 20 s";
+    EXPECT_TRUE(app->videoRenderer->sideBySide.get()) << "settings reach the video renderer";
+    EXPECT_EQ(aspects, std::vector<float>{2.0f});
+    EXPECT_GT(app->videoDuration.get(), 0.0);
+
+    // The quad fills both eyes with a 32x32 picture in a 64x32 window, as the still picture did.
+    expectPixels(asCapture(screenshot()), {{32, 16, red, 10}, {96, 16, blue, 10}}, "video");
+
+    app->seekForward(0.1);
+    EXPECT_TRUE(app->videoRenderer->seekPending) << "the renderer drops the pictures queued before the seek";
+
+    app->sceneMode = SceneMode::None;
+    runFrames(1);
+    EXPECT_EQ(app->videoRenderer, nullptr);
+}
+
+} // namespace
