@@ -151,9 +151,7 @@ bool offersOpaqueFdExport(const OxGpu::Device& device)
 
 bool samplerAnisotropyEnabled(OxGpu::Device& device)
 {
-    OxGpu::VulkanResourceManager* manager = device.resourceManager();
-    const OxGpu::VulkanDevice* record = manager ? manager->getDevice(device.handle()) : nullptr;
-    return record && record->requestedFeatures.samplerAnisotropy;
+    return enabledFeatures(device).samplerAnisotropy;
 }
 
 bool sameMemoryHandle(const OxGpu::MemoryHandle& a, const OxGpu::MemoryHandle& b)
@@ -494,6 +492,18 @@ std::vector<uint32_t> embeddedShaderCode(const std::string& path)
     std::vector<uint32_t> words(file->size() / sizeof(uint32_t));
     std::memcpy(words.data(), file->begin, words.size() * sizeof(uint32_t));
     return words;
+}
+
+OxGpu::AdapterFeatures enabledFeatures(OxGpu::Device& device)
+{
+    OxGpu::VulkanResourceManager* manager = device.resourceManager();
+    const OxGpu::VulkanDevice* record = manager ? manager->getDevice(device.handle()) : nullptr;
+    return record ? record->requestedFeatures : OxGpu::AdapterFeatures{};
+}
+
+float drawableLineWidth(float requested, const OxGpu::AdapterFeatures& enabled)
+{
+    return enabled.wideLines ? requested : 1.0f;
 }
 
 Transform* transformComponent(const Entity* entity)

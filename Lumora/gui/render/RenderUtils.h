@@ -2,6 +2,7 @@
 
 #include <Lumora/gui/Texture.h>
 
+#include <OxGpu/AdapterFeatures.h>
 #include <OxGpu/BarrierOptions.h>
 #include <OxGpu/Buffer.h>
 #include <OxGpu/BufferOptions.h>
@@ -94,6 +95,12 @@ void recordBufferUpload(OxGpu::CommandRecorder& recorder, StagingContext& stagin
 // words). Throws std::system_error (no such file or directory, the path as its text) when the
 // path is not a file there.
 std::vector<uint32_t> embeddedShaderCode(const std::string& path);
+
+// The features the device was created with; none for a device its resource manager does not know.
+OxGpu::AdapterFeatures enabledFeatures(OxGpu::Device& device);
+// The line width a pipeline can be given: a device without the wide-lines feature draws width 1
+// only, and anything else in a pipeline is invalid there.
+float drawableLineWidth(float requested, const OxGpu::AdapterFeatures& enabled);
 
 // The entity's first Transform, else that of its nearest ancestor that has one; null if none.
 Transform* transformComponent(const Entity* entity);

@@ -3,6 +3,7 @@
 
 #include <Lumora/gui/RenderStateSet.h>
 #include <Lumora/gui/SpirVSourceShaderProgram.h>
+#include <Lumora/gui/render/RenderUtils.h>
 
 #include <gtest/gtest.h>
 
@@ -123,5 +124,60 @@ TEST_F(GpuPipelineCache, AnIncompatibleVertexFormatIsReportedButBuilt)
               std::string::npos);
     EXPECT_NE(log.text().find("warning: VertexFormat:"), std::string::npos);
 }
+
+// Lines of width 2 on a device made with and without the wide-lines feature: without it they
+// are drawn 1 wide, with a warning, since any other width makes the pipeline invalid there (the
+// validation layer fails the test).
+class GpuLineWidth : public RenderAspectFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    GpuLineWidth() : RenderAspectFixture({}, false) {}
+
+    void SetUp() override
+    {
+        OxUtils::loggerFactory = [this](const std::string&, int) { return log.logger(); };
+        GpuTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (GetParam() && !adapter()->features().wideLines)
+            GTEST_SKIP() << "the adapter has no wide lines";
+        OxGpu::DeviceOptions options;
+        options.requestedFeatures = adapter()->features();
+        options.requestedFeatures.wideLines = GetParam();
+        startEngine(adapter()->createDevice(options));
+        install();
+        program.vertexSource = testShaderCode("fullscreen.vert.spv");
+        program.fragmentSource = testShaderCode("solid_red.frag.spv");
+        renderer->addShaderProgram(&program);
+    }
+
+    void TearDown() override
+    {
+        if (algorithm)
+            algorithm->cleanupPipelines();
+        RenderAspectFixture::TearDown();
+    }
+
+    SpirVSourceShaderProgram program;
+};
+
+TEST_P(GpuLineWidth, WidthTwoIsKeptOnlyWithWideLines)
+{
+    RenderStateSet states;
+    states.colorBlendState().attachments =
+        std::vector<OxGpu::RenderTargetOptions>{{OxGpu::Format::R8G8B8A8_UNORM}};
+    states.primitiveRasterizerState().topology = OxGpu::PrimitiveTopology::LineList;
+    states.primitiveRasterizerState().lineWidth = 2.0f;
+    EXPECT_EQ(Render::enabledFeatures(*renderer->device()).wideLines, GetParam());
+
+    Render::GraphicsPipeline* lines =
+        algorithm->graphicsPipeline(OxGpu::VertexOptions{}, &program, &states, 1);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_TRUE(lines->pipeline.isValid());
+    EXPECT_EQ(log.text().find("no wide lines") != std::string::npos, !GetParam()) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(GpuDevices, GpuLineWidth, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WideLines" : "NoWideLines"; });
 
 } // namespace

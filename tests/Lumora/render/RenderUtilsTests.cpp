@@ -221,4 +221,23 @@ TEST(TransformComponent, NearestTransformUpTheTree)
     EXPECT_EQ(Render::transformComponent(nullptr), nullptr);
 }
 
+// Vulkan allows a line width other than 1 only with the wide-lines feature enabled.
+TEST(DrawableLineWidth, WideLinesOnlyWhereTheDeviceEnabledThem)
+{
+    OxGpu::AdapterFeatures wide;
+    wide.wideLines = true;
+    const OxGpu::AdapterFeatures narrow;
+    struct Case
+    {
+        float requested;
+        const OxGpu::AdapterFeatures& features;
+        float drawn;
+    };
+    for (const Case& c : {Case{2.0f, wide, 2.0f}, Case{2.0f, narrow, 1.0f}, Case{1.0f, narrow, 1.0f},
+                          Case{1.0f, wide, 1.0f}, Case{0.5f, narrow, 1.0f}}) {
+        EXPECT_EQ(Render::drawableLineWidth(c.requested, c.features), c.drawn)
+            << "width " << c.requested << (c.features.wideLines ? " with" : " without") << " wide lines";
+    }
+}
+
 } // namespace

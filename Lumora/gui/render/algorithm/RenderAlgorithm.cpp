@@ -268,7 +268,12 @@ Render::GraphicsPipeline RenderAlgorithm::createGraphicsPipeline(const OxGpu::Ve
             primitive.polygonMode = state.polygonMode.get();
             primitive.patchControlPoints = state.patchControlPoints.get();
             primitive.depthBias = state.depthBias.get();
-            primitive.lineWidth = state.lineWidth.get();
+            primitive.lineWidth = Render::drawableLineWidth(state.lineWidth.get(),
+                                                            Render::enabledFeatures(*m_renderer->device()));
+            if (primitive.lineWidth != state.lineWidth.get())
+                OX_WARN(m_logger, function,
+                        "The device has no wide lines: lines of width {} are drawn {} wide",
+                        state.lineWidth.get(), primitive.lineWidth);
         }
         if (states->depthStencilStateOverridden()) {
             const DepthStencilState& state = states->depthStencilState();
