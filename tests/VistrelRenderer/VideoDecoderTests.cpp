@@ -132,6 +132,8 @@ protected:
     void SetUp() override
     {
         m_sink = std::make_shared<CaptureSink>();
+        // A decoder made by an earlier test in this process may have registered its own.
+        spdlog::drop("video_decoder");
         spdlog::register_logger(std::make_shared<spdlog::logger>("video_decoder", m_sink));
         m_previousDefault = spdlog::default_logger();
         spdlog::set_default_logger(std::make_shared<spdlog::logger>("default for test", m_sink));
