@@ -1,4 +1,5 @@
 #include "MarkerTestSupport.h"
+#include "Screenshot.h"
 
 #include <renderer/lumora/LumoraWindowExtentWatcher.h>
 #include <renderer/lumora/StereoImage.h>
@@ -109,27 +110,10 @@ protected:
         return picture;
     }
 
-    struct Screenshot
-    {
-        std::vector<unsigned char> rgba;
-        unsigned width = 0;
-        unsigned height = 0;
-    };
-
     Screenshot screenshot()
     {
-        Screenshot shot;
-        bool delivered = false;
-        app->Screenshot([&](const unsigned char* rgba, unsigned width, unsigned height) {
-            shot.rgba.assign(rgba, rgba + size_t(width) * height * 4);
-            shot.width = width;
-            shot.height = height;
-            delivered = true;
-        });
-        for (int i = 0; i < captureFrameLimit && !delivered; ++i)
-            runFrames(1);
-        EXPECT_TRUE(delivered) << "no screenshot within " << captureFrameLimit << " frames";
-        return shot;
+        return takeScreenshot([&](ScreenshotDelivery callback) { app->Screenshot(std::move(callback)); },
+                              [&] { runFrames(1); }, captureFrameLimit);
     }
 
     static Capture asCapture(const Screenshot& shot)

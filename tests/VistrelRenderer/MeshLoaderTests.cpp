@@ -305,17 +305,17 @@ INSTANTIATE_TEST_SUITE_P(Exported, MeshLoaderFormats,
 
 TEST_F(MeshLoaderTest, WorldTransformsAreBakedAndEveryMeshNodeHangsFromTheRoot)
 {
-    ModelFiles::SceneSpec scene;
+    ModelFiles::SceneShape scene;
     scene.materials = {{"paint", {}}};
-    ModelFiles::MeshSpec mesh = ModelFiles::triangle();
+    ModelFiles::MeshShape mesh = ModelFiles::triangle();
     mesh.texCoords = {{0, 0, 0}, {1, 0, 0.5f}, {0, 1, 0}};
     scene.meshes = {mesh};
     aiMatrix4x4 translate, scale;
     aiMatrix4x4::Translation({10, 0, 0}, translate);
     aiMatrix4x4::Scaling({2, 1, 1}, scale);
     // root (no meshes) -> group (translate, no meshes) -> leaf (scale, the triangle)
-    ModelFiles::NodeSpec leaf{scale, {0}, {}};
-    ModelFiles::NodeSpec group{translate, {}, {leaf}};
+    ModelFiles::NodeShape leaf{scale, {0}, {}};
+    ModelFiles::NodeShape group{translate, {}, {leaf}};
     scene.root.children = {group};
     const auto file = folder / "scene.assbin";
     ModelFiles::exportScene(scene, file, "assbin");
@@ -335,7 +335,7 @@ TEST_F(MeshLoaderTest, WorldTransformsAreBakedAndEveryMeshNodeHangsFromTheRoot)
 
 TEST_F(MeshLoaderTest, NodesSharingAMeshCountEveryUseAndKeepTheirOwnPlace)
 {
-    ModelFiles::SceneSpec scene;
+    ModelFiles::SceneShape scene;
     scene.materials = {{"paint", {}}};
     scene.meshes = {ModelFiles::triangle()};
     aiMatrix4x4 shifted;
@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MeshLoaderTest, NoOpacityKeyIsOpaque)
 {
-    ModelFiles::SceneSpec scene;
+    ModelFiles::SceneShape scene;
     scene.materials = {{"plain", {}}, {"thin", 0.25f}};
     scene.meshes = {ModelFiles::triangle(0), ModelFiles::triangle(1)};
     scene.root.children = {{{}, {0}, {}}, {{}, {1}, {}}};
@@ -646,7 +646,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "No suitable reader"},
                       FailureCase{"Incomplete",
                                   [](const auto& folder) {
-                                      ModelFiles::SceneSpec scene;
+                                      ModelFiles::SceneShape scene;
                                       scene.materials = {{"m", {}}};
                                       scene.meshes = {ModelFiles::triangle()};
                                       scene.root.meshes = {0};
@@ -659,12 +659,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MeshLoaderTest, MeshWhoseIndicesDoNotFitIsSkippedAndTheRestKept)
 {
-    ModelFiles::SceneSpec scene;
+    ModelFiles::SceneShape scene;
     scene.materials = {{"m", {}}};
-    ModelFiles::MeshSpec outOfRange = ModelFiles::triangle();
+    ModelFiles::MeshShape outOfRange = ModelFiles::triangle();
     outOfRange.faces = {{0, 1, 2}, {0, 1, 3}};
     // Claims triangles, so nothing splits the quad before it is packed.
-    ModelFiles::MeshSpec quad = ModelFiles::triangle();
+    ModelFiles::MeshShape quad = ModelFiles::triangle();
     quad.positions.push_back({1, 1, 0});
     quad.normals.push_back({0, 0, 1});
     quad.faces = {{0, 1, 3, 2}};

@@ -11,21 +11,21 @@ namespace ModelFiles {
 
 namespace {
 
-aiNode* makeNode(const NodeSpec& spec, aiNode* parent, const std::string& name)
+aiNode* makeNode(const NodeShape& shape, aiNode* parent, const std::string& name)
 {
     auto* node = new aiNode(name);
     node->mParent = parent;
-    node->mTransformation = spec.transform;
-    node->mNumMeshes = unsigned(spec.meshes.size());
-    if (!spec.meshes.empty()) {
-        node->mMeshes = new unsigned[spec.meshes.size()];
-        std::copy(spec.meshes.begin(), spec.meshes.end(), node->mMeshes);
+    node->mTransformation = shape.transform;
+    node->mNumMeshes = unsigned(shape.meshes.size());
+    if (!shape.meshes.empty()) {
+        node->mMeshes = new unsigned[shape.meshes.size()];
+        std::copy(shape.meshes.begin(), shape.meshes.end(), node->mMeshes);
     }
-    node->mNumChildren = unsigned(spec.children.size());
-    if (!spec.children.empty()) {
-        node->mChildren = new aiNode*[spec.children.size()];
-        for (size_t i = 0; i < spec.children.size(); ++i)
-            node->mChildren[i] = makeNode(spec.children[i], node, name + "." + std::to_string(i));
+    node->mNumChildren = unsigned(shape.children.size());
+    if (!shape.children.empty()) {
+        node->mChildren = new aiNode*[shape.children.size()];
+        for (size_t i = 0; i < shape.children.size(); ++i)
+            node->mChildren[i] = makeNode(shape.children[i], node, name + "." + std::to_string(i));
     }
     return node;
 }
@@ -38,35 +38,35 @@ aiVector3D* copyVectors(const std::vector<glm::vec3>& values)
     return result;
 }
 
-aiMesh* makeMesh(const MeshSpec& spec)
+aiMesh* makeMesh(const MeshShape& shape)
 {
     auto* mesh = new aiMesh;
-    mesh->mPrimitiveTypes = spec.primitiveTypes;
-    mesh->mMaterialIndex = spec.material;
-    mesh->mNumVertices = unsigned(spec.positions.size());
-    mesh->mVertices = copyVectors(spec.positions);
-    if (!spec.normals.empty())
-        mesh->mNormals = copyVectors(spec.normals);
-    if (!spec.texCoords.empty()) {
-        mesh->mTextureCoords[0] = copyVectors(spec.texCoords);
+    mesh->mPrimitiveTypes = shape.primitiveTypes;
+    mesh->mMaterialIndex = shape.material;
+    mesh->mNumVertices = unsigned(shape.positions.size());
+    mesh->mVertices = copyVectors(shape.positions);
+    if (!shape.normals.empty())
+        mesh->mNormals = copyVectors(shape.normals);
+    if (!shape.texCoords.empty()) {
+        mesh->mTextureCoords[0] = copyVectors(shape.texCoords);
         mesh->mNumUVComponents[0] = 3;
     }
-    mesh->mNumFaces = unsigned(spec.faces.size());
-    mesh->mFaces = new aiFace[spec.faces.size()];
-    for (size_t f = 0; f < spec.faces.size(); ++f) {
+    mesh->mNumFaces = unsigned(shape.faces.size());
+    mesh->mFaces = new aiFace[shape.faces.size()];
+    for (size_t f = 0; f < shape.faces.size(); ++f) {
         aiFace& face = mesh->mFaces[f];
-        face.mNumIndices = unsigned(spec.faces[f].size());
-        face.mIndices = new unsigned[spec.faces[f].size()];
-        std::copy(spec.faces[f].begin(), spec.faces[f].end(), face.mIndices);
+        face.mNumIndices = unsigned(shape.faces[f].size());
+        face.mIndices = new unsigned[shape.faces[f].size()];
+        std::copy(shape.faces[f].begin(), shape.faces[f].end(), face.mIndices);
     }
     return mesh;
 }
 
 } // namespace
 
-MeshSpec triangle(unsigned material)
+MeshShape triangle(unsigned material)
 {
-    MeshSpec mesh;
+    MeshShape mesh;
     mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
     mesh.faces = {{0, 1, 2}};
@@ -74,25 +74,25 @@ MeshSpec triangle(unsigned material)
     return mesh;
 }
 
-void exportScene(const SceneSpec& spec, const std::filesystem::path& file, const char* formatId)
+void exportScene(const SceneShape& shape, const std::filesystem::path& file, const char* formatId)
 {
     aiScene scene;
-    scene.mFlags = spec.flags;
-    scene.mNumMaterials = unsigned(spec.materials.size());
-    scene.mMaterials = new aiMaterial*[spec.materials.size()];
-    for (size_t i = 0; i < spec.materials.size(); ++i) {
+    scene.mFlags = shape.flags;
+    scene.mNumMaterials = unsigned(shape.materials.size());
+    scene.mMaterials = new aiMaterial*[shape.materials.size()];
+    for (size_t i = 0; i < shape.materials.size(); ++i) {
         auto* material = new aiMaterial;
-        const aiString name(spec.materials[i].name);
+        const aiString name(shape.materials[i].name);
         material->AddProperty(&name, AI_MATKEY_NAME);
-        if (spec.materials[i].opacity)
-            material->AddProperty(&*spec.materials[i].opacity, 1, "$mat.opacity", 0, 0);
+        if (shape.materials[i].opacity)
+            material->AddProperty(&*shape.materials[i].opacity, 1, "$mat.opacity", 0, 0);
         scene.mMaterials[i] = material;
     }
-    scene.mNumMeshes = unsigned(spec.meshes.size());
-    scene.mMeshes = new aiMesh*[spec.meshes.size()];
-    for (size_t i = 0; i < spec.meshes.size(); ++i)
-        scene.mMeshes[i] = makeMesh(spec.meshes[i]);
-    scene.mRootNode = makeNode(spec.root, nullptr, "root");
+    scene.mNumMeshes = unsigned(shape.meshes.size());
+    scene.mMeshes = new aiMesh*[shape.meshes.size()];
+    for (size_t i = 0; i < shape.meshes.size(); ++i)
+        scene.mMeshes[i] = makeMesh(shape.meshes[i]);
+    scene.mRootNode = makeNode(shape.root, nullptr, "root");
 
     Assimp::Exporter exporter;
     ASSERT_EQ(exporter.Export(&scene, formatId, file.string()), aiReturn_SUCCESS)

@@ -13,13 +13,13 @@
 // format cannot express: node transforms, shared meshes, scene flags and malformed faces.
 namespace ModelFiles {
 
-struct MaterialSpec
+struct MaterialShape
 {
     std::string name;
     std::optional<float> opacity;
 };
 
-struct MeshSpec
+struct MeshShape
 {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;   // empty: none
@@ -30,26 +30,26 @@ struct MeshSpec
     unsigned primitiveTypes = 0x4; // aiPrimitiveType_TRIANGLE
 };
 
-struct NodeSpec
+struct NodeShape
 {
     aiMatrix4x4 transform;
     std::vector<unsigned> meshes;
-    std::vector<NodeSpec> children;
+    std::vector<NodeShape> children;
 };
 
-struct SceneSpec
+struct SceneShape
 {
-    std::vector<MaterialSpec> materials;
-    std::vector<MeshSpec> meshes;
-    NodeSpec root;
+    std::vector<MaterialShape> materials;
+    std::vector<MeshShape> meshes;
+    NodeShape root;
     unsigned flags = 0;
 };
 
 // One triangle in the z = 0 plane facing +z, with normals.
-MeshSpec triangle(unsigned material = 0);
+MeshShape triangle(unsigned material = 0);
 
 // Writes the scene in the exporter's format `formatId` ("assbin", "glb2", "gltf2", "fbxa", ...).
-void exportScene(const SceneSpec& spec, const std::filesystem::path& file, const char* formatId);
+void exportScene(const SceneShape& shape, const std::filesystem::path& file, const char* formatId);
 
 // Re-exports a model file that Assimp reads (OBJ text, say) in another format.
 void convert(const std::filesystem::path& source, const std::filesystem::path& file, const char* formatId);

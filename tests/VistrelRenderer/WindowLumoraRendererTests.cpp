@@ -1,5 +1,6 @@
 #include "LumoraRendererTestSupport.h"
 #include "MarkerTestSupport.h"
+#include "Screenshot.h"
 #include "SurfaceWindow.h"
 
 #include <renderer/lumora/Cursor.h>
@@ -112,28 +113,11 @@ protected:
         return result;
     }
 
-    struct Screenshot
-    {
-        std::vector<unsigned char> rgba;
-        unsigned width = 0;
-        unsigned height = 0;
-    };
-
     // Frames run until the eyes arrive; a failure when they never do.
     Screenshot screenshot()
     {
-        Screenshot shot;
-        bool delivered = false;
-        renderer->screenshot([&](const unsigned char* rgba, unsigned width, unsigned height) {
-            shot.rgba.assign(rgba, rgba + size_t(width) * height * 4);
-            shot.width = width;
-            shot.height = height;
-            delivered = true;
-        });
-        for (int i = 0; i < 20 && !delivered; ++i)
-            frames(1);
-        EXPECT_TRUE(delivered) << "no screenshot within 20 frames";
-        return shot;
+        return takeScreenshot([&](ScreenshotDelivery callback) { renderer->screenshot(std::move(callback)); },
+                              [&] { frames(1); }, 20);
     }
 
     // Bytes in which the left eye's half differs from the right eye's.
