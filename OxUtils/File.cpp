@@ -9,14 +9,32 @@ namespace OxUtils {
 
 namespace {
 
-// Reads from the current position to the end of the stream; used when the size is unknown.
-ByteArray readToEnd(std::fstream& stream)
+bool isSpecial(std::filesystem::file_type type)
+{
+    using Type = std::filesystem::file_type;
+    return type == Type::fifo || type == Type::character || type == Type::block || type == Type::socket ||
+           type == Type::unknown;
+}
+
+void warnTooLarge(const std::string& path)
+{
+    OX_WARN(spdlog::default_logger(), "OxUtils::File::readAll", "{} is larger than {} bytes: not read", path,
+            File::MaxReadSize);
+}
+
+// Reads from the current position to the end of the stream, at most one byte past the bound;
+// used when the size is unknown.
+ByteArray readToEnd(std::fstream& stream, const std::string& path)
 {
     ByteArray bytes;
     char chunk[64 * 1024];
     while (stream.read(chunk, sizeof(chunk)) || stream.gcount() > 0) {
         const auto* first = reinterpret_cast<const std::uint8_t*>(chunk);
         bytes.insert(bytes.end(), first, first + stream.gcount());
+        if (bytes.size() > File::MaxReadSize) {
+            warnTooLarge(path);
+            return {};
+        }
     }
     return bytes;
 }
@@ -44,9 +62,16 @@ bool File::open(std::ios::openmode mode)
         m_stream.flush();
         m_stream.close();
     }
+    // Opening a FIFO blocks until a writer comes, and a device can be read without end.
+    std::error_code error;
+    if (isSpecial(std::filesystem::status(m_path, error).type())) {
+        OX_WARN(spdlog::default_logger(), "OxUtils::File::open", "{} is not a regular file: not opened",
+                m_path);
+        m_stream.setstate(std::ios::failbit);
+        return false;
+    }
     m_stream.open(m_path, mode);
     // Linux opens a directory for reading and only fails the reads: that is no file to read.
-    std::error_code error;
     if (m_stream.is_open() && std::filesystem::is_directory(m_path, error)) {
         m_stream.close();
         m_stream.setstate(std::ios::failbit);
@@ -71,11 +96,15 @@ ByteArray File::readAll()
     std::error_code error;
     const auto size = std::filesystem::file_size(m_path, error);
     if (error) {
-        // Pipes and special files report no size: read until the stream ends instead.
-        return readToEnd(m_stream);
+        // A file removed since it was opened reports no size: read until the stream ends instead.
+        return readToEnd(m_stream, m_path);
     }
     if (size == 0)
         return {};
+    if (size > MaxReadSize) {
+        warnTooLarge(m_path);
+        return {};
+    }
 
     ByteArray bytes(size);
     m_stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));

@@ -2,6 +2,7 @@
 
 #include <OxUtils/ByteArray.h>
 
+#include <cstdint>
 #include <fstream>
 #include <ios>
 #include <string>
@@ -19,13 +20,18 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Closes an open stream first (flushing it), then opens the path with `mode`. A directory
-    // does not open.
+    // Larger files are not read: a bad path must not take the process's memory.
+    static constexpr std::uint64_t MaxReadSize = std::uint64_t(2) << 30;
+
+    // Closes an open stream first (flushing it), then opens the path with `mode`. Only a regular
+    // file (or a path yet to be created) opens: a directory does not, and a device or FIFO is
+    // refused with a warning, as reading it could block or never end.
     bool open(std::ios::openmode mode);
     // True for an existing regular file (links followed); false for directories and missing paths.
     bool exists() const;
-    // The whole file from its beginning; empty when the file is not open or empty. A read that
-    // ends early returns only the bytes read, with a warning.
+    // The whole file from its beginning; empty when the file is not open or empty, and empty with
+    // a warning when it holds more than MaxReadSize bytes. A read that ends early returns only
+    // the bytes read, with a warning.
     ByteArray readAll();
 
     const std::string& path() const { return m_path; }

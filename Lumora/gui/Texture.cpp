@@ -89,10 +89,14 @@ bool Texture::loadGLITexture(const std::string& filePath)
         data.set(nullptr);
         return false;
     }
-    const OxUtils::ByteArray bytes = file.readAll();
+    return decodeDds(file.readAll(), filePath);
+}
+
+bool Texture::decodeDds(const std::vector<std::uint8_t>& bytes, const std::string& name)
+{
     auto decoded = DdsImage::decode(std::as_bytes(std::span(bytes.data(), bytes.size())));
     if (!decoded) {
-        OX_WARN(m_logger, "Lumora::Texture::loadGLITexture", "Failed to load gli texture {}", filePath);
+        OX_WARN(m_logger, "Lumora::Texture::loadGLITexture", "Failed to load gli texture {}", name);
         data.set(nullptr);
         return false;
     }

@@ -79,6 +79,9 @@ public:
 protected:
     explicit Texture(TextureType type);
 
+    // The DDS container held in bytes, logged under `name` when it is not one.
+    bool decodeDds(const std::vector<std::uint8_t>& bytes, const std::string& name);
+
     enum class PixelOwner { None = 0, Stb = 1, Dds = 2, Vector = 3 };
 
     // Hands `data` bytes owned by this texture; releases what it pointed to before.

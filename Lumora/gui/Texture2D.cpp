@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <new>
 
 namespace Lumora {
@@ -33,6 +34,75 @@ struct TiffCloser
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
+// libtiff reads through these from bytes in memory, so that it never opens a path itself.
+struct TiffBytes
+{
+    const std::uint8_t* bytes;
+    toff_t size;
+    toff_t position;
+};
+
+tmsize_t readTiffBytes(thandle_t handle, void* buffer, tmsize_t count)
+{
+    auto* source = static_cast<TiffBytes*>(handle);
+    const toff_t left = source->position < source->size ? source->size - source->position : 0;
+    const toff_t n = count > 0 ? std::min<toff_t>(left, toff_t(count)) : 0;
+    if (n == 0)
+        return 0;
+    std::memcpy(buffer, source->bytes + source->position, std::size_t(n));
+    source->position += n;
+    return tmsize_t(n);
+}
+
+tmsize_t writeNoTiffBytes(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+// Offsets wrap like libtiff's own unsigned arithmetic; a position past the end reads nothing.
+toff_t seekTiffBytes(thandle_t handle, toff_t offset, int whence)
+{
+    auto* source = static_cast<TiffBytes*>(handle);
+    const toff_t base = whence == SEEK_CUR ? source->position : whence == SEEK_END ? source->size : 0;
+    source->position = base + offset;
+    return source->position;
+}
+
+int closeTiffBytes(thandle_t)
+{
+    return 0;
+}
+
+toff_t sizeOfTiffBytes(thandle_t handle)
+{
+    return static_cast<TiffBytes*>(handle)->size;
+}
+
+int mapNoTiffBytes(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void unmapNoTiffBytes(thandle_t, void*, toff_t) {}
+
+enum class Reader
+{
+    Dds,
+    Tiff,
+    Stb
+};
+
+// ".dds" exactly (an upper-case suffix goes to stb_image), ".tif" and ".tiff" in any case.
+Reader readerFor(const std::string& name)
+{
+    if (name.size() >= 4 && endsWith(name, ".dds"))
+        return Reader::Dds;
+    const std::string lower = lowered(name);
+    if (endsWith(lower, ".tiff") || endsWith(lower, ".tif"))
+        return Reader::Tiff;
+    return Reader::Stb;
+}
+
 } // namespace
 
 Texture2D::Texture2D() : Texture(TextureType::Texture2D) {}
@@ -41,26 +111,21 @@ bool Texture2D::loadTexture(const std::string& filePath)
 {
     data.set(nullptr);
     status.set(Status::Loading);
-    if (filePath.size() >= 4 && endsWith(filePath, ".dds")) {
+    switch (readerFor(filePath)) {
+    case Reader::Dds:
         if (!loadGLITexture(filePath)) {
             OX_WARN(m_logger, "Lumora::Texture2D::loadTexture", "Failed to load dds texture {}", filePath);
             return false;
         }
-        if (m_decoded->target() != DdsImage::Target::Texture2D) {
-            OX_WARN(m_logger, "Lumora::Texture2D::loadTexture", "Wrong Texture Target from GLI Texture for Texture2D");
-            // A cube, volume or array would be mistaken for a plain picture later: drop it.
-            data.set(nullptr);
-            return false;
-        }
-        return data.get() != nullptr;
-    }
-    const std::string lower = lowered(filePath);
-    if (endsWith(lower, ".tiff") || endsWith(lower, ".tif")) {
+        return isTwoDimensionalDds();
+    case Reader::Tiff:
         if (!loadTiffTexture(filePath)) {
             OX_WARN(m_logger, "Lumora::Texture2D::loadTexture", "Failed to load TIFF texture {}", filePath);
             return false;
         }
         return data.get() != nullptr;
+    case Reader::Stb:
+        break;
     }
     OxUtils::File file(filePath);
     if (!file.open(std::ios::in | std::ios::binary)) {
@@ -70,12 +135,38 @@ bool Texture2D::loadTexture(const std::string& filePath)
     return loadStbTexture(file.readAll());
 }
 
+bool Texture2D::isTwoDimensionalDds()
+{
+    if (m_decoded->target() != DdsImage::Target::Texture2D) {
+        OX_WARN(m_logger, "Lumora::Texture2D::loadTexture",
+                "Wrong Texture Target from GLI Texture for Texture2D");
+        // A cube, volume or array would be mistaken for a plain picture later: drop it.
+        data.set(nullptr);
+        return false;
+    }
+    return data.get() != nullptr;
+}
+
 bool Texture2D::loadTiffTexture(const std::string& filePath)
 {
     data.set(nullptr);
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(filePath.c_str(), "r"));
-    if (!tiff) {
+    OxUtils::File file(filePath);
+    if (!file.open(std::ios::in | std::ios::binary)) {
         OX_WARN(m_logger, "Lumora::Texture2D::loadTiffTexture", "Failed to open TIFF file {}", filePath);
+        return false;
+    }
+    return decodeTiff(file.readAll(), filePath);
+}
+
+bool Texture2D::decodeTiff(const std::vector<std::uint8_t>& bytes, const std::string& name)
+{
+    data.set(nullptr);
+    TiffBytes source{bytes.data(), bytes.size(), 0};
+    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen(name.c_str(), "rm", &source, readTiffBytes,
+                                                          writeNoTiffBytes, seekTiffBytes, closeTiffBytes,
+                                                          sizeOfTiffBytes, mapNoTiffBytes, unmapNoTiffBytes));
+    if (!tiff) {
+        OX_WARN(m_logger, "Lumora::Texture2D::loadTiffTexture", "Failed to open TIFF file {}", name);
         return false;
     }
     uint32_t imageWidth = 0;
@@ -91,7 +182,7 @@ bool Texture2D::loadTiffTexture(const std::string& filePath)
     if (photometric != PHOTOMETRIC_RGB)
         OX_WARN(m_logger, "Lumora::Texture2D::loadTiffTexture",
                 "Unsupported photometric interpretation in TIFF file {}, visual rendering might be incorrect",
-                filePath);
+                name);
 
     width.set(imageWidth);
     height.set(imageLength);
@@ -127,6 +218,56 @@ bool Texture2D::loadTiffTexture(const std::string& filePath)
     setOwnedData(m_pixels.data(), byteCount, PixelOwner::Vector);
     format.set(OxGpu::Format::R8G8B8A8_UNORM);
     return true;
+}
+
+void Texture2D::beginLoadOf(std::string name)
+{
+    path.set(std::move(name));
+    status.set(Status::Reset);
+    data.set(nullptr);
+    status.set(Status::Loading);
+}
+
+void Texture2D::setEncodedImage(std::string name, const std::vector<std::uint8_t>& bytes,
+                                const std::string& formatHint)
+{
+    beginLoadOf(name);
+    bool loaded = false;
+    switch (readerFor("." + lowered(formatHint))) {
+    case Reader::Dds:
+        loaded = decodeDds(bytes, name) && isTwoDimensionalDds();
+        break;
+    case Reader::Tiff:
+        loaded = decodeTiff(bytes, name);
+        break;
+    case Reader::Stb:
+        loaded = loadStbTexture(bytes);
+        break;
+    }
+    if (!loaded)
+        OX_WARN(m_logger, "Lumora::Texture2D::setEncodedImage", "Failed to decode texture {}", name);
+    status.set(loaded ? Status::Loaded : Status::Failed);
+}
+
+void Texture2D::setTexels(std::string name, uint32_t texelWidth, uint32_t texelHeight,
+                          std::vector<std::uint8_t> rgba)
+{
+    beginLoadOf(std::move(name));
+    const std::uint64_t byteCount = std::uint64_t(texelWidth) * texelHeight * 4;
+    if (byteCount == 0 || rgba.size() != byteCount) {
+        OX_WARN(m_logger, "Lumora::Texture2D::setTexels", "{} x {} texels need {} bytes, not {}", texelWidth,
+                texelHeight, byteCount, rgba.size());
+        status.set(Status::Failed);
+        return;
+    }
+    m_pixels = std::move(rgba);
+    setOwnedData(m_pixels.data(), byteCount, PixelOwner::Vector);
+    width.set(texelWidth);
+    height.set(texelHeight);
+    depth.set(1);
+    if (format.get() == OxGpu::Format::UNDEFINED)
+        format.set(OxGpu::Format::R8G8B8A8_UNORM);
+    status.set(Status::Loaded);
 }
 
 } // namespace Lumora

@@ -1,102 +1,23 @@
 #include <Lumora/gui/TriangleBoundingVolume.h>
 
+#include <Lumora/gui/Buffer.h>
+#include <Lumora/gui/Mesh.h>
 #include <Lumora/gui/MeshRenderer.h>
+#include <Lumora/gui/VertexPositionReader.h>
 
 #include <algorithm>
-#include <array>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <tuple>
 
 namespace Lumora {
 
 namespace {
 
-using Triangle = TriangleBoundingVolume::Triangle;
+using Corners = TriangleBoundingVolume::Corners;
 using Node = MathUtils::Octree::Node;
-
-// Triangles per run: long enough that a ray skips most of a leaf in few tests, short enough
-// that the run's sphere stays small on a mesh stored in a spatially coherent order.
-constexpr uint32_t RunLength = 16;
-
-bool isFinite(const glm::vec3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-float largestMagnitude(const glm::vec3& v)
-{
-    return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
-}
-
-struct RunSphere
-{
-    glm::vec3 center;
-    float reach;
-};
-
-RunSphere sphereAround(const MathUtils::AABB& box)
-{
-    const glm::vec3 center = 0.5f * (box.min + box.max);
-    // The relative and absolute widenings dwarf the rounding of both this sphere and the
-    // exact triangle test.
-    return {center, 1.001f * glm::length(box.max - center) + 1e-5f * largestMagnitude(center)};
-}
-
-// Whether the segment comes within reach (plus slack) of the centre; a NaN segment fails the
-// comparison, as it fails every triangle test.
-bool passesWithin(const MathUtils::Ray& segment, float slack, const glm::vec3& center, float reach)
-{
-    const glm::vec3 toCenter = center - segment.origin;
-    const float along = std::min(std::max(glm::dot(toCenter, segment.direction), 0.0f), segment.length);
-    const glm::vec3 offset = toCenter - along * segment.direction;
-    const float widened = reach + slack;
-    return glm::dot(offset, offset) <= widened * widened;
-}
-
-auto vertexNumbers(const Triangle& t)
-{
-    return std::tie(t.index0, t.index1, t.index2);
-}
-
-bool byVertexNumbers(const Triangle& a, const Triangle& b)
-{
-    return vertexNumbers(a) < vertexNumbers(b);
-}
-
-bool sameVertexNumbers(const Triangle& a, const Triangle& b)
-{
-    return vertexNumbers(a) == vertexNumbers(b);
-}
-
-MathUtils::AABB boxOf(const Triangle& t)
-{
-    return {glm::min(t.p0, glm::min(t.p1, t.p2)), glm::max(t.p0, glm::max(t.p1, t.p2))};
-}
-
-Triangle reversed(const Triangle& t)
-{
-    return {t.index2, t.index1, t.index0, t.p2, t.p1, t.p0};
-}
-
-bool isReversedCopy(const Triangle& previous, const Triangle& t)
-{
-    return t.index0 == previous.index2 && t.index1 == previous.index1 && t.index2 == previous.index0 &&
-           t.p0 == previous.p2 && t.p1 == previous.p1 && t.p2 == previous.p0;
-}
-
-template <typename LeafAction>
-void forEachLeafMeeting(const Node& node, uint32_t depth, const MathUtils::AABB& box,
-                        const LeafAction& action)
-{
-    if (!node.bounds.intersects(box))
-        return;
-    if (node.depth < depth) {
-        for (const auto& child : node.children)
-            forEachLeafMeeting(*child, depth, box, action);
-    } else {
-        action(node);
-    }
-}
 
 // The world segment's two ends in the volume's space: the local ray covers exactly the same
 // stretch of space, so a hit's fraction of it is the fraction of the world segment as well.
@@ -114,34 +35,64 @@ MathUtils::Ray localRayOf(const MathUtils::Ray& ray, const glm::mat4& worldMatri
     return local;
 }
 
+// Where the renderer's positions are read, as the triangle walk reads them; none when they
+// cannot be.
+std::optional<VertexPositionReader> positionReaderOf(MeshRenderer* renderer)
+{
+    const MeshRenderer::TriangleParsingInfo info = renderer->triangleParsingInfo();
+    const Mesh* const mesh = renderer->mesh.get();
+    if (info.vertexBufferIndex < 0 || !mesh)
+        return std::nullopt;
+    const std::vector<Buffer*>& buffers = mesh->vertexBuffers.get();
+    if (size_t(info.vertexBufferIndex) >= buffers.size() || !buffers[info.vertexBufferIndex])
+        return std::nullopt;
+    const uint64_t step = TriangleVisitor::positionStep(info.positionFormat, info.stride);
+    if (step == 0)
+        return std::nullopt;
+    return VertexPositionReader(info.positionFormat, buffers[info.vertexBufferIndex]->data.get(), info.offset,
+                                step);
+}
+
 // Tests the triangles of the crossed leaves in place. A triangle filed in several crossed
 // leaves is tested once per leaf, but only its first hit is kept, and hits come out ordered
-// by vertex numbers: the result equals testing the sorted, duplicate-free union of the leaves'
-// triangles, without copying and sorting every triangle on the ray's path.
+// by the vertex numbers of the winding hit: the result equals testing the sorted, duplicate-free
+// union of the leaves' triangles (both windings of each when both faces count).
 void testCachedTriangles(const TriangleBoundingVolume::TriangleOctree& octree,
+                         const VertexPositionReader& reader, bool bothFaces,
                          TriangleBoundingVolume::HitTestContext& context)
 {
     struct Found
     {
-        Triangle triangle;
+        std::tuple<uint32_t, uint32_t, uint32_t> key;
         RayHit hit;
     };
     std::vector<Found> found;
-    const auto test = [&](const Triangle& t) {
+    const auto test = [&](uint32_t a, const glm::vec3& pa, uint32_t b, const glm::vec3& pb, uint32_t c,
+                          const glm::vec3& pc) {
         const size_t before = context.hits.size();
-        context.testTriangle(t.index0, t.p0, t.index1, t.p1, t.index2, t.p2);
-        if (context.hits.size() != before) {
-            found.push_back({t, context.hits.back()});
-            context.hits.pop_back();
-        }
+        context.testTriangle(a, pa, b, pb, c, pc);
+        if (context.hits.size() == before)
+            return false;
+        found.push_back({{a, b, c}, context.hits.back()});
+        context.hits.pop_back();
+        return true;
+    };
+    const auto testFiled = [&](uint32_t triangle) {
+        const Corners& t = octree.corners(triangle);
+        glm::vec3 pa, pb, pc;
+        if (!reader.read(t.a, pa) || !reader.read(t.b, pb) || !reader.read(t.c, pc))
+            return;
+        // A segment meets at most one of the two windings.
+        if (!test(t.a, pa, t.b, pb, t.c, pc) && bothFaces)
+            test(t.c, pc, t.b, pb, t.a, pa);
     };
     for (const Node* leaf : octree.octree().intersectLine(context.localRay.toSegment()))
-        octree.forEachTriangleNear(leaf, context.localRay, test);
+        octree.forEachTriangleNear(leaf, context.localRay, testFiled);
     std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return byVertexNumbers(a.triangle, b.triangle); });
+                     [](const Found& a, const Found& b) { return a.key < b.key; });
     const Found* previous = nullptr;
     for (const Found& f : found) {
-        if (!previous || !sameVertexNumbers(previous->triangle, f.triangle))
+        if (!previous || previous->key != f.key)
             context.hits.push_back(f.hit);
         previous = &f;
     }
@@ -149,113 +100,29 @@ void testCachedTriangles(const TriangleBoundingVolume::TriangleOctree& octree,
 
 } // namespace
 
-// ---- TriangleOctree
-
-TriangleBoundingVolume::TriangleOctree::TriangleOctree(const MathUtils::AABB& bounds)
-    : m_octree(bounds, Depth), m_leaves(8)
+// What a background build reads and makes: copies of the renderer's positions and indices
+// taken on the volume's thread, so that the build shares nothing with it but the flag.
+struct TriangleBoundingVolume::Build
 {
-}
+    MathUtils::AABB bounds;
+    OxGpu::PrimitiveTopology topology = OxGpu::PrimitiveTopology::TriangleList;
+    std::vector<glm::vec3> positions;
+    std::vector<uint32_t> indices;
+    std::unique_ptr<TriangleOctree> octree;
 
-void TriangleBoundingVolume::TriangleOctree::insert(const Triangle& triangle)
-{
-    // No ray can hit a triangle with a corner that is not finite, and its box would poison the
-    // run it joined: a NaN sphere is passed by every ray, hiding the run's real triangles.
-    if (!isFinite(triangle.p0) || !isFinite(triangle.p1) || !isFinite(triangle.p2))
-        return;
-    forEachLeafMeeting(m_octree.root, m_octree.maxDepth, boxOf(triangle),
-                       [&](const Node& leaf) { m_leaves[&leaf].add(triangle); });
-}
-
-void TriangleBoundingVolume::TriangleOctree::Leaf::add(const Triangle& triangle)
-{
-    const MathUtils::AABB box = boxOf(triangle);
-    const auto position = static_cast<uint32_t>(triangles.size());
-    // A triangle's reversed copy, filed right after it for two-sided picking, always joins
-    // its original's run: the run's sphere covers it already. A triangle apart from the run
-    // (the mesh went on elsewhere and came back into the leaf) starts a new one rather than
-    // swell its sphere.
-    const bool reversedCopy = !triangles.empty() && isReversedCopy(triangles.back(), triangle);
-    if (runBegin.empty() ||
-        (!reversedCopy && (position - runBegin.back() >= RunLength || !lastRunBox.intersects(box)))) {
-        if (!runBegin.empty()) {
-            const RunSphere sphere = sphereAround(lastRunBox);
-            centerX.push_back(sphere.center.x);
-            centerY.push_back(sphere.center.y);
-            centerZ.push_back(sphere.center.z);
-            reach.push_back(sphere.reach);
-        }
-        runBegin.push_back(position);
-        lastRunBox = box;
+    void run()
+    {
+        std::vector<Corners> triangles;
+        CachedTriangleVisitor visitor(topology, triangles);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(positions.data());
+        visitor.visitTriangles(OxGpu::Format::R32G32B32_SFLOAT,
+                               std::span(bytes, positions.size() * sizeof(glm::vec3)), sizeof(glm::vec3), 0,
+                               indices);
+        indices = {};
+        octree = std::make_unique<TriangleOctree>(bounds, positions, std::move(triangles));
+        positions = {};
     }
-    triangles.push_back(triangle);
-    lastRunBox.min = glm::min(lastRunBox.min, box.min);
-    lastRunBox.max = glm::max(lastRunBox.max, box.max);
-}
-
-std::vector<Triangle> TriangleBoundingVolume::TriangleOctree::triangles(const Node* node) const
-{
-    std::vector<Triangle> result;
-    if (!node)
-        return result;
-    const auto collect = [&](const auto& self, const Node& n) -> void {
-        if (n.depth < m_octree.maxDepth) {
-            for (const auto& child : n.children)
-                self(self, *child);
-        } else {
-            const std::vector<Triangle>& list = leafTriangles(&n);
-            result.insert(result.end(), list.begin(), list.end());
-        }
-    };
-    collect(collect, *node);
-    std::stable_sort(result.begin(), result.end(), byVertexNumbers);
-    result.erase(std::unique(result.begin(), result.end(), sameVertexNumbers), result.end());
-    return result;
-}
-
-const std::vector<Triangle>& TriangleBoundingVolume::TriangleOctree::leafTriangles(const Node* leaf) const
-{
-    static const std::vector<Triangle> none;
-    const auto it = m_leaves.find(leaf);
-    return it == m_leaves.end() ? none : it->second.triangles;
-}
-
-void TriangleBoundingVolume::TriangleOctree::forEachTriangleNear(
-    const Node* leaf, const MathUtils::Ray& segment, const std::function<void(const Triangle&)>& action) const
-{
-    const auto it = m_leaves.find(leaf);
-    if (it == m_leaves.end())
-        return;
-    const Leaf& entry = it->second;
-    const float slack = 1e-5f * (largestMagnitude(segment.origin) + segment.length);
-    const size_t runs = entry.runBegin.size();
-    const auto testRun = [&](size_t r) {
-        const size_t end = r + 1 < runs ? entry.runBegin[r + 1] : entry.triangles.size();
-        for (size_t t = entry.runBegin[r]; t < end; ++t)
-            action(entry.triangles[t]);
-    };
-    // The closed runs are measured a block at a time without branching, so that the loop
-    // vectorises.
-    const size_t closed = entry.reach.size();
-    constexpr size_t Block = 64;
-    std::array<bool, Block> near{};
-    for (size_t first = 0; first < closed; first += Block) {
-        const size_t count = std::min(Block, closed - first);
-        for (size_t i = 0; i < count; ++i) {
-            const size_t r = first + i;
-            near[i] = passesWithin(segment, slack, {entry.centerX[r], entry.centerY[r], entry.centerZ[r]},
-                                   entry.reach[r]);
-        }
-        for (size_t i = 0; i < count; ++i) {
-            if (near[i])
-                testRun(first + i);
-        }
-    }
-    if (closed < runs) {
-        const RunSphere last = sphereAround(entry.lastRunBox);
-        if (passesWithin(segment, slack, last.center, last.reach))
-            testRun(closed);
-    }
-}
+};
 
 // ---- HitTestContext
 
@@ -274,20 +141,17 @@ void TriangleBoundingVolume::HitTestContext::testTriangle(uint64_t, const glm::v
 // ---- Visitors
 
 TriangleBoundingVolume::CachedTriangleVisitor::CachedTriangleVisitor(OxGpu::PrimitiveTopology topology,
-                                                                     TriangleOctree& octree,
-                                                                     bool backFaceCulling)
-    : TriangleVisitor(topology), m_octree(octree), m_backFaceCulling(backFaceCulling)
+                                                                     std::vector<Corners>& triangles)
+    : TriangleVisitor(topology), m_triangles(triangles)
 {
 }
 
-void TriangleBoundingVolume::CachedTriangleVisitor::onTriangle(uint64_t indexA, const glm::vec3& a,
-                                                               uint64_t indexB, const glm::vec3& b,
-                                                               uint64_t indexC, const glm::vec3& c)
+void TriangleBoundingVolume::CachedTriangleVisitor::onTriangle(uint64_t indexA, const glm::vec3&,
+                                                               uint64_t indexB, const glm::vec3&,
+                                                               uint64_t indexC, const glm::vec3&)
 {
-    const Triangle triangle{indexA, indexB, indexC, a, b, c};
-    m_octree.insert(triangle);
-    if (!m_backFaceCulling)
-        m_octree.insert(reversed(triangle));
+    // Vertex numbers beyond 32 bits would need more vertex data than a process can hold.
+    m_triangles.push_back({uint32_t(indexA), uint32_t(indexB), uint32_t(indexC)});
 }
 
 TriangleBoundingVolume::IntersectTriangleVisitor::IntersectTriangleVisitor(OxGpu::PrimitiveTopology topology,
@@ -316,7 +180,10 @@ TriangleBoundingVolume::TriangleBoundingVolume()
         [this](MeshRenderer* const& renderer) { onMeshRendererChanged(renderer); });
 }
 
-TriangleBoundingVolume::~TriangleBoundingVolume() = default;
+TriangleBoundingVolume::~TriangleBoundingVolume()
+{
+    dropBuild();
+}
 
 void TriangleBoundingVolume::onMeshRendererChanged(MeshRenderer* renderer)
 {
@@ -330,9 +197,21 @@ void TriangleBoundingVolume::onMeshRendererChanged(MeshRenderer* renderer)
     rebuild();
 }
 
+void TriangleBoundingVolume::dropBuild()
+{
+    // The build holds only its own copies: waiting for it is all that keeps it from outliving
+    // the volume.
+    if (m_buildDone.valid())
+        m_buildDone.wait();
+    m_buildDone = {};
+    m_build.reset();
+    m_buildPending = false;
+}
+
 void TriangleBoundingVolume::rebuild()
 {
     m_octree.reset();
+    dropBuild();
     MeshRenderer* const renderer = meshRenderer.get();
     if (!renderer) {
         localSphere = MathUtils::Sphere{};
@@ -342,16 +221,73 @@ void TriangleBoundingVolume::rebuild()
     const MeshRenderer::GeometryBounds bounds = renderer->geometryBounds();
     localSphere = bounds.sphere;
     localAABB = bounds.box;
-    if (cacheTriangles.get()) {
-        auto octree = std::make_unique<TriangleOctree>(bounds.box);
-        CachedTriangleVisitor visitor(topology.get(), *octree, backFaceCulling.get());
-        visitor.visit(renderer);
-        m_octree = std::move(octree);
+    if (!cacheTriangles.get())
+        return;
+    m_buildPending = true;
+    if (!buildInBackground.get())
+        finishBuilding();
+}
+
+void TriangleBoundingVolume::startBuilding()
+{
+    m_buildPending = false;
+    MeshRenderer* const renderer = meshRenderer.get();
+    const std::optional<VertexPositionReader> reader = renderer ? positionReaderOf(renderer) : std::nullopt;
+    auto build = std::make_shared<Build>();
+    build->bounds = localAABB.get();
+    build->topology = topology.get();
+    if (reader) {
+        build->positions.resize(reader->readableCount());
+        for (uint64_t v = 0; v < build->positions.size(); ++v)
+            reader->read(v, build->positions[v]);
+        // An indexed mesh whose indices are not on the CPU has no known triangles; one with an
+        // index buffer of size 0 is walked as a non-indexed one.
+        const Buffer* indexBuffer = renderer->mesh.get()->indexBuffer.get();
+        if (indexBuffer && indexBuffer->size.get() >= sizeof(uint32_t)) {
+            const OxUtils::ByteArray& indexData = indexBuffer->data.get();
+            build->indices.resize(std::min<uint64_t>(indexBuffer->size.get(), indexData.size()) /
+                                  sizeof(uint32_t));
+            if (build->indices.empty())
+                build->positions.clear();
+            std::memcpy(build->indices.data(), indexData.data(), build->indices.size() * sizeof(uint32_t));
+        }
     }
+    m_build = build;
+    if (buildInBackground.get())
+        m_buildDone = std::async(std::launch::async, [build] { build->run(); });
+    else
+        build->run();
+}
+
+void TriangleBoundingVolume::adoptFinishedBuild()
+{
+    if (!m_build)
+        return;
+    if (m_buildDone.valid()) {
+        if (m_buildDone.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        m_buildDone.get();
+    }
+    m_octree = std::move(m_build->octree);
+    m_build.reset();
+}
+
+void TriangleBoundingVolume::finishBuilding()
+{
+    if (m_buildPending)
+        startBuilding();
+    if (m_buildDone.valid())
+        m_buildDone.wait();
+    adoptFinishedBuild();
 }
 
 std::vector<RayHit> TriangleBoundingVolume::hitTest(const MathUtils::Ray& ray)
 {
+    // Any ray starts a build waiting in the background: it is needed from now on.
+    if (m_buildPending)
+        startBuilding();
+    adoptFinishedBuild();
+
     MeshRenderer* const renderer = meshRenderer.get();
     if (!renderer || BoundingVolume::hitTest(ray).empty() || !std::isfinite(ray.length))
         return {};
@@ -364,8 +300,9 @@ std::vector<RayHit> TriangleBoundingVolume::hitTest(const MathUtils::Ray& ray)
     context.volume = this;
 
     if (cacheTriangles.get()) {
-        if (m_octree)
-            testCachedTriangles(*m_octree, context);
+        const std::optional<VertexPositionReader> reader = positionReaderOf(renderer);
+        if (m_octree && reader)
+            testCachedTriangles(*m_octree, *reader, !backFaceCulling.get(), context);
     } else {
         IntersectTriangleVisitor visitor(topology.get(), context, backFaceCulling.get());
         visitor.visit(renderer);

@@ -119,18 +119,23 @@ TriangleVisitor::~TriangleVisitor() = default;
 void TriangleVisitor::visitTriangles(OxGpu::Format positionFormat, std::span<const uint8_t> vertexData,
                                      uint64_t stride, uint64_t offset, std::span<const uint32_t> indices)
 {
-    const uint64_t componentSize = VertexPositionReader::componentSize(positionFormat);
-    if (componentSize == 0)
-        return;
-    const uint64_t step = stride != 0 ? stride / componentSize * componentSize : 3 * componentSize;
+    const uint64_t step = positionStep(positionFormat, stride);
     if (step == 0)
-        return; // a stride shorter than one component
+        return; // a format that is not read, or a stride shorter than one component
     const VertexPositionReader reader(positionFormat, vertexData, offset, step);
     const TriangleReporter report(*this, reader);
     if (indices.empty())
         walkVertices(topology, vertexData.size() / step, report);
     else
         walkIndexed(topology, indices, report);
+}
+
+uint64_t TriangleVisitor::positionStep(OxGpu::Format positionFormat, uint64_t stride)
+{
+    const uint64_t componentSize = VertexPositionReader::componentSize(positionFormat);
+    if (componentSize == 0)
+        return 0;
+    return stride != 0 ? stride / componentSize * componentSize : 3 * componentSize;
 }
 
 void TriangleVisitor::visit(MeshRenderer* meshRenderer)

@@ -35,6 +35,9 @@ public:
     // The whole index buffer, or else the whole vertex buffer, of the renderer's mesh; its draw
     // commands play no part.
     virtual void visit(MeshRenderer* meshRenderer);
+    // Bytes from one vertex's position to the next's: the stride rounded down to whole
+    // components, or the packed position size for stride 0; 0 for a format that is not read.
+    static uint64_t positionStep(OxGpu::Format positionFormat, uint64_t stride);
     // Called once per triangle, in walk order.
     virtual void onTriangle(uint64_t indexA, const glm::vec3& positionA, uint64_t indexB,
                             const glm::vec3& positionB, uint64_t indexC, const glm::vec3& positionC) = 0;

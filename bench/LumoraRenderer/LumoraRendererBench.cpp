@@ -1,7 +1,9 @@
 // From `loadModel` of a two-million-triangle GLB to its first stereo frame at 1920x1080 in a real
-// X window, against Assimp's import of the same file alone. Each measurement runs in a fresh
-// process (this program started again with ChildOption), which prints its seconds and its peak
-// resident memory: in a long-lived process earlier loads would hide both.
+// X window, against f3d's launch to its image of the same file at the same size, and against
+// Assimp's import of the same file alone. Each measurement runs in a fresh process (this program
+// started again with ChildOption, or f3d), whose seconds and peak resident memory are taken: in
+// a long-lived process earlier loads would hide both. Without f3d on the PATH its comparison is
+// skipped with a message.
 #include "../ModelLoader/GridModel.h"
 
 #include <tests/VistrelRenderer/SurfaceWindow.h>
@@ -21,20 +23,26 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t Width = 1920;
 constexpr uint32_t Height = 1080;
 constexpr const char* ChildOption = "--measure";
+const std::string F3d = "f3d";
 
 using Clock = std::chrono::steady_clock;
 
@@ -168,6 +176,71 @@ void run(benchmark::State& state, const char* what)
     state.counters["peak_MiB"] = last.peakMiB;
 }
 
+// f3d from its launch to the image written, with its peak resident memory; none when f3d
+// cannot be run.
+std::optional<Measurement> measureF3d(const std::filesystem::path& file)
+{
+    const std::string image = (model().folder / "f3d.png").string();
+    std::vector<std::string> arguments{F3d,
+                                       "--dry-run",
+                                       "--quiet",
+                                       "--resolution=" + std::to_string(Width) + "," + std::to_string(Height),
+                                       "--output=" + image,
+                                       file.string()};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::filesystem::remove(image);
+    const auto start = Clock::now();
+    pid_t child = 0;
+    if (posix_spawnp(&child, F3d.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        !std::filesystem::exists(image))
+        return std::nullopt;
+    return Measurement{std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss / 1024.0};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// f3d and the presenter's path alternately on the same file and size; the ratios are of the
+// medians, time and peak memory, the presenter's over f3d's.
+void BM_FirstStereoFrameOverF3d(benchmark::State& state)
+{
+    std::vector<double> f3dSeconds, f3dPeak, seconds, peak;
+    for (auto _ : state) {
+        const std::optional<Measurement> peer = measureF3d(model().file());
+        if (!peer) {
+            state.SkipWithError("f3d did not run: install the Debian package f3d to compare with it");
+            return;
+        }
+        const Measurement ours = measureInChild(model().file(), "renderer");
+        if (ours.seconds < 0) {
+            state.SkipWithError("the measuring process failed (is there an X display of 1920x1080?)");
+            return;
+        }
+        state.SetIterationTime(ours.seconds);
+        f3dSeconds.push_back(peer->seconds);
+        f3dPeak.push_back(peer->peakMiB);
+        seconds.push_back(ours.seconds);
+        peak.push_back(ours.peakMiB);
+    }
+    state.counters["f3d_s"] = median(f3dSeconds);
+    state.counters["presenter_s"] = median(seconds);
+    state.counters["time_over_f3d"] = median(seconds) / median(f3dSeconds);
+    state.counters["f3d_peak_MiB"] = median(f3dPeak);
+    state.counters["presenter_peak_MiB"] = median(peak);
+    state.counters["peak_over_f3d"] = median(peak) / median(f3dPeak);
+}
+
 void BM_LoadModelToFirstStereoFrame(benchmark::State& state)
 {
     run(state, "renderer");
@@ -179,6 +252,7 @@ void BM_AssimpImportAlone(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_FirstStereoFrameOverF3d)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AssimpImportAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadModelToFirstStereoFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -12,8 +12,15 @@
 // The benchmarks' large model, written by Assimp's exporter.
 constexpr unsigned GridSize = 1000; // 1000 x 1000 quads: 2 000 000 triangles
 
-// A gently waved grid with texture coordinates and no normals, so that both paths generate them.
-inline void exportGrid(const std::filesystem::path& file, const char* formatId)
+// The side of the grid whose quads make about `triangles` triangles.
+inline unsigned gridSizeFor(long triangles)
+{
+    return unsigned(std::lround(std::sqrt(double(triangles) / 2.0)));
+}
+
+// A gently waved grid of gridSize x gridSize quads with texture coordinates and no normals, so
+// that both paths generate them.
+inline void exportGrid(const std::filesystem::path& file, const char* formatId, unsigned gridSize = GridSize)
 {
     aiScene scene;
     scene.mNumMaterials = 1;
@@ -22,7 +29,7 @@ inline void exportGrid(const std::filesystem::path& file, const char* formatId)
     scene.mMaterials[0]->AddProperty(&name, AI_MATKEY_NAME);
 
     auto* mesh = new aiMesh;
-    const unsigned side = GridSize + 1;
+    const unsigned side = gridSize + 1;
     mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
     mesh->mNumVertices = side * side;
     mesh->mVertices = new aiVector3D[mesh->mNumVertices];
@@ -30,17 +37,17 @@ inline void exportGrid(const std::filesystem::path& file, const char* formatId)
     mesh->mNumUVComponents[0] = 2;
     for (unsigned y = 0; y < side; ++y) {
         for (unsigned x = 0; x < side; ++x) {
-            const float u = float(x) / GridSize, v = float(y) / GridSize;
+            const float u = float(x) / gridSize, v = float(y) / gridSize;
             mesh->mVertices[y * side + x] =
                 aiVector3D(u, v, 0.05f * std::sin(u * 20.0f) * std::cos(v * 20.0f));
             mesh->mTextureCoords[0][y * side + x] = aiVector3D(u, v, 0.0f);
         }
     }
-    mesh->mNumFaces = 2 * GridSize * GridSize;
+    mesh->mNumFaces = 2 * gridSize * gridSize;
     mesh->mFaces = new aiFace[mesh->mNumFaces];
     unsigned f = 0;
-    for (unsigned y = 0; y < GridSize; ++y) {
-        for (unsigned x = 0; x < GridSize; ++x) {
+    for (unsigned y = 0; y < gridSize; ++y) {
+        for (unsigned x = 0; x < gridSize; ++x) {
             const unsigned a = y * side + x, b = a + 1, c = a + side, d = c + 1;
             for (const auto& corners : {std::array<unsigned, 3>{a, b, d}, std::array<unsigned, 3>{a, d, c}}) {
                 aiFace& face = mesh->mFaces[f++];

@@ -1,7 +1,8 @@
-// Loading a two-million-triangle model, as GLB and as OBJ, through the model loader (to the
-// finished entity tree, no GPU) against Assimp's ReadFile alone with the same flags; the share
-// of a load that is the engine's picking octree; and the peak resident memory each load adds,
-// measured in a child process per load.
+// Loading a model of 0.5 to 4 million triangles, as GLB and as OBJ, through the model loader (to
+// the finished entity tree, no GPU) against Assimp's ReadFile alone with the same flags, the two
+// timed alternately in one run and their ratio printed; what building the picking octree costs
+// afterwards (off the load's path); and the peak resident memory each load adds, measured in a
+// child process per load.
 #include "GridModel.h"
 
 #include <renderer/lumora/MeshLoader.h>
@@ -19,13 +20,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,7 +59,7 @@ LoaderInputs& inputs()
     return instance;
 }
 
-// The two models, written once per run into a folder of their own.
+// The models, written once per run into a folder of their own as they are first asked for.
 struct Models
 {
     Models()
@@ -62,15 +67,17 @@ struct Models
         folder = std::filesystem::temp_directory_path() /
                  ("vistrel-model-loader-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
-        exportGrid(file(0), "glb2");
-        exportGrid(file(1), "objnomtl");
     }
     ~Models() { std::filesystem::remove_all(folder); }
 
     // Format 0 is GLB, 1 OBJ.
-    std::filesystem::path file(int64_t format) const
+    std::filesystem::path file(int64_t format, long triangles = 2 * GridSize * GridSize)
     {
-        return folder / (format == 0 ? "grid.glb" : "grid.obj");
+        const unsigned side = gridSizeFor(triangles);
+        const auto path = folder / ("grid-" + std::to_string(side) + (format == 0 ? ".glb" : ".obj"));
+        if (!std::filesystem::exists(path))
+            exportGrid(path, format == 0 ? "glb2" : "objnomtl", side);
+        return path;
     }
 
     std::filesystem::path folder;
@@ -104,25 +111,42 @@ const char* formatName(int64_t format)
     return format == 0 ? "glb" : "obj";
 }
 
-void BM_AssimpReadFile(benchmark::State& state)
+double secondsOf(const std::function<void()>& work)
 {
-    const auto file = models().file(state.range(0));
-    for (auto _ : state)
-        loadWithAssimp(file);
-    state.SetLabel(formatName(state.range(0)));
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_MeshLoaderLoad(benchmark::State& state)
+double median(std::vector<double> values)
 {
-    const auto file = models().file(state.range(0));
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// range(0): format; range(1): triangles. The iteration time is the loader's; Assimp's import of
+// the same file runs just before it in every iteration, and the ratio is of the medians.
+void BM_LoaderOverAssimp(benchmark::State& state)
+{
+    const auto file = models().file(state.range(0), long(state.range(1)));
     inputs();
-    for (auto _ : state)
-        loadWithLoader(file);
+    std::vector<double> assimp, loader;
+    for (auto _ : state) {
+        assimp.push_back(secondsOf([&] { loadWithAssimp(file); }));
+        loader.push_back(secondsOf([&] { loadWithLoader(file); }));
+        state.SetIterationTime(loader.back());
+    }
+    const unsigned side = gridSizeFor(long(state.range(1)));
+    state.counters["triangles"] = 2.0 * side * side;
+    state.counters["assimp_ms"] = median(assimp) * 1000.0;
+    state.counters["loader_ms"] = median(loader) * 1000.0;
+    state.counters["loader_over_assimp"] = median(loader) / median(assimp);
+    state.counters["loader_ns_per_triangle"] = median(loader) * 1e9 / (2.0 * side * side);
     state.SetLabel(formatName(state.range(0)));
 }
 
-// The part of a load that is the engine's: filing the model's triangles, both faces of each,
-// into the picking octree of its bounding volume.
+// Filing the model's triangles into the picking octree of its bounding volume: what a load no
+// longer waits for.
 void BM_PickingOctreeRebuild(benchmark::State& state)
 {
     const auto file = models().file(state.range(0));
@@ -130,8 +154,10 @@ void BM_PickingOctreeRebuild(benchmark::State& state)
     const std::unique_ptr<Lumora::Entity> model = tvk::lumora::MeshLoader::load(
         file, &inputs().layers, &inputs().evGain, &inputs().contrast, vertexCount);
     auto* volume = model->childEntities().at(0)->component<Lumora::TriangleBoundingVolume>();
-    for (auto _ : state)
+    for (auto _ : state) {
         volume->rebuild();
+        volume->finishBuilding();
+    }
     state.SetLabel(formatName(state.range(0)));
 }
 
@@ -192,8 +218,11 @@ void BM_PeakMemory(benchmark::State& state)
 } // namespace
 
 // Format 0 is GLB, 1 OBJ. Loads take up to seconds: a few iterations suffice.
-BENCHMARK(BM_AssimpReadFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MeshLoaderLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoaderOverAssimp)
+    ->ArgsProduct({{0, 1}, {500000, 1000000, 2000000, 4000000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_PickingOctreeRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakMemory)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 

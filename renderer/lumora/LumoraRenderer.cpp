@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace tvk::lumora {
@@ -122,9 +123,20 @@ template <typename T> void bindTo(OxBindings::Property<T>& target, const OxBindi
     target = OxBindings::makeBinding(source);
 }
 
+// A box with a bound that is not finite, or inverted (no vertex was finite), frames nothing.
+bool isUsable(const Lumora::MathUtils::AABB& box)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(box.min[axis]) || !std::isfinite(box.max[axis]) || box.min[axis] > box.max[axis])
+            return false;
+    }
+    return true;
+}
+
 void mergeBounds(const Lumora::Entity& entity, std::optional<Lumora::MathUtils::AABB>& box)
 {
-    if (const auto* volume = entity.component<Lumora::TriangleBoundingVolume>()) {
+    const auto* volume = entity.component<Lumora::TriangleBoundingVolume>();
+    if (volume && isUsable(volume->localAABB.get())) {
         const auto& local = volume->localAABB.get();
         if (box) {
             box->min = glm::min(box->min, local.min);

@@ -14,12 +14,14 @@
 #include <Lumora/gui/Texture2D.h>
 #include <Lumora/gui/TriangleBoundingVolume.h>
 
+#include <OxUtils/File.h>
 #include <OxUtils/Logging.h>
 
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/texture.h>
 
 #include <fmt/format.h>
 
@@ -28,8 +30,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace tvk::lumora {
@@ -82,6 +86,49 @@ std::string unquoted(std::string name)
     if (!name.empty() && name.back() == '"')
         name.pop_back();
     return name;
+}
+
+// Where a texture the model names lies: an absolute name as it stands; else the name under the
+// model's folder, Windows separators read as slashes; else the bare file name there. Models carry
+// names written on other machines (".\\tex.jpg", "C:\\work\\tex.jpg"). None when no regular file
+// is found: devices and FIFOs are no pictures.
+std::optional<std::string> textureFile(const std::filesystem::path& modelPath, const std::string& written)
+{
+    const std::string name = unquoted(written);
+    if (!name.empty() && name.front() == '/' && OxUtils::File(name).exists())
+        return name;
+    std::string slashed = name;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    // A model given by bare file name lies in the working directory.
+    const std::string folder = modelPath.parent_path().string();
+    const auto under = [&](const std::string& relative) {
+        return folder.empty() ? relative : folder + "/" + relative;
+    };
+    for (const std::string& candidate :
+         {under(slashed), under(std::filesystem::path(slashed).filename().string())}) {
+        if (OxUtils::File(candidate).exists())
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::vector<uint8_t> rgbaOf(const aiTexture& texture)
+{
+    const size_t count = size_t(texture.mWidth) * texture.mHeight;
+    std::vector<uint8_t> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        const aiTexel& texel = texture.pcData[i];
+        rgba[i * 4 + 0] = texel.r;
+        rgba[i * 4 + 1] = texel.g;
+        rgba[i * 4 + 2] = texel.b;
+        rgba[i * 4 + 3] = texel.a;
+    }
+    return rgba;
+}
+
+bool isFinite(const glm::vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // Why the mesh's faces cannot become one 32-bit index buffer of three slots per face, or empty.
@@ -164,7 +211,9 @@ void MeshLoader::processNode(const aiNode* node, Lumora::Entity* parent, const g
         }
         auto* volume = nodeEntity->createComponent<Lumora::TriangleBoundingVolume>();
         // Both faces of every triangle can be picked. The renderer goes last: each of these
-        // settings rebuilds the volume, and only the last one has triangles to file.
+        // settings rebuilds the volume, and only the last one has triangles to file. Neither
+        // the load nor the model's first frame waits for the picking octree.
+        volume->buildInBackground = true;
         volume->backFaceCulling = false;
         volume->cacheTriangles = true;
         volume->meshRenderer = renderer;
@@ -225,16 +274,8 @@ Lumora::Material* MeshLoader::MakeMaterial(const aiMaterial* material, const std
     aiString texturePath;
     if (textureCount > 0 &&
         material->GetTexture(aiTextureType_DIFFUSE, 0, &texturePath) == aiReturn_SUCCESS) {
-        const std::string key = texturePath.C_Str();
-        Lumora::Texture2D*& texture = m_textures[key];
-        if (!texture) {
-            texture = m_modelRoot->createChild<Lumora::Texture2D>();
-            // A model given by bare file name lies in the working directory.
-            const std::string folder = modelPath.parent_path().string();
-            const std::string name = unquoted(key);
-            texture->setPath(folder.empty() ? name : folder + "/" + name);
-        }
-        if (texture->status.get() == Lumora::Texture::Status::Loaded) {
+        Lumora::Texture2D* texture = textureFor(texturePath.C_Str(), modelPath);
+        if (texture && texture->status.get() == Lumora::Texture::Status::Loaded) {
             phong->setTexture(4, 0, texture);
             if (!m_texturedPhongProgram)
                 m_texturedPhongProgram = MakeShaderProgram("multiview.phong.texture");
@@ -248,6 +289,38 @@ Lumora::Material* MeshLoader::MakeMaterial(const aiMaterial* material, const std
     return phong;
 }
 
+Lumora::Texture2D* MeshLoader::textureFor(const std::string& written, const std::filesystem::path& modelPath)
+{
+    const auto [entry, inserted] = m_textures.try_emplace(written, nullptr);
+    if (!inserted)
+        return entry->second;
+
+    // Pictures inside the model file ("*0", "*1", or one named like a file) come first.
+    if (const aiTexture* embedded = m_scene->GetEmbeddedTexture(written.c_str())) {
+        auto* texture = m_modelRoot->createChild<Lumora::Texture2D>();
+        const std::string name = modelPath.string() + ":" + written;
+        if (embedded->mHeight == 0) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(embedded->pcData);
+            texture->setEncodedImage(name, std::vector<uint8_t>(bytes, bytes + embedded->mWidth),
+                                     embedded->achFormatHint);
+        } else {
+            texture->setTexels(name, embedded->mWidth, embedded->mHeight, rgbaOf(*embedded));
+        }
+        entry->second = texture;
+        return texture;
+    }
+    const std::optional<std::string> file = textureFile(modelPath, written);
+    if (!file) {
+        OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMaterial",
+                "Texture {} of {} not found: no such file beside the model", written, modelPath.string());
+        return nullptr;
+    }
+    auto* texture = m_modelRoot->createChild<Lumora::Texture2D>();
+    texture->setPath(*file);
+    entry->second = texture;
+    return texture;
+}
+
 Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transform)
 {
     const std::string problem = indexPackingProblem(mesh);
@@ -257,11 +330,8 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
         return nullptr;
     }
 
-    auto* result = m_modelRoot->createChild<Lumora::Mesh>();
     OxGpu::VertexOptions format = MakeVertexFormat(mesh);
     const uint32_t stride = format.buffers.front().stride;
-    result->vertexFormat = std::move(format);
-
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(transform)));
     const bool hasNormals = mesh->HasNormals();
     const bool hasTexCoords = mesh->HasTextureCoords(0);
@@ -269,10 +339,16 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
 
     m_stopwatch.restart();
     OxUtils::ByteArray vertexBytes(size_t(stride) * mesh->mNumVertices);
+    // Filled only once a vertex is found whose position is not finite.
+    std::vector<bool> notFinite;
     uint8_t* out = vertexBytes.data();
     for (unsigned int v = 0; v < mesh->mNumVertices; ++v) {
         const aiVector3D& p = mesh->mVertices[v];
         const glm::vec3 position(transform * glm::vec4(p.x, p.y, p.z, 1.0f));
+        if (!isFinite(position)) {
+            notFinite.resize(mesh->mNumVertices);
+            notFinite[v] = true;
+        }
         std::memcpy(out, &position, PositionSize);
         out += PositionSize;
         if (hasNormals) {
@@ -295,9 +371,10 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
     m_stopwatch.restart();
 
     // Three slots per face. A point or line face repeats its last index: a triangle without area
-    // draws nothing and keeps the faces after it on their own slots.
-    const size_t indexCount = size_t(3) * mesh->mNumFaces;
-    OxUtils::ByteArray indexBytes(indexCount * sizeof(uint32_t));
+    // draws nothing and keeps the faces after it on their own slots. A face with a corner that is
+    // not finite is left out: it shows nothing meaningful, and some drivers mis-draw whole draws
+    // that hold one.
+    OxUtils::ByteArray indexBytes(size_t(3) * mesh->mNumFaces * sizeof(uint32_t));
     uint8_t* next = indexBytes.data();
     for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
         const aiFace& face = mesh->mFaces[f];
@@ -308,12 +385,23 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
             else if (i > 0)
                 slots[i] = slots[i - 1];
         }
+        if (!notFinite.empty() && (notFinite[slots[0]] || notFinite[slots[1]] || notFinite[slots[2]]))
+            continue;
         std::memcpy(next, slots, sizeof(slots));
         next += sizeof(slots);
     }
+    indexBytes.resize(size_t(next - indexBytes.data()));
+    const size_t indexCount = indexBytes.size() / sizeof(uint32_t);
     OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Filling index data took {} ms",
             m_stopwatch.elapsedMilliseconds());
+    if (indexCount == 0 && mesh->mNumFaces > 0) {
+        OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh",
+                "Mesh {} skipped: none of its faces has finite corners", mesh->mName.C_Str());
+        return nullptr;
+    }
 
+    auto* result = m_modelRoot->createChild<Lumora::Mesh>();
+    result->vertexFormat = std::move(format);
     auto* indexBuffer = result->createChild<Lumora::IndexPresetBuffer>();
     OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Mesh loaded: {} vertices: {}",
             mesh->mName.C_Str(), indexCount);

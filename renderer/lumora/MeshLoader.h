@@ -61,18 +61,21 @@ private:
     Lumora::Material* MakeMaterial(const aiMaterial* material, const std::filesystem::path& modelPath,
                                    const OxBindings::Property<float>* evGain,
                                    const OxBindings::Property<float>* contrast);
-    // Null, with a warning, for a mesh whose indices cannot be packed.
+    // Null, with a warning, for a mesh whose indices cannot be packed or none of whose faces has
+    // finite corners.
     Lumora::Mesh* MakeMesh(const aiMesh* mesh, const glm::mat4& transform);
     Lumora::ShaderProgram* MakeShaderProgram(const std::string& name);
     static OxGpu::VertexOptions MakeVertexFormat(const aiMesh* mesh);
 
     Lumora::Material* materialFor(const aiMaterial* material);
     Lumora::Mesh* meshFor(const aiMesh* mesh, const glm::mat4& transform);
+    // Once per name the model writes; null, with one warning, when no such picture exists.
+    Lumora::Texture2D* textureFor(const std::string& written, const std::filesystem::path& modelPath);
 
     std::unordered_map<const aiMaterial*, Lumora::Material*> m_materials;
     // Several conversions per source mesh when nodes place it differently.
     std::unordered_map<const aiMesh*, std::vector<ConvertedMesh>> m_meshes;
-    // Keyed by the path as the model wrote it.
+    // Keyed by the path as the model wrote it; null for a picture found nowhere.
     std::unordered_map<std::string, Lumora::Texture2D*> m_textures;
     std::unique_ptr<Lumora::Entity> m_modelRoot;
     Lumora::ShaderProgram* m_phongProgram = nullptr;

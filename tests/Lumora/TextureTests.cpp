@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 using Lumora::Texture;
 using Lumora::Texture2D;
 
@@ -264,6 +266,84 @@ TEST_F(TextureFiles, ReplacingThePathReleasesThePreviousPixels)
     texture.setPath(png("fourth.png", 1, 1));
     EXPECT_EQ(texture.dataSize.get(), 4u);
     // The sanitizer build checks that each owner's bytes were released its own way.
+}
+
+TEST_F(TextureFiles, DevicesAndFifosFailAtOnce)
+{
+    // Each reader would otherwise wait for a writer to the FIFO or read the device without end.
+    std::vector<std::string> paths = {"/dev/zero"};
+    for (const char* name : {"pipe.png", "pipe.tif", "pipe.dds"}) {
+        ASSERT_EQ(::mkfifo(file(name).c_str(), 0600), 0);
+        paths.push_back(file(name));
+    }
+    for (const std::string& path : paths) {
+        Texture2D texture;
+        texture.setPath(path);
+        EXPECT_EQ(texture.status.get(), Texture::Status::Failed) << path;
+        EXPECT_EQ(texture.data.get(), nullptr) << path;
+    }
+}
+
+namespace {
+
+std::vector<std::uint8_t> contentOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::uint8_t> pixelsOf(const Texture& texture)
+{
+    return {texture.data.get(), texture.data.get() + texture.dataSize.get()};
+}
+
+} // namespace
+
+TEST_F(TextureFiles, EncodedImagesInMemoryDecodeAsTheirFilesDo)
+{
+    DdsFile dds;
+    dds.payload = 8;
+    const std::vector<std::byte> ddsBytes = dds.bytes();
+    const std::string ddsFile = bytes("d.dds", ddsBytes);
+    // The hint picks the reader whatever its case; the name becomes the path.
+    const std::pair<std::string, std::string> cases[] = {
+        {png("p.png", 3, 2), "png"}, {tiff("t.tif", 2, 3, PHOTOMETRIC_RGB, 3), "TIF"}, {ddsFile, "dds"}};
+    for (const auto& [path, hint] : cases) {
+        Texture2D fromFile;
+        fromFile.setPath(path);
+        ASSERT_EQ(fromFile.status.get(), Texture::Status::Loaded) << path;
+
+        Texture2D embedded;
+        embedded.setEncodedImage("model.glb:*0", contentOf(path), hint);
+        EXPECT_EQ(embedded.status.get(), Texture::Status::Loaded) << hint;
+        EXPECT_EQ(embedded.path.get(), "model.glb:*0");
+        EXPECT_EQ(embedded.width.get(), fromFile.width.get()) << hint;
+        EXPECT_EQ(embedded.height.get(), fromFile.height.get()) << hint;
+        EXPECT_EQ(embedded.format.get(), fromFile.format.get()) << hint;
+        EXPECT_EQ(pixelsOf(embedded), pixelsOf(fromFile)) << hint;
+    }
+
+    Texture2D garbage;
+    garbage.setEncodedImage("model.glb:*1", std::vector<std::uint8_t>(64, 0x5a), "jpg");
+    EXPECT_EQ(garbage.status.get(), Texture::Status::Failed);
+    EXPECT_EQ(garbage.data.get(), nullptr);
+}
+
+TEST(Texture2D, TexelsAreTakenAsTheyAre)
+{
+    const std::vector<std::uint8_t> rgba = {1, 2, 3, 4, 5, 6, 7, 8};
+    Texture2D texture;
+    texture.setTexels("model.fbx:*0", 2, 1, rgba);
+    EXPECT_EQ(texture.status.get(), Texture::Status::Loaded);
+    EXPECT_EQ(texture.width.get(), 2u);
+    EXPECT_EQ(texture.height.get(), 1u);
+    EXPECT_EQ(texture.format.get(), OxGpu::Format::R8G8B8A8_UNORM);
+    EXPECT_EQ(pixelsOf(texture), rgba);
+
+    // Too few bytes for the size: nothing is read past them.
+    texture.setTexels("model.fbx:*1", 2, 2, rgba);
+    EXPECT_EQ(texture.status.get(), Texture::Status::Failed);
+    EXPECT_EQ(texture.data.get(), nullptr);
 }
 
 TEST(Texture2D, OutsideMemoryIsNeverFreed)

@@ -16,13 +16,13 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <tuple>
 
 using namespace Lumora;
-using Triangle = TriangleBoundingVolume::Triangle;
 using Ray = MathUtils::Ray;
 
 namespace {
@@ -318,7 +318,7 @@ TEST(TriangleBoundingVolume, RebuildsOnItsSettingsAndTheRenderersChanges)
     volume.cacheTriangles = true;
     const auto* first = volume.octree();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->triangles(&first->octree().root).size(), 1u);
+    EXPECT_EQ(first->triangles(&first->octree().root), std::vector<uint32_t>{0});
 
     // The topology alone rebuilds nothing: a point list would leave the octree empty.
     volume.topology = OxGpu::PrimitiveTopology::PointList;
@@ -326,12 +326,12 @@ TEST(TriangleBoundingVolume, RebuildsOnItsSettingsAndTheRenderersChanges)
     EXPECT_EQ(volume.octree()->triangles(&volume.octree()->octree().root).size(), 1u);
     volume.topology = OxGpu::PrimitiveTopology::TriangleList;
 
+    // Both faces are hit through the one filed winding, as the visitor reported it.
     volume.backFaceCulling = false;
     ASSERT_NE(volume.octree(), nullptr);
-    const auto both = volume.octree()->triangles(&volume.octree()->octree().root);
-    ASSERT_EQ(both.size(), 2u); // the triangle and its reversed copy, by vertex numbers
-    EXPECT_EQ(std::tie(both[0].index0, both[0].index1, both[0].index2), std::make_tuple(0u, 1u, 2u));
-    EXPECT_EQ(std::tie(both[1].index0, both[1].index1, both[1].index2), std::make_tuple(2u, 1u, 0u));
+    EXPECT_EQ(volume.octree()->triangles(&volume.octree()->octree().root), std::vector<uint32_t>{0});
+    const auto& corners = volume.octree()->corners(0);
+    EXPECT_EQ(std::tie(corners.a, corners.b, corners.c), std::make_tuple(2u, 1u, 0u));
 
     // New vertex data reach the volume through the renderer's changed.
     scene.mesh.vertexBuffers.get()[0]->data = toBytes({{0, 0, 0}, {4, 0, 0}, {0, 4, 2}});
@@ -340,6 +340,45 @@ TEST(TriangleBoundingVolume, RebuildsOnItsSettingsAndTheRenderersChanges)
 
     volume.cacheTriangles = false;
     EXPECT_EQ(volume.octree(), nullptr);
+}
+
+TEST(TriangleBoundingVolume, InTheBackgroundTheOctreeComesAfterTheFirstHitTest)
+{
+    Mesh mesh;
+    ASSERT_TRUE(MeshGenerators::createSphereMesh(&mesh, 300, 400, 2.0f, glm::mat4(1.0f)));
+    PositionRenderer scene({});
+    scene.renderer.mesh = &mesh;
+    TriangleBoundingVolume volume;
+    volume.buildInBackground = true;
+    volume.cacheTriangles = true;
+    volume.backFaceCulling = false;
+    volume.meshRenderer = &scene.renderer;
+    // The bounds are there at once; nothing of the octree is.
+    EXPECT_EQ(volume.localAABB.get(), (MathUtils::AABB{glm::vec3(-2.0f), glm::vec3(2.0f)}));
+    EXPECT_EQ(volume.octree(), nullptr);
+
+    const Ray ray = upward({0.1f, 0.2f, -5}, 10);
+    EXPECT_TRUE(volume.hitTest(ray).empty()) << "no hit until the octree is ready";
+    volume.finishBuilding();
+    ASSERT_NE(volume.octree(), nullptr);
+    const auto hits = volume.hitTest(ray);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_NEAR(std::min(hits[0].position.z, hits[1].position.z), -std::sqrt(4.0f - 0.05f), 1e-2f);
+
+    // A change while a build runs drops it; so does the volume's end.
+    EXPECT_TRUE(volume.hitTest(ray).size() == 2u);
+    scene.renderer.material = nullptr;
+    scene.renderer.material = &scene.material;
+    EXPECT_EQ(volume.octree(), nullptr);
+    EXPECT_TRUE(volume.hitTest(ray).empty());
+    auto ending = std::make_unique<TriangleBoundingVolume>();
+    ending->buildInBackground = true;
+    ending->cacheTriangles = true;
+    ending->meshRenderer = &scene.renderer;
+    EXPECT_TRUE(ending->hitTest(ray).empty());
+    ending.reset();
+    volume.finishBuilding();
+    EXPECT_EQ(volume.hitTest(ray).size(), 2u);
 }
 
 TEST(TriangleBoundingVolume, ForgetsADestroyedRenderer)
@@ -386,11 +425,18 @@ TEST(TriangleBoundingVolume, UnreadablePositionsGiveZeroBoundsAndNoHits)
 
 TEST(TriangleOctree, FilesATriangleUnderEveryLeafItsBoxMeets)
 {
-    TriangleBoundingVolume::TriangleOctree octree({{0, 0, 0}, {8, 8, 8}});
-    // Leaves are 1 unit wide. This box touches x = 1 and x = 2 only at faces.
-    octree.insert({0, 1, 2, {1, 0.2f, 0.2f}, {2, 0.2f, 0.2f}, {2, 0.8f, 0.8f}});
-    // Outside the extent.
-    octree.insert({3, 4, 5, {9, 9, 9}, {10, 9, 9}, {9, 10, 9}});
+    // Leaves are 1 unit wide. The first box touches x = 1 and x = 2 only at faces; the second
+    // lies outside the extent, the third has a corner that is not finite, the fourth one past
+    // the positions.
+    const std::vector<glm::vec3> positions{{1, 0.2f, 0.2f},
+                                           {2, 0.2f, 0.2f},
+                                           {2, 0.8f, 0.8f},
+                                           {9, 9, 9},
+                                           {10, 9, 9},
+                                           {9, 10, 9},
+                                           {0.5f, std::nanf(""), 0.5f}};
+    const TriangleBoundingVolume::TriangleOctree octree({{0, 0, 0}, {8, 8, 8}}, positions,
+                                                        {{0, 1, 2}, {3, 4, 5}, {0, 1, 6}, {0, 1, 7}});
 
     size_t leaves = 0;
     for (const auto* leaf : octree.octree().intersectLine({{0, 0.5f, 0.5f}, {8, 0.5f, 0.5f}})) {
@@ -401,65 +447,138 @@ TEST(TriangleOctree, FilesATriangleUnderEveryLeafItsBoxMeets)
         }
     }
     EXPECT_EQ(leaves, 3u); // x in [0,1], [1,2] and [2,3]
-    EXPECT_EQ(octree.triangles(&octree.octree().root).size(), 1u);
+    EXPECT_EQ(octree.triangles(&octree.octree().root), std::vector<uint32_t>{0});
     EXPECT_TRUE(octree.triangles(nullptr).empty());
-}
-
-TEST(TriangleOctree, TrianglesOfANodeAreSortedAndUnique)
-{
-    TriangleBoundingVolume::TriangleOctree octree({{0, 0, 0}, {8, 8, 8}});
-    const glm::vec3 a(0.5f), b(0.6f), c(0.5f, 0.7f, 0.5f);
-    octree.insert({5, 6, 7, a, b, c});
-    octree.insert({2, 9, 1, a, b, c});
-    octree.insert({5, 6, 7, a, b, c});
-    octree.insert({2, 3, 1, a, b, c});
-    const auto* leaf = octree.octree().intersectLine({a, a}).front();
-    ASSERT_EQ(octree.leafTriangles(leaf).size(), 4u);
-
-    const auto list = octree.triangles(&octree.octree().root);
-    std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> order;
-    for (const Triangle& t : list)
-        order.emplace_back(t.index0, t.index1, t.index2);
-    EXPECT_EQ(order,
-              (std::vector<std::tuple<uint64_t, uint64_t, uint64_t>>{{2, 3, 1}, {2, 9, 1}, {5, 6, 7}}));
+    EXPECT_TRUE(octree.leafTriangles(&octree.octree().root).empty());
 }
 
 namespace {
 
-// A latitude-longitude sphere of radius 2 about the origin, filed as a two-sided volume files
-// it: each triangle followed by its reversed copy. Dense enough that a leaf holds many runs.
-void fileTwoSidedSphere(TriangleBoundingVolume::TriangleOctree& octree)
+// What a walk down the tree files under each leaf: the reference the direct cell computation
+// must match.
+std::map<const MathUtils::Octree::Node*, std::vector<uint32_t>>
+walkedLeaves(const MathUtils::Octree& tree, const std::vector<glm::vec3>& positions,
+             const std::vector<TriangleBoundingVolume::Corners>& triangles)
 {
-    constexpr int Rings = 120, Slices = 160;
-    const auto point = [](int ring, int slice) {
-        const float theta = glm::pi<float>() * float(ring) / Rings;
-        const float phi = glm::two_pi<float>() * float(slice) / Slices;
-        return 2.0f *
-               glm::vec3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-    };
-    const auto number = [](int ring, int slice) { return uint64_t(ring) * (Slices + 1) + uint64_t(slice); };
-    const auto file = [&](int r0, int s0, int r1, int s1, int r2, int s2) {
-        const Triangle t{number(r0, s0), number(r1, s1), number(r2, s2),
-                         point(r0, s0),  point(r1, s1),  point(r2, s2)};
-        octree.insert(t);
-        octree.insert({t.index2, t.index1, t.index0, t.p2, t.p1, t.p0});
-    };
-    for (int ring = 0; ring < Rings; ++ring) {
-        for (int slice = 0; slice < Slices; ++slice) {
-            file(ring, slice, ring + 1, slice, ring + 1, slice + 1);
-            file(ring, slice, ring + 1, slice + 1, ring, slice + 1);
+    std::map<const MathUtils::Octree::Node*, std::vector<uint32_t>> filed;
+    for (uint32_t t = 0; t < triangles.size(); ++t) {
+        const glm::vec3 &a = positions[triangles[t].a], &b = positions[triangles[t].b],
+                        &c = positions[triangles[t].c];
+        const MathUtils::AABB box{glm::min(a, glm::min(b, c)), glm::max(a, glm::max(b, c))};
+        const auto walk = [&](const auto& self, const MathUtils::Octree::Node& node) -> void {
+            if (!node.bounds.intersects(box))
+                return;
+            for (const auto& child : node.children)
+                self(self, *child);
+            if (node.children.empty())
+                filed[&node].push_back(t);
+        };
+        walk(walk, tree.root);
+    }
+    return filed;
+}
+
+} // namespace
+
+TEST(TriangleOctree, LeavesHoldWhatAWalkDownTheTreeFilesOnAnyNumberOfThreads)
+{
+    // Corners exactly on the cells' boundaries of an extent whose halves round, and random ones.
+    const MathUtils::AABB extent{{-1.3f, 0.1f, -7.7f}, {2.9f, 0.73f, 3.3f}};
+    std::vector<glm::vec3> positions;
+    std::vector<TriangleBoundingVolume::Corners> triangles;
+    const MathUtils::Octree cells(extent, TriangleBoundingVolume::TriangleOctree::Depth);
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const glm::vec3 cell = (extent.max - extent.min) / 8.0f;
+    // Near a leaf's corner, often exactly on it, or anywhere in (and a little beyond) the extent.
+    const auto base = [&] {
+        if (unit(random) < 0.3f) {
+            const MathUtils::Octree::Node* node = &cells.root;
+            while (!node->children.empty())
+                node = node->children[size_t(unit(random) * 7.99f)].get();
+            return unit(random) < 0.5f ? node->bounds.min : node->bounds.max;
         }
+        return extent.min - cell +
+               (extent.max - extent.min + 2.0f * cell) * glm::vec3(unit(random), unit(random), unit(random));
+    };
+    const auto near = [&](const glm::vec3& p) {
+        return p + cell * glm::vec3(unit(random) < 0.5f ? 0.0f : unit(random) - 0.5f, unit(random) - 0.5f,
+                                    unit(random) < 0.5f ? 0.0f : unit(random) - 0.5f);
+    };
+    // Enough triangles for several threads to share them.
+    for (uint32_t t = 0; t < 300000; ++t) {
+        const auto first = uint32_t(positions.size());
+        const glm::vec3 p = base();
+        positions.insert(positions.end(), {p, near(p), near(p)});
+        triangles.push_back({first, first + 1, first + 2});
+    }
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        const TriangleBoundingVolume::TriangleOctree octree(extent, positions, triangles, threads);
+        const auto expected = walkedLeaves(octree.octree(), positions, triangles);
+        size_t leaves = 0;
+        const auto visit = [&](const auto& self, const MathUtils::Octree::Node& node) -> void {
+            for (const auto& child : node.children)
+                self(self, *child);
+            if (node.children.empty()) {
+                ++leaves;
+                const auto list = octree.leafTriangles(&node);
+                const auto reference = expected.find(&node);
+                EXPECT_EQ(std::vector<uint32_t>(list.begin(), list.end()),
+                          reference == expected.end() ? std::vector<uint32_t>{} : reference->second)
+                    << threads << " threads";
+            }
+        };
+        visit(visit, octree.octree().root);
+        EXPECT_EQ(leaves, 512u);
     }
 }
 
-// The vertex numbers of the listed triangles the segment hits, in list order.
-std::vector<uint64_t> hitNumbers(const std::vector<Triangle>& triangles, const Ray& segment)
+namespace {
+
+// A latitude-longitude sphere of radius 2 about the origin, as positions and a triangle table.
+// Dense enough that a leaf holds many runs.
+struct SphereTable
 {
-    std::vector<uint64_t> hit;
-    for (const Triangle& t : triangles) {
+    SphereTable()
+    {
+        constexpr int Rings = 120, Slices = 160;
+        for (int ring = 0; ring <= Rings; ++ring) {
+            for (int slice = 0; slice <= Slices; ++slice) {
+                const float theta = glm::pi<float>() * float(ring) / Rings;
+                const float phi = glm::two_pi<float>() * float(slice) / Slices;
+                positions.push_back(2.0f * glm::vec3(std::sin(theta) * std::cos(phi), std::cos(theta),
+                                                     std::sin(theta) * std::sin(phi)));
+            }
+        }
+        const auto number = [](int ring, int slice) { return uint32_t(ring * (Slices + 1) + slice); };
+        for (int ring = 0; ring < Rings; ++ring) {
+            for (int slice = 0; slice < Slices; ++slice) {
+                triangles.push_back(
+                    {number(ring, slice), number(ring + 1, slice), number(ring + 1, slice + 1)});
+                triangles.push_back(
+                    {number(ring, slice), number(ring + 1, slice + 1), number(ring, slice + 1)});
+            }
+        }
+    }
+
+    std::vector<glm::vec3> positions;
+    std::vector<TriangleBoundingVolume::Corners> triangles;
+};
+
+// The numbers of the listed triangles the segment hits on either face, in list order.
+template <typename List>
+std::vector<uint32_t> hitNumbers(const List& list, const TriangleBoundingVolume::TriangleOctree& octree,
+                                 const std::vector<glm::vec3>& positions, const Ray& segment)
+{
+    std::vector<uint32_t> hit;
+    for (const uint32_t t : list) {
+        const auto& c = octree.corners(t);
         float fraction = 0.0f;
-        if (MathUtils::segmentTriangleIntersection(segment, t.p0, t.p1, t.p2, fraction))
-            hit.insert(hit.end(), {t.index0, t.index1, t.index2});
+        if (MathUtils::segmentTriangleIntersection(segment, positions[c.a], positions[c.b], positions[c.c],
+                                                   fraction) ||
+            MathUtils::segmentTriangleIntersection(segment, positions[c.c], positions[c.b], positions[c.a],
+                                                   fraction))
+            hit.push_back(t);
     }
     return hit;
 }
@@ -474,21 +593,23 @@ Ray between(const glm::vec3& from, const glm::vec3& to)
 
 TEST(TriangleOctree, TheTrianglesNearASegmentHoldEveryTriangleItHits)
 {
-    TriangleBoundingVolume::TriangleOctree octree({glm::vec3(-2.0f), glm::vec3(2.0f)});
-    fileTwoSidedSphere(octree);
-    const Triangle corner = octree.triangles(&octree.octree().root)[500];
+    const SphereTable sphere;
+    const TriangleBoundingVolume::TriangleOctree octree({glm::vec3(-2.0f), glm::vec3(2.0f)}, sphere.positions,
+                                                        sphere.triangles);
+    const auto& c = sphere.triangles[500];
+    const glm::vec3 p0 = sphere.positions[c.a], p1 = sphere.positions[c.b], p2 = sphere.positions[c.c];
 
     std::vector<Ray> segments{
-        between({-5, 0.3f, 0.2f}, {5, -0.1f, 0.4f}),                          // through both sides
-        between({0.1f, 0.2f, -0.3f}, {0.4f, 5, 1}),                           // from inside: back faces
-        between({0.2f, -1, 0.1f}, {0.3f, -1.2f, 0.2f}),                       // wholly inside
-        between({-5, 2, 0}, {5, 2, 0}),                                       // grazing the pole
-        between({-3, 1.999f, 0.01f}, {3, 1.999f, 0.01f}),                     // just below the pole
-        between(corner.p0 - (corner.p1 - corner.p0), corner.p1 * 1.5f),       // along an edge
-        between(corner.p0 * 3.0f, corner.p0),                                 // ending on a vertex
-        between(corner.p0, corner.p0 * 0.5f),                                 // starting on a vertex
-        between(corner.p0, corner.p0),                                        // a point on a vertex
-        between(glm::vec3(0.0f), (corner.p0 + corner.p1 + corner.p2) / 3.0f), // ending on a face
+        between({-5, 0.3f, 0.2f}, {5, -0.1f, 0.4f}),      // through both sides
+        between({0.1f, 0.2f, -0.3f}, {0.4f, 5, 1}),       // from inside: back faces
+        between({0.2f, -1, 0.1f}, {0.3f, -1.2f, 0.2f}),   // wholly inside
+        between({-5, 2, 0}, {5, 2, 0}),                   // grazing the pole
+        between({-3, 1.999f, 0.01f}, {3, 1.999f, 0.01f}), // just below the pole
+        between(p0 - (p1 - p0), p1 * 1.5f),               // along an edge
+        between(p0 * 3.0f, p0),                           // ending on a vertex
+        between(p0, p0 * 0.5f),                           // starting on a vertex
+        between(p0, p0),                                  // a point on a vertex
+        between(glm::vec3(0.0f), (p0 + p1 + p2) / 3.0f),  // ending on a face
     };
     std::mt19937 random(3);
     std::uniform_real_distribution<float> coordinate(-4.0f, 4.0f);
@@ -503,16 +624,16 @@ TEST(TriangleOctree, TheTrianglesNearASegmentHoldEveryTriangleItHits)
     for (size_t i = 0; i < segments.size(); ++i) {
         const Ray& segment = segments[i];
         for (const auto* leaf : octree.octree().intersectLine(segment.toSegment())) {
-            std::vector<Triangle> candidates;
-            octree.forEachTriangleNear(leaf, segment, [&](const Triangle& t) { candidates.push_back(t); });
-            const auto expected = hitNumbers(octree.leafTriangles(leaf), segment);
-            EXPECT_EQ(hitNumbers(candidates, segment), expected) << "segment " << i;
+            std::vector<uint32_t> candidates;
+            octree.forEachTriangleNear(leaf, segment, [&](uint32_t t) { candidates.push_back(t); });
+            const auto expected = hitNumbers(octree.leafTriangles(leaf), octree, sphere.positions, segment);
+            EXPECT_EQ(hitNumbers(candidates, octree, sphere.positions, segment), expected) << "segment " << i;
             filed += octree.leafTriangles(leaf).size();
             near += candidates.size();
-            hits += expected.size() / 3;
+            hits += expected.size();
         }
     }
-    EXPECT_GT(hits, 100u);
+    EXPECT_GT(hits, 50u);
     EXPECT_LT(near, filed / 2); // whole runs were passed by, so the equality above means something
 }
 

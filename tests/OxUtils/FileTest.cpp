@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using OxUtils::ByteArray;
@@ -114,4 +115,34 @@ TEST_F(FileTest, UnknownSizeReadsToTheEnd)
     ASSERT_TRUE(file.open(std::ios::in | std::ios::binary));
     fs::remove(path);
     EXPECT_EQ(file.readAll(), bytes("still readable"));
+}
+
+TEST_F(FileTest, DevicesAndFifosAreRefusedWithAWarning)
+{
+    // Opening the FIFO would wait for a writer forever; reading the device would never end.
+    const auto fifo = (m_dir / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        LogCapture log;
+        File file(path);
+        EXPECT_FALSE(file.open(std::ios::in | std::ios::binary)) << path;
+        EXPECT_TRUE(file.readAll().empty()) << path;
+        EXPECT_NE(log.text().find("[warning] [OxUtils::File::open] " + path + " is not a regular file"),
+                  std::string::npos)
+            << log.text();
+    }
+}
+
+TEST_F(FileTest, AFileBeyondTheBoundIsNotRead)
+{
+    // Sparse: no disk space and no time is spent on it, and readAll must not allocate it.
+    const auto path = write("huge.bin", "");
+    fs::resize_file(path, File::MaxReadSize + 1);
+    File file(path);
+    ASSERT_TRUE(file.open(std::ios::in | std::ios::binary));
+    LogCapture log;
+    EXPECT_TRUE(file.readAll().empty());
+    EXPECT_NE(log.text().find("[warning] [OxUtils::File::readAll] " + path + " is larger than"),
+              std::string::npos)
+        << log.text();
 }

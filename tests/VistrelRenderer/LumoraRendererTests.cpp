@@ -4,11 +4,16 @@
 #include <renderer/lumora/LumoraRenderer.h>
 #include <renderer/lumora/MeshLoader.h>
 
+#include <tests/Lumora/PositionRenderer.h>
+
 #include <Lumora/gui/Entity.h>
 #include <Lumora/gui/LayerManager.h>
+#include <Lumora/gui/TriangleBoundingVolume.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -273,6 +278,35 @@ TEST(RendererBounds, AnObjCubeSpansMinusOneToOne)
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->min, glm::vec3(-1.0f));
     EXPECT_EQ(box->max, glm::vec3(1.0f));
+}
+
+TEST(RendererBounds, BoxesThatAreNotFiniteFrameNothing)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    PositionRenderer good({{0, 0, 0}, {1, 0, 0}, {0, 2, 0}});
+    // No vertex is finite: the renderer's box comes out inverted, its extent infinite.
+    PositionRenderer allNan({{nan, 0, 0}, {0, nan, 0}, {0, 0, nan}});
+    PositionRenderer infinite({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    infinite.renderer.geometryExtentMin = glm::vec3(-inf, 0, 0);
+    infinite.renderer.geometryExtentMax = glm::vec3(1, 1, 0);
+
+    const auto modelOf = [](std::vector<Lumora::MeshRenderer*> renderers) {
+        auto model = std::make_unique<Lumora::Entity>();
+        for (auto* renderer : renderers) {
+            auto* node = model->createChildEntity<Lumora::Entity>();
+            node->createComponent<Lumora::TriangleBoundingVolume>()->meshRenderer = renderer;
+        }
+        return model;
+    };
+    EXPECT_FALSE(LumoraRenderer::modelBounds(*modelOf({&allNan.renderer})).has_value());
+    EXPECT_FALSE(LumoraRenderer::modelBounds(*modelOf({&infinite.renderer})).has_value());
+
+    const auto box =
+        LumoraRenderer::modelBounds(*modelOf({&allNan.renderer, &good.renderer, &infinite.renderer}));
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->min, glm::vec3(0.0f));
+    EXPECT_EQ(box->max, glm::vec3(1, 2, 0));
 }
 
 TEST(RendererBounds, ATreeWithoutTriangleVolumesHasNoBounds)

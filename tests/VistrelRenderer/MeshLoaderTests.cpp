@@ -24,8 +24,13 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
+
+#include <stb/stb_image_write.h>
+#include <sys/stat.h>
 
 using tvk::lumora::MeshLoader;
 using tvk::lumora::PhongData;
@@ -585,23 +590,209 @@ TEST_F(MeshLoaderTest, BareModelNameFindsItsTexturesInTheWorkingDirectory)
     EXPECT_EQ(material->textures.get()[0].texture->status.get(), Lumora::Texture::Status::Loaded);
 }
 
-TEST_F(MeshLoaderTest, EmbeddedGlbTextureStaysUntextured)
-{
-    copyTexture(folder / "tex.png");
-    write("model.mtl", "newmtl a\nmap_Kd tex.png\n");
-    const auto obj =
-        write("model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
-                           "usemtl a\nf 1/1 2/2 3/3\n");
-    ModelFiles::convert(obj, folder / "model.glb", "glb2");
-    // The exporter embeds the picture and refers to it as "*0".
-    std::filesystem::remove(folder / "tex.png");
+namespace {
 
-    const auto root = load(folder / "model.glb");
-    auto* material = dynamic_cast<PhongMaterial*>(renderersOf(*root).at(0)->material.get());
-    ASSERT_NE(material, nullptr);
-    EXPECT_TRUE(material->textures.get().empty());
-    EXPECT_EQ(phongDataOf(*material).hasTexture, 1u);
-    EXPECT_EQ(material->shaderProgram.get()->vertexShader.get(), "lumora/shaders/multiview.phong.vert.spv");
+// A 2 x 2 picture of four different colours, top row first.
+const std::vector<uint8_t> CheckerTexels = {255, 0, 0,   255, 0,   255, 0,   255,
+                                            0,   0, 255, 255, 250, 200, 100, 255};
+
+void writeChecker(const std::filesystem::path& file)
+{
+    ASSERT_TRUE(stbi_write_png(file.string().c_str(), 2, 2, 4, CheckerTexels.data(), 8));
+}
+
+std::vector<uint8_t> bytesOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<uint8_t> pixelsOf(const Lumora::Texture& texture)
+{
+    if (!texture.data.get())
+        return {};
+    return {texture.data.get(), texture.data.get() + texture.dataSize.get()};
+}
+
+// The texture bound to a textured Phong material, checked to be drawn with it; null otherwise.
+const Lumora::Texture* boundTexture(const Lumora::MeshRenderer& renderer)
+{
+    auto* material = dynamic_cast<PhongMaterial*>(renderer.material.get());
+    if (!material || material->textures.get().empty())
+        return nullptr;
+    EXPECT_EQ(material->shaderProgram.get()->fragmentShader.get(),
+              "lumora/shaders/multiview.phong.texture.frag.spv");
+    const auto& bound = material->textures.get()[0];
+    EXPECT_EQ(bound.set, 4u);
+    EXPECT_EQ(bound.binding, 0u);
+    return bound.texture;
+}
+
+size_t texturesOwnedBy(const Lumora::Entity& root)
+{
+    return size_t(std::count_if(root.children().begin(), root.children().end(), [](const auto& child) {
+        return dynamic_cast<const Lumora::Texture2D*>(child.get()) != nullptr;
+    }));
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST_F(MeshLoaderTest, AGltfWithItsPictureBesideAndAGlbWithItInsideShowTheSameTexels)
+{
+    writeChecker(folder / "tex.png");
+    // One textured square, written with its picture named and with the picture inside.
+    ModelFiles::MeshShape square;
+    square.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    square.normals.assign(4, {0, 0, 1});
+    square.texCoords = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    square.faces = {{0, 1, 2}, {0, 2, 3}};
+    ModelFiles::SceneShape named;
+    named.materials = {{"a", {}, "tex.png"}};
+    named.meshes = {square};
+    named.root.meshes = {0};
+    ModelFiles::exportScene(named, folder / "model.gltf", "gltf2");
+    ModelFiles::SceneShape inside = named;
+    inside.materials = {{"a", {}, "*0"}};
+    inside.textures = {{0, 0, bytesOf(folder / "tex.png"), "png"}};
+    ModelFiles::exportScene(inside, folder / "model.glb", "glb2");
+
+    const auto gltf = load(folder / "model.gltf");
+    // The glb must not find the picture beside it.
+    std::filesystem::remove(folder / "tex.png");
+    const auto glb = load(folder / "model.glb");
+
+    const Lumora::Texture* beside = boundTexture(*renderersOf(*gltf).at(0));
+    const Lumora::Texture* embedded = boundTexture(*renderersOf(*glb).at(0));
+    ASSERT_TRUE(beside && embedded);
+    EXPECT_EQ(beside->path.get(), folder.string() + "/tex.png");
+    EXPECT_EQ(embedded->path.get(), (folder / "model.glb").string() + ":*0");
+    for (const Lumora::Texture* texture : {beside, embedded}) {
+        EXPECT_EQ(texture->width.get(), 2u);
+        EXPECT_EQ(texture->height.get(), 2u);
+        EXPECT_EQ(pixelsOf(*texture), CheckerTexels);
+    }
+    // The same texture coordinates reach the same texels.
+    EXPECT_EQ(renderersOf(*gltf).at(0)->mesh.get()->vertexBuffers.get()[0]->data.get(),
+              renderersOf(*glb).at(0)->mesh.get()->vertexBuffers.get()[0]->data.get());
+}
+
+TEST_F(MeshLoaderTest, EmbeddedPicturesAreReadOncePerModelAndIndex)
+{
+    writeChecker(folder / "tex.png");
+    ModelFiles::SceneShape scene;
+    // A file's bytes, texels given directly, and a reference past the last picture.
+    scene.textures = {{0, 0, bytesOf(folder / "tex.png"), "png"},
+                      {2, 1, {1, 2, 3, 4, 5, 6, 7, 8}, "rgba8888"}};
+    scene.materials = {{"a", {}, "*0"}, {"b", {}, "*1"}, {"c", {}, "*0"}, {"d", {}, "*5"}};
+    for (unsigned m = 0; m < 4; ++m) {
+        ModelFiles::MeshShape mesh = ModelFiles::triangle(m);
+        mesh.texCoords = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        scene.meshes.push_back(mesh);
+        scene.root.children.push_back({{}, {m}, {}});
+    }
+    std::filesystem::remove(folder / "tex.png");
+    ModelFiles::exportScene(scene, folder / "model.assbin", "assbin");
+
+    LogCapture log(true);
+    const auto root = load(folder / "model.assbin");
+    const auto renderers = renderersOf(*root);
+    ASSERT_EQ(renderers.size(), 4u);
+    const Lumora::Texture* compressed = boundTexture(*renderers[0]);
+    const Lumora::Texture* texels = boundTexture(*renderers[1]);
+    ASSERT_TRUE(compressed && texels);
+    EXPECT_EQ(pixelsOf(*compressed), CheckerTexels);
+    EXPECT_EQ(pixelsOf(*texels), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(texels->width.get(), 2u);
+    EXPECT_EQ(boundTexture(*renderers[2]), compressed);
+    EXPECT_EQ(boundTexture(*renderers[3]), nullptr);
+    EXPECT_EQ(texturesOwnedBy(*root), 2u);
+    EXPECT_EQ(occurrences(log.text(), "Texture *5 of"), 1u) << log.text();
+}
+
+namespace {
+
+struct TexturePathCase
+{
+    const char* name;
+    // As the material writes it; "@" stands for the test's folder.
+    std::string written;
+    // Where the picture lies, under the test's folder.
+    std::string lies;
+    // The path the texture is read from; "@" stands for the test's folder.
+    std::string read;
+
+    friend void PrintTo(const TexturePathCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MeshLoaderTexturePaths : public MeshLoaderTest, public ::testing::WithParamInterface<TexturePathCase>
+{
+protected:
+    std::string inFolder(std::string text) const
+    {
+        if (!text.empty() && text.front() == '@')
+            text.replace(0, 1, folder.string());
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_P(MeshLoaderTexturePaths, AreFoundWhereverTheyWereWritten)
+{
+    const TexturePathCase& c = GetParam();
+    std::filesystem::create_directories((folder / c.lies).parent_path());
+    writeChecker(folder / c.lies);
+    write("model.mtl", "newmtl a\nmap_Kd " + inFolder(c.written) + "\n");
+    const auto root =
+        load(write("model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n"));
+    const Lumora::Texture* texture = boundTexture(*renderersOf(*root).at(0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->path.get(), inFolder(c.read));
+    EXPECT_EQ(pixelsOf(*texture), CheckerTexels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Written, MeshLoaderTexturePaths,
+    ::testing::Values(TexturePathCase{"WindowsDotSlash", ".\\tex.png", "tex.png", "@/./tex.png"},
+                      TexturePathCase{"WindowsSubfolder", "maps\\tex.png", "maps/tex.png", "@/maps/tex.png"},
+                      TexturePathCase{"ForeignAbsolute", "C:\\work\\maps\\tex.png", "tex.png", "@/tex.png"},
+                      TexturePathCase{"AbsoluteHere", "@/elsewhere/tex.png", "elsewhere/tex.png",
+                                      "@/elsewhere/tex.png"},
+                      TexturePathCase{"AbsoluteGone", "/nowhere/at/all/tex.png", "tex.png", "@/tex.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MeshLoaderTest, PicturesFoundNowhereWarnOnceAndLeaveTheMaterialUntextured)
+{
+    // A device, a FIFO beside the model and a missing file: no picture is read from any.
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    write("model.mtl", "newmtl a\nmap_Kd ../../../../../../../../dev/zero\nnewmtl b\nmap_Kd pipe.png\n"
+                       "newmtl c\nmap_Kd gone.png\nnewmtl d\nmap_Kd gone.png\n");
+    LogCapture log(true);
+    const auto root = load(write("model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                              "o a\nusemtl a\nf 1 2 3\no b\nusemtl b\nf 1 2 3\n"
+                                              "o c\nusemtl c\nf 1 2 3\no d\nusemtl d\nf 1 2 3\n"));
+    const auto renderers = renderersOf(*root);
+    ASSERT_EQ(renderers.size(), 4u);
+    for (const auto* renderer : renderers) {
+        auto* material = dynamic_cast<PhongMaterial*>(renderer->material.get());
+        ASSERT_NE(material, nullptr);
+        EXPECT_TRUE(material->textures.get().empty());
+        EXPECT_EQ(phongDataOf(*material).hasTexture, 1u);
+        EXPECT_EQ(material->shaderProgram.get()->fragmentShader.get(),
+                  "lumora/shaders/multiview.phong.frag.spv");
+    }
+    EXPECT_EQ(texturesOwnedBy(*root), 0u);
+    EXPECT_EQ(occurrences(log.text(), "Texture ../../../../../../../../dev/zero of"), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "Texture pipe.png of"), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "Texture gone.png of"), 1u) << log.text();
 }
 
 namespace {
@@ -686,18 +877,51 @@ TEST_F(MeshLoaderTest, MeshWhoseIndicesDoNotFitIsSkippedAndTheRestKept)
     EXPECT_THAT(log.text(), ::testing::HasSubstr("skipped: its indices do not fit (face 0 has 4 indices)"));
 }
 
+TEST_F(MeshLoaderTest, FacesWithACornerThatIsNotFiniteStayOutOfTheIndexBuffer)
+{
+    const float nan = std::nanf("");
+    ModelFiles::SceneShape scene;
+    scene.materials = {{"m", {}}};
+    // A good triangle beside one with a NaN corner and one sharing a corner with it.
+    ModelFiles::MeshShape mixed;
+    mixed.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {nan, 0, 0}, {2, 0, 0}, {2, 1, 0}};
+    mixed.normals.assign(6, {0, 0, 1});
+    mixed.faces = {{0, 1, 2}, {3, 4, 5}, {1, 3, 2}};
+    // No face of this one can be drawn: it is left out with a warning.
+    ModelFiles::MeshShape none = ModelFiles::triangle();
+    none.positions[1] = {std::numeric_limits<float>::infinity(), 0, 0};
+    scene.meshes = {mixed, none};
+    scene.root.children = {{{}, {0}, {}}, {{}, {1}, {}}};
+    const auto file = folder / "scene.assbin";
+    ModelFiles::exportScene(scene, file, "assbin");
+
+    LogCapture log(true);
+    const auto root = load(file);
+    const auto renderers = renderersOf(*root);
+    ASSERT_EQ(renderers.size(), 1u);
+    EXPECT_THAT(indicesOf(*renderers[0]->mesh.get()), ::testing::ElementsAre(0, 1, 2));
+    EXPECT_EQ(vertexCount, 6u);
+    EXPECT_THAT(log.text(), ::testing::HasSubstr("skipped: none of its faces has finite corners"));
+}
+
 TEST_F(MeshLoaderTest, BothFacesOfTheModelCanBePicked)
 {
     write("cube.mtl", CubeMtl);
     const auto root = load(write("cube.obj", CubeObj));
     auto* volume = root->childEntities().at(0)->component<Lumora::TriangleBoundingVolume>();
     ASSERT_NE(volume, nullptr);
-    ASSERT_NE(volume->octree(), nullptr);
     EXPECT_EQ(volume->localAABB.get().min, glm::vec3(-1));
     EXPECT_EQ(volume->localAABB.get().max, glm::vec3(1));
+    // The octree is built in the background, once the model is asked for it.
+    EXPECT_TRUE(volume->buildInBackground.get());
+    EXPECT_EQ(volume->octree(), nullptr);
+    const Lumora::MathUtils::Ray ray{{0.3f, -0.5f, -5}, {0, 0, 1}, 10};
+    EXPECT_TRUE(volume->hitTest(ray).empty());
+    volume->finishBuilding();
+    ASSERT_NE(volume->octree(), nullptr);
 
     // In through the front face and out through the back one: both count.
-    const auto hits = volume->hitTest({{0.3f, -0.5f, -5}, {0, 0, 1}, 10});
+    const auto hits = volume->hitTest(ray);
     ASSERT_EQ(hits.size(), 2u);
     std::vector<float> z{hits[0].position.z, hits[1].position.z};
     std::sort(z.begin(), z.end());

@@ -4,8 +4,11 @@
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/scene.h>
+#include <assimp/texture.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace ModelFiles {
 
@@ -62,6 +65,25 @@ aiMesh* makeMesh(const MeshShape& shape)
     return mesh;
 }
 
+aiTexture* makeTexture(const TextureShape& shape)
+{
+    auto* texture = new aiTexture;
+    texture->mWidth = shape.width;
+    texture->mHeight = shape.height;
+    std::strncpy(texture->achFormatHint, shape.formatHint.c_str(), HINTMAXTEXTURELEN - 1);
+    if (shape.height == 0) {
+        texture->mWidth = unsigned(shape.bytes.size());
+        texture->pcData = new aiTexel[(shape.bytes.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
+        std::memcpy(texture->pcData, shape.bytes.data(), shape.bytes.size());
+        return texture;
+    }
+    texture->pcData = new aiTexel[size_t(shape.width) * shape.height];
+    for (size_t i = 0; i < size_t(shape.width) * shape.height; ++i)
+        texture->pcData[i] = {shape.bytes[i * 4 + 2], shape.bytes[i * 4 + 1], shape.bytes[i * 4],
+                              shape.bytes[i * 4 + 3]};
+    return texture;
+}
+
 } // namespace
 
 MeshShape triangle(unsigned material)
@@ -86,12 +108,22 @@ void exportScene(const SceneShape& shape, const std::filesystem::path& file, con
         material->AddProperty(&name, AI_MATKEY_NAME);
         if (shape.materials[i].opacity)
             material->AddProperty(&*shape.materials[i].opacity, 1, "$mat.opacity", 0, 0);
+        if (shape.materials[i].diffuseTexture) {
+            const aiString path(*shape.materials[i].diffuseTexture);
+            material->AddProperty(&path, AI_MATKEY_TEXTURE_DIFFUSE(0));
+        }
         scene.mMaterials[i] = material;
     }
     scene.mNumMeshes = unsigned(shape.meshes.size());
     scene.mMeshes = new aiMesh*[shape.meshes.size()];
     for (size_t i = 0; i < shape.meshes.size(); ++i)
         scene.mMeshes[i] = makeMesh(shape.meshes[i]);
+    scene.mNumTextures = unsigned(shape.textures.size());
+    if (!shape.textures.empty()) {
+        scene.mTextures = new aiTexture*[shape.textures.size()];
+        for (size_t i = 0; i < shape.textures.size(); ++i)
+            scene.mTextures[i] = makeTexture(shape.textures[i]);
+    }
     scene.mRootNode = makeNode(shape.root, nullptr, "root");
 
     Assimp::Exporter exporter;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <assimp/matrix4x4.h>
+#include <assimp/matrix4x4.inl>
 
 #include <glm/vec3.hpp>
 
@@ -17,6 +18,17 @@ struct MaterialShape
 {
     std::string name;
     std::optional<float> opacity;
+    std::optional<std::string> diffuseTexture;
+};
+
+// A picture carried inside the model: an image file's bytes (height 0, width the byte count) or
+// width x height texels given as RGBA.
+struct TextureShape
+{
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<unsigned char> bytes;
+    std::string formatHint;
 };
 
 struct MeshShape
@@ -41,6 +53,7 @@ struct SceneShape
 {
     std::vector<MaterialShape> materials;
     std::vector<MeshShape> meshes;
+    std::vector<TextureShape> textures;
     NodeShape root;
     unsigned flags = 0;
 };

@@ -1,5 +1,6 @@
 #include "LumoraRendererTestSupport.h"
 #include "MarkerTestSupport.h"
+#include "ModelFiles.h"
 #include "Screenshot.h"
 #include "SurfaceWindow.h"
 
@@ -34,7 +35,10 @@
 #include <any>
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -252,6 +256,25 @@ TEST_F(WindowLumoraRenderer, AFailedLoadLeavesNoModelEndsLoadingAndReachesTheCal
     notifications.clear();
     renderer->viewAll();
     EXPECT_TRUE(notifications.empty());
+    frames(2);
+}
+
+TEST_F(WindowLumoraRenderer, AModelWithoutOneFiniteVertexIsNotFramed)
+{
+    const float nan = std::nanf("");
+    ModelFiles::SceneShape scene;
+    scene.materials = {{"m", {}}};
+    scene.meshes = {ModelFiles::triangle()};
+    scene.meshes[0].positions = {{nan, 0, 0}, {0, nan, 0}, {0, 0, std::numeric_limits<float>::infinity()}};
+    scene.root.meshes = {0};
+    const auto file = std::filesystem::temp_directory_path() / "vistrel-renderer-not-finite.assbin";
+    ModelFiles::exportScene(scene, file, "assbin");
+
+    renderer->loadModel(file);
+    std::filesystem::remove(file);
+    EXPECT_EQ(names(), (std::vector<std::string>{"is_loading", "is_loading"}));
+    EXPECT_EQ(navParameters->min, glm::vec3(0.0f));
+    EXPECT_EQ(navParameters->max, glm::vec3(0.0f));
     frames(2);
 }
 
