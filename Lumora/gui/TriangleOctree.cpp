@@ -1,8 +1,9 @@
 #include <Lumora/gui/TriangleBoundingVolume.h>
 
+#include <OxUtils/InParts.h>
+
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace Lumora {
 
@@ -126,18 +127,6 @@ CellBox cellsOf(const Corners& t, std::span<const glm::vec3> positions, const Ce
     return cells;
 }
 
-// Runs part(index, begin, end) over [0, count) split into consecutive parts, one per thread.
-template <typename Part> void inParts(size_t count, unsigned parts, const Part& part)
-{
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < parts; ++i)
-        helpers.emplace_back(
-            [&part, i, count, parts] { part(i, count * i / parts, count * (i + 1) / parts); });
-    part(0u, size_t(0), count / parts);
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
 struct RunSphere
 {
     glm::vec3 center;
@@ -174,14 +163,12 @@ TriangleOctree::TriangleOctree(const MathUtils::AABB& bounds, std::span<const gl
         m_leafIndices.emplace(grid.leaves[i], i);
 
     const size_t count = m_triangles.size();
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    const auto parts = unsigned(std::clamp<size_t>(count / TrianglesPerThread, 1, threads));
+    const unsigned parts = threads == 0 ? OxUtils::partsFor(count, TrianglesPerThread) : threads;
 
     // Each part counts what it files per leaf; a leaf's list then holds the parts' shares in
     // part order, so that it comes out ascending as if filed one by one.
     std::vector<std::array<uint32_t, LeafCount>> offsets(parts);
-    inParts(count, parts, [&](unsigned part, size_t begin, size_t end) {
+    OxUtils::inParts(count, parts, [&](unsigned part, size_t begin, size_t end) {
         auto& counts = offsets[part];
         counts.fill(0);
         for (size_t t = begin; t < end; ++t)
@@ -198,7 +185,7 @@ TriangleOctree::TriangleOctree(const MathUtils::AABB& bounds, std::span<const gl
     }
     m_leafBegin[LeafCount] = total;
     m_filed.resize(total);
-    inParts(count, parts, [&](unsigned part, size_t begin, size_t end) {
+    OxUtils::inParts(count, parts, [&](unsigned part, size_t begin, size_t end) {
         auto& next = offsets[part];
         for (size_t t = begin; t < end; ++t)
             cellsOf(m_triangles[t], positions, grid).forEachCell([&](uint32_t leaf) {
@@ -208,7 +195,7 @@ TriangleOctree::TriangleOctree(const MathUtils::AABB& bounds, std::span<const gl
 
     // A triangle apart from the current run (the mesh went on elsewhere and came back into the
     // leaf) starts a new one rather than swell the run's sphere.
-    inParts(LeafCount, parts, [&](unsigned, size_t first, size_t last) {
+    OxUtils::inParts(LeafCount, parts, [&](unsigned, size_t first, size_t last) {
         for (size_t leaf = first; leaf < last; ++leaf) {
             Runs& runs = m_runs[leaf];
             MathUtils::AABB runBox;

@@ -9,12 +9,15 @@
 #include <tests/VistrelRenderer/SurfaceWindow.h>
 
 #include <renderer/lumora/LumoraRenderer.h>
+#include <renderer/lumora/StereoRenderAlgorithm.h>
 
 #include <app/ModelNavParameters.h>
 #include <app/StereoCamera.h>
 #include <tests/OxGpu/support/XcbTestWindow.h>
 
+#include <Lumora/gui/render/Renderer.h>
 #include <OxFoundation/CoreApplication.h>
+#include <OxGpu/Device.h>
 #include <OxGpu/vulkan/VulkanResourceManager.h>
 
 #include <assimp/Importer.hpp>
@@ -60,7 +63,7 @@ struct Measurement
 };
 
 // The whole presenter path: window, device, engine and scene first (not timed), then the load
-// and frames until a screenshot of the eyes, taken by the frame that drew the model, arrives.
+// and the frame that draws the model, until the device has finished it.
 int measureRenderer(const std::filesystem::path& file)
 {
     OxFoundation::CoreApplication app;
@@ -99,11 +102,22 @@ int measureRenderer(const std::filesystem::path& file)
 
         const auto start = Clock::now();
         renderer.loadModel(file);
-        bool shown = false;
-        renderer.screenshot([&](const unsigned char*, unsigned, unsigned) { shown = true; });
-        while (!shown)
+        // The next frame draws the model; it is done when the device is idle. Its pixels come
+        // back frames later, so they only show, untimed, that it did draw the model.
+        std::optional<bool> drawn;
+        renderer.screenshot([&](const unsigned char* rgba, unsigned width, unsigned height) {
+            drawn = std::any_of(rgba, rgba + size_t(width) * height * 4,
+                                [](unsigned char c) { return c != 0 && c != 255; });
+        });
+        const auto frameBefore = renderer.engine().currentFrameStart();
+        while (renderer.engine().currentFrameStart() == frameBefore)
             app.processEvents(0);
+        renderer.algorithm()->renderer()->device()->waitUntilIdle();
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        while (!drawn)
+            app.processEvents(0);
+        if (!*drawn)
+            return 1;
     }
     instance = {};
     manager.reset();

@@ -15,6 +15,7 @@
 #include <Lumora/gui/TriangleBoundingVolume.h>
 
 #include <OxUtils/File.h>
+#include <OxUtils/InParts.h>
 #include <OxUtils/Logging.h>
 
 #include <assimp/Importer.hpp>
@@ -45,6 +46,8 @@ constexpr uint32_t PositionSize = 3 * sizeof(float);
 constexpr uint32_t NormalSize = 3 * sizeof(float);
 constexpr uint32_t TexCoordSize = 3 * sizeof(float);
 constexpr uint32_t ColorSize = 4 * sizeof(float);
+// Fewer vertices or faces than this are not worth a thread of their own.
+constexpr size_t ItemsPerPart = 1u << 16;
 
 glm::mat4 toGlm(const aiMatrix4x4& m)
 {
@@ -131,22 +134,10 @@ bool isFinite(const glm::vec3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Why the mesh's faces cannot become one 32-bit index buffer of three slots per face, or empty.
-std::string indexPackingProblem(const aiMesh* mesh)
+void skipMesh(const aiMesh* mesh, const std::string& why)
 {
-    if (mesh->mNumFaces > std::numeric_limits<uint32_t>::max() / 3)
-        return fmt::format("{} faces need more than 2^32 index slots", mesh->mNumFaces);
-    for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
-        const aiFace& face = mesh->mFaces[f];
-        if (face.mNumIndices > 3)
-            return fmt::format("face {} has {} indices", f, face.mNumIndices);
-        for (unsigned int i = 0; i < face.mNumIndices; ++i) {
-            if (face.mIndices[i] >= mesh->mNumVertices)
-                return fmt::format("face {} refers to vertex {} of {}", f, face.mIndices[i],
-                                   mesh->mNumVertices);
-        }
-    }
-    return {};
+    OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Mesh {} skipped: {}",
+            mesh->mName.C_Str(), why);
 }
 
 } // namespace
@@ -193,15 +184,18 @@ void MeshLoader::processNode(const aiNode* node, Lumora::Entity* parent, const g
         // The environment ignores where its node stands.
         const glm::mat4 transform = skybox ? glm::scale(glm::mat4(1.0f), glm::vec3(0.1f)) : world;
 
-        Lumora::Mesh* mesh = meshFor(sourceMesh, transform);
-        if (!mesh)
+        const ConvertedMesh converted = meshFor(sourceMesh, transform);
+        if (!converted.mesh)
             continue;
         if (!nodeEntity)
             nodeEntity = parent->addChild(std::make_unique<Lumora::Entity>());
 
         auto* renderer = nodeEntity->createComponent<Lumora::MeshRenderer>();
         renderer->material = materialFor(sourceMaterial);
-        renderer->mesh = mesh;
+        // Known from the conversion: the renderer need not walk the vertices again for it.
+        renderer->geometryExtentMin = converted.extent.min;
+        renderer->geometryExtentMax = converted.extent.max;
+        renderer->mesh = converted.mesh;
         m_vertexCount += sourceMesh->mNumVertices;
 
         if (skybox) {
@@ -237,16 +231,17 @@ Lumora::Material* MeshLoader::materialFor(const aiMaterial* material)
     return made;
 }
 
-Lumora::Mesh* MeshLoader::meshFor(const aiMesh* mesh, const glm::mat4& transform)
+MeshLoader::ConvertedMesh MeshLoader::meshFor(const aiMesh* mesh, const glm::mat4& transform)
 {
     std::vector<ConvertedMesh>& conversions = m_meshes[mesh];
     const auto cached = std::find_if(conversions.begin(), conversions.end(),
                                      [&](const ConvertedMesh& c) { return c.transform == transform; });
     if (cached != conversions.end())
-        return cached->mesh;
-    Lumora::Mesh* made = MakeMesh(mesh, transform);
-    if (made)
-        conversions.push_back({transform, made});
+        return *cached;
+    ConvertedMesh made{transform};
+    made.mesh = MakeMesh(mesh, transform, made.extent);
+    if (made.mesh)
+        conversions.push_back(made);
     return made;
 }
 
@@ -321,12 +316,12 @@ Lumora::Texture2D* MeshLoader::textureFor(const std::string& written, const std:
     return texture;
 }
 
-Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transform)
+Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transform,
+                                   Lumora::MathUtils::AABB& extent)
 {
-    const std::string problem = indexPackingProblem(mesh);
-    if (!problem.empty()) {
-        OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh",
-                "Mesh {} skipped: its indices do not fit ({})", mesh->mName.C_Str(), problem);
+    if (mesh->mNumFaces > std::numeric_limits<uint32_t>::max() / 3) {
+        skipMesh(mesh, fmt::format("its indices do not fit ({} faces need more than 2^32 index slots)",
+                                   mesh->mNumFaces));
         return nullptr;
     }
 
@@ -337,35 +332,36 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
     const bool hasTexCoords = mesh->HasTextureCoords(0);
     const bool hasColors = mesh->HasVertexColors(0);
 
+    // Vertices and faces are converted in parts on several threads: a large model's conversion
+    // would otherwise take a good share of its load.
     m_stopwatch.restart();
     OxUtils::ByteArray vertexBytes(size_t(stride) * mesh->mNumVertices);
-    // Filled only once a vertex is found whose position is not finite.
-    std::vector<bool> notFinite;
-    uint8_t* out = vertexBytes.data();
-    for (unsigned int v = 0; v < mesh->mNumVertices; ++v) {
-        const aiVector3D& p = mesh->mVertices[v];
-        const glm::vec3 position(transform * glm::vec4(p.x, p.y, p.z, 1.0f));
-        if (!isFinite(position)) {
-            notFinite.resize(mesh->mNumVertices);
-            notFinite[v] = true;
+    std::vector<uint8_t> notFinite(mesh->mNumVertices);
+    const unsigned vertexParts = OxUtils::partsFor(mesh->mNumVertices, ItemsPerPart);
+    OxUtils::inParts(mesh->mNumVertices, vertexParts, [&](unsigned, size_t begin, size_t end) {
+        uint8_t* out = vertexBytes.data() + begin * stride;
+        for (size_t v = begin; v < end; ++v) {
+            const aiVector3D& p = mesh->mVertices[v];
+            const glm::vec3 position(transform * glm::vec4(p.x, p.y, p.z, 1.0f));
+            notFinite[v] = !isFinite(position);
+            std::memcpy(out, &position, PositionSize);
+            out += PositionSize;
+            if (hasNormals) {
+                const aiVector3D& n = mesh->mNormals[v];
+                const glm::vec3 normal = normalMatrix * glm::vec3(n.x, n.y, n.z);
+                std::memcpy(out, &normal, NormalSize);
+                out += NormalSize;
+            }
+            if (hasTexCoords) {
+                std::memcpy(out, &mesh->mTextureCoords[0][v], TexCoordSize);
+                out += TexCoordSize;
+            }
+            if (hasColors) {
+                std::memcpy(out, &mesh->mColors[0][v], ColorSize);
+                out += ColorSize;
+            }
         }
-        std::memcpy(out, &position, PositionSize);
-        out += PositionSize;
-        if (hasNormals) {
-            const aiVector3D& n = mesh->mNormals[v];
-            const glm::vec3 normal = normalMatrix * glm::vec3(n.x, n.y, n.z);
-            std::memcpy(out, &normal, NormalSize);
-            out += NormalSize;
-        }
-        if (hasTexCoords) {
-            std::memcpy(out, &mesh->mTextureCoords[0][v], TexCoordSize);
-            out += TexCoordSize;
-        }
-        if (hasColors) {
-            std::memcpy(out, &mesh->mColors[0][v], ColorSize);
-            out += ColorSize;
-        }
-    }
+    });
     OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Filling vertex data took {} ms",
             m_stopwatch.elapsedMilliseconds());
     m_stopwatch.restart();
@@ -373,30 +369,76 @@ Lumora::Mesh* MeshLoader::MakeMesh(const aiMesh* mesh, const glm::mat4& transfor
     // Three slots per face. A point or line face repeats its last index: a triangle without area
     // draws nothing and keeps the faces after it on their own slots. A face with a corner that is
     // not finite is left out: it shows nothing meaningful, and some drivers mis-draw whole draws
-    // that hold one.
+    // that hold one. Each part writes its faces where they would lie with none left out, keeps
+    // its first reason to refuse the mesh, and the box of the corners it keeps.
+    struct FacePart
+    {
+        size_t kept = 0;
+        std::string problem;
+        Lumora::MathUtils::AABB box{glm::vec3(std::numeric_limits<float>::max()),
+                                    glm::vec3(-std::numeric_limits<float>::max())};
+    };
     OxUtils::ByteArray indexBytes(size_t(3) * mesh->mNumFaces * sizeof(uint32_t));
-    uint8_t* next = indexBytes.data();
-    for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
-        const aiFace& face = mesh->mFaces[f];
-        uint32_t slots[3] = {0, 0, 0};
-        for (unsigned int i = 0; i < 3; ++i) {
-            if (i < face.mNumIndices)
-                slots[i] = face.mIndices[i];
-            else if (i > 0)
-                slots[i] = slots[i - 1];
+    const unsigned faceParts = OxUtils::partsFor(mesh->mNumFaces, ItemsPerPart);
+    std::vector<FacePart> results(faceParts);
+    std::vector<size_t> partBegin(faceParts);
+    OxUtils::inParts(mesh->mNumFaces, faceParts, [&](unsigned part, size_t begin, size_t end) {
+        FacePart& result = results[part];
+        partBegin[part] = begin;
+        uint8_t* next = indexBytes.data() + begin * 3 * sizeof(uint32_t);
+        for (size_t f = begin; f < end; ++f) {
+            const aiFace& face = mesh->mFaces[f];
+            if (face.mNumIndices > 3) {
+                result.problem = fmt::format("face {} has {} indices", f, face.mNumIndices);
+                return;
+            }
+            uint32_t slots[3] = {0, 0, 0};
+            for (unsigned int i = 0; i < 3; ++i) {
+                if (i < face.mNumIndices)
+                    slots[i] = face.mIndices[i];
+                else if (i > 0)
+                    slots[i] = slots[i - 1];
+                if (slots[i] >= mesh->mNumVertices) {
+                    result.problem =
+                        fmt::format("face {} refers to vertex {} of {}", f, slots[i], mesh->mNumVertices);
+                    return;
+                }
+            }
+            if (notFinite[slots[0]] || notFinite[slots[1]] || notFinite[slots[2]])
+                continue;
+            for (const uint32_t vertex : slots) {
+                glm::vec3 position;
+                std::memcpy(&position, vertexBytes.data() + size_t(vertex) * stride, PositionSize);
+                result.box.min = glm::min(result.box.min, position);
+                result.box.max = glm::max(result.box.max, position);
+            }
+            std::memcpy(next, slots, sizeof(slots));
+            next += sizeof(slots);
+            ++result.kept;
         }
-        if (!notFinite.empty() && (notFinite[slots[0]] || notFinite[slots[1]] || notFinite[slots[2]]))
-            continue;
-        std::memcpy(next, slots, sizeof(slots));
-        next += sizeof(slots);
+    });
+    // The parts' kept faces close up, in order; the first problem in face order decides.
+    size_t kept = 0;
+    extent = results.front().box;
+    for (unsigned part = 0; part < faceParts; ++part) {
+        const FacePart& result = results[part];
+        if (!result.problem.empty()) {
+            skipMesh(mesh, "its indices do not fit (" + result.problem + ")");
+            return nullptr;
+        }
+        std::memmove(indexBytes.data() + kept * 3 * sizeof(uint32_t),
+                     indexBytes.data() + partBegin[part] * 3 * sizeof(uint32_t),
+                     result.kept * 3 * sizeof(uint32_t));
+        kept += result.kept;
+        extent.min = glm::min(extent.min, result.box.min);
+        extent.max = glm::max(extent.max, result.box.max);
     }
-    indexBytes.resize(size_t(next - indexBytes.data()));
+    indexBytes.resize(kept * 3 * sizeof(uint32_t));
     const size_t indexCount = indexBytes.size() / sizeof(uint32_t);
     OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh", "Filling index data took {} ms",
             m_stopwatch.elapsedMilliseconds());
     if (indexCount == 0 && mesh->mNumFaces > 0) {
-        OX_WARN(spdlog::default_logger(), "tvk::lumora::MeshLoader::MakeMesh",
-                "Mesh {} skipped: none of its faces has finite corners", mesh->mName.C_Str());
+        skipMesh(mesh, "none of its faces has finite corners");
         return nullptr;
     }
 

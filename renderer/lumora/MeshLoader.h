@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Lumora/gui/MathUtils.h>
 #include <OxGpu/GraphicsPipelineOptions.h>
 #include <OxUtils/Stopwatch.h>
 #include <bindings/Property.h>
@@ -46,11 +47,13 @@ public:
                                                 uint64_t& vertexCount);
 
 private:
-    // A conversion of one source mesh under one world transform.
+    // A conversion of one source mesh under one world transform; no mesh when it was refused.
     struct ConvertedMesh
     {
         glm::mat4 transform{1.0f};
         Lumora::Mesh* mesh = nullptr;
+        // The box of the drawn vertices.
+        Lumora::MathUtils::AABB extent;
     };
 
     MeshLoader(const std::filesystem::path& path, Lumora::LayerManager* layerManager,
@@ -62,13 +65,13 @@ private:
                                    const OxBindings::Property<float>* evGain,
                                    const OxBindings::Property<float>* contrast);
     // Null, with a warning, for a mesh whose indices cannot be packed or none of whose faces has
-    // finite corners.
-    Lumora::Mesh* MakeMesh(const aiMesh* mesh, const glm::mat4& transform);
+    // finite corners. `extent` receives the box of the vertices the faces draw.
+    Lumora::Mesh* MakeMesh(const aiMesh* mesh, const glm::mat4& transform, Lumora::MathUtils::AABB& extent);
     Lumora::ShaderProgram* MakeShaderProgram(const std::string& name);
     static OxGpu::VertexOptions MakeVertexFormat(const aiMesh* mesh);
 
     Lumora::Material* materialFor(const aiMaterial* material);
-    Lumora::Mesh* meshFor(const aiMesh* mesh, const glm::mat4& transform);
+    ConvertedMesh meshFor(const aiMesh* mesh, const glm::mat4& transform);
     // Once per name the model writes; null, with one warning, when no such picture exists.
     Lumora::Texture2D* textureFor(const std::string& written, const std::filesystem::path& modelPath);
 
