@@ -902,6 +902,59 @@ TEST_F(MeshLoaderTest, FacesWithACornerThatIsNotFiniteStayOutOfTheIndexBuffer)
     EXPECT_THAT(indicesOf(*renderers[0]->mesh.get()), ::testing::ElementsAre(0, 1, 2));
     EXPECT_EQ(vertexCount, 6u);
     EXPECT_THAT(log.text(), ::testing::HasSubstr("skipped: none of its faces has finite corners"));
+    // The box holds what is drawn, not the corners of the faces left out.
+    const auto* volume = root->childEntities().at(0)->component<Lumora::TriangleBoundingVolume>();
+    EXPECT_EQ(volume->localAABB.get(), (Lumora::MathUtils::AABB{{0, 0, 0}, {1, 1, 0}}));
+}
+
+TEST_F(MeshLoaderTest, ALargeMeshConvertedInPartsKeepsItsFacesInOrder)
+{
+    // Enough faces and vertices for several parts, with corners that are not finite in several.
+    constexpr unsigned Side = 400;
+    ModelFiles::MeshShape grid;
+    for (unsigned y = 0; y <= Side; ++y) {
+        for (unsigned x = 0; x <= Side; ++x)
+            grid.positions.push_back({float(x), float(y), 0.0f});
+    }
+    grid.normals.assign(grid.positions.size(), {0, 0, 1});
+    for (unsigned y = 0; y < Side; ++y) {
+        for (unsigned x = 0; x < Side; ++x) {
+            const unsigned a = y * (Side + 1) + x;
+            grid.faces.push_back({a, a + 1, a + Side + 2});
+            grid.faces.push_back({a, a + Side + 2, a + Side + 1});
+        }
+    }
+    for (const unsigned broken : {5u, 40000u, 77777u, 150000u})
+        grid.positions[broken].x = std::nanf("");
+    // The far corner, moved far out, is drawn by one kept face; its neighbour, not finite, drops
+    // the other face that holds it.
+    grid.positions.back() = {1000, 1000, 0};
+    grid.positions[grid.positions.size() - 2].z = std::numeric_limits<float>::infinity();
+    std::vector<uint32_t> expected;
+    for (const auto& face : grid.faces) {
+        if (std::all_of(face.begin(), face.end(), [&](unsigned v) {
+                return std::isfinite(grid.positions[v].x) && std::isfinite(grid.positions[v].z);
+            }))
+            expected.insert(expected.end(), face.begin(), face.end());
+    }
+    ModelFiles::SceneShape scene;
+    scene.materials = {{"m", {}}};
+    scene.meshes = {grid};
+    scene.root.meshes = {0};
+    ModelFiles::exportScene(scene, folder / "grid.assbin", "assbin");
+    const auto root = load(folder / "grid.assbin");
+    const auto renderers = renderersOf(*root);
+    ASSERT_EQ(renderers.size(), 1u);
+    EXPECT_EQ(indicesOf(*renderers[0]->mesh.get()), expected);
+    const auto* volume = root->childEntities().at(0)->component<Lumora::TriangleBoundingVolume>();
+    EXPECT_EQ(volume->localAABB.get(), (Lumora::MathUtils::AABB{{0, 0, 0}, {1000, 1000, 0}}));
+
+    // A face far into the mesh that refers past its vertices refuses the whole mesh, naming it.
+    scene.meshes[0].faces[300000][1] = unsigned(grid.positions.size());
+    ModelFiles::exportScene(scene, folder / "broken.assbin", "assbin");
+    LogCapture log(true);
+    EXPECT_TRUE(load(folder / "broken.assbin")->childEntities().empty());
+    EXPECT_THAT(log.text(), ::testing::HasSubstr("(face 300000 refers to vertex 160801 of 160801)"));
 }
 
 TEST_F(MeshLoaderTest, BothFacesOfTheModelCanBePicked)
