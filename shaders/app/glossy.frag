@@ -1,6 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
 #extension GL_GOOGLE_include_directive : require
+
+#include "stereo_fragment.glsl"
 
 #include "scene.glsl"
 #include "environment.glsl"
@@ -46,7 +47,7 @@ vec3 perturbedNormal(vec3 normal)
 
 void main()
 {
-    const vec3 towardsEye = normalize(eyePosition(gl_ViewIndex) - worldPosition);
+    const vec3 towardsEye = normalize(eyePosition(STEREO_EYE) - worldPosition);
     vec3 normal = normalize(worldNormal);
     if (dot(normal, towardsEye) < 0.0)
         normal = -normal;
