@@ -13,5 +13,5 @@ layout(location = 0) out vec4 fragColor;
 
 void main()
 {
-    fragColor = vec4(phong(material.diffuse.rgb, worldPosition, normalize(worldNormal), STEREO_EYE), 1.0);
+    fragColor = vec4(phong(material.diffuse.rgb, worldPosition, safeNormalize(worldNormal), STEREO_EYE), 1.0);
 }

@@ -18,5 +18,5 @@ void main()
 {
     const vec4 texel = texture(diffuseTexture, texCoord);
     const vec3 albedo = material.diffuse.rgb * texel.rgb;
-    fragColor = vec4(phong(albedo, worldPosition, normalize(worldNormal), STEREO_EYE), texel.a);
+    fragColor = vec4(phong(albedo, worldPosition, safeNormalize(worldNormal), STEREO_EYE), texel.a);
 }

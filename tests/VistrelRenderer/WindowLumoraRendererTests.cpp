@@ -17,6 +17,7 @@
 
 #include <app/ModelNavParameters.h>
 #include <app/StereoCamera.h>
+#include <tests/Lumora/support/StereoScene.h>
 #include <tests/OxGpu/support/GpuTest.h>
 #include <tests/OxGpu/support/XcbTestWindow.h>
 #include <tests/media/TestMedia.h>
@@ -111,6 +112,15 @@ protected:
         for (const auto& phase : algorithm().renderPhases.get())
             result.push_back(phase.layers);
         return result;
+    }
+
+    // Only the model in the eyes: no frustum view, focus area, focus plane or cursor.
+    void showTheModelAlone()
+    {
+        renderer->setOption("frustum_view_enabled", false);
+        renderer->setOption("show_focus_area", false);
+        renderer->setOption("show_focus_plane", false);
+        renderer->setCursorVisible(false);
     }
 
     // Frames run until the eyes arrive; a failure when they never do.
@@ -394,6 +404,43 @@ TEST_F(WindowLumoraRenderer, SeeksWithoutAVideoChangeNothing)
 }
 
 // Each medium in turn shows a first stereo frame whose eyes differ where they should.
+// A unit cube seen from 0.6 units before its front face: the face fills both eyes' views, every
+// one of its triangles clipped at the view's edges, and both eyes show it alike.
+TEST_F(WindowLumoraRenderer, ACubeFillingTheViewCoversEachEyeAlike)
+{
+    renderer->loadModel(writeObjCube("renderer-near", 0.5f));
+    showTheModelAlone();
+    appCamera.position = glm::vec3(0.0f, 0.0f, 1.1f);
+    appCamera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
+    appCamera.interocularDistance = 0.02f;
+    appCamera.convergenceDistance = 0.6f;
+    appCamera.aspectRatio = float(windowWidth) / windowHeight;
+    renderer->updateCameraView();
+    renderer->updateCameraProjection();
+
+    const Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, 2 * windowWidth);
+    const auto pixel = [&](unsigned x, unsigned y) {
+        const unsigned char* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    int uncovered = 0;
+    int unlike = 0;
+    for (unsigned y = 0; y < windowHeight; ++y)
+        for (unsigned x = 0; x < windowWidth; ++x) {
+            const auto left = pixel(x, y);
+            const auto right = pixel(windowWidth + x, y);
+            // The background is black; the lit face is not.
+            uncovered += (left[0] + left[1] + left[2] < 30) + (right[0] + right[1] + right[2] < 30);
+            for (int c = 0; c < 3; ++c)
+                unlike += std::abs(left[c] - right[c]) > 6;
+        }
+    EXPECT_EQ(uncovered, 0) << "pixels of the eyes show no face";
+    EXPECT_EQ(unlike, 0) << "channels differ between the eyes";
+    if (HasFailure())
+        LumoraTest::Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4).save("ACubeFillingTheView");
+}
+
 TEST_F(WindowLumoraRenderer, AModelAPictureAndAVideoEachShowTheirEyes)
 {
     appCamera.position = glm::vec3(0.0f, 0.0f, 6.0f);
