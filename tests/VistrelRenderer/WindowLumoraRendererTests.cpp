@@ -32,9 +32,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -404,6 +408,101 @@ TEST_F(WindowLumoraRenderer, SeeksWithoutAVideoChangeNothing)
 }
 
 // Each medium in turn shows a first stereo frame whose eyes differ where they should.
+// The front face of a unit cube at the origin, seen head-on from +Z: lit by the two of the
+// presenter's four direction-only lights that face it, each at cos = 1/sqrt(3), as the Phong block
+// of its material says, then exposed by ev_gain stops and spread by contrast around mid grey.
+struct LitFaceCase
+{
+    const char* name;
+    float evGain;
+    float contrast;
+    float lightIntensity;
+};
+
+void PrintTo(const LitFaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowLitModel : public WindowLumoraRenderer, public ::testing::WithParamInterface<LitFaceCase>
+{
+protected:
+    // An OBJ cube of half size 0.5 whose one material has these Phong colours.
+    static std::filesystem::path writeLitCube()
+    {
+        const auto folder = std::filesystem::temp_directory_path() / "vistrel-lit-cube";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "lit.mtl", std::ios::trunc)
+            << "newmtl lit\nKa 0.05 0.05 0.05\nKd 0.6 0.4 0.2\nKs 0.5 0.5 0.5\nNs 2\n";
+        const auto cube = writeObjCube("lit", 0.5f);
+        std::ifstream in(cube);
+        std::ofstream out(folder / "lit.obj", std::ios::trunc);
+        out << "mtllib lit.mtl\nusemtl lit\n" << in.rdbuf();
+        return folder / "lit.obj";
+    }
+
+    static glm::vec3 expectedColor(const LitFaceCase& c, const glm::vec3& eye)
+    {
+        // The loader keeps ambient light faint: Ka times 0.05.
+        const glm::vec3 ambient(0.05f * 0.05f), diffuse(0.6f, 0.4f, 0.2f), specular(0.5f);
+        const float shininess = 2.0f;
+        const glm::vec3 normal(0.0f, 0.0f, 1.0f);
+        const glm::vec3 surface(0.0f, 0.0f, 0.5f);
+        const glm::vec3 towardsEye = glm::normalize(eye - surface);
+        glm::vec3 color = ambient;
+        for (const glm::vec3 direction : {glm::vec3(1, -1, 1), glm::vec3(-1, -1, -1), glm::vec3(1, 1, -1),
+                                          glm::vec3(-1, 1, 1)}) {
+            const glm::vec3 l = -glm::normalize(direction);
+            const float lambert = std::max(glm::dot(normal, l), 0.0f);
+            const float highlight =
+                lambert > 0 ? std::pow(std::max(glm::dot(glm::reflect(-l, normal), towardsEye), 0.0f), shininess)
+                            : 0.0f;
+            color += c.lightIntensity * (diffuse * lambert + specular * highlight);
+        }
+        color *= std::exp2(c.evGain);
+        return glm::clamp((color - 0.5f) * (2.0f * c.contrast) + 0.5f, 0.0f, 1.0f);
+    }
+};
+
+TEST_P(WindowLitModel, TheFrontFaceHasTheColourOfTheLightsThatFaceIt)
+{
+    const LitFaceCase& c = GetParam();
+    renderer->loadModel(writeLitCube());
+    showTheModelAlone();
+    renderer->setOption("ev_gain", c.evGain);
+    renderer->setOption("contrast", c.contrast);
+    renderer->setOption("light_intensity", c.lightIntensity);
+    const glm::vec3 eye(0.0f, 0.0f, 3.0f);
+    appCamera.position = eye;
+    appCamera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
+    appCamera.interocularDistance = 0.01f;
+    appCamera.convergenceDistance = 2.5f;
+    appCamera.aspectRatio = float(windowWidth) / windowHeight;
+    renderer->updateCameraView();
+    renderer->updateCameraProjection();
+
+    const Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, 2 * windowWidth);
+    const glm::vec3 expected = expectedColor(c, eye) * 255.0f;
+    for (unsigned eyeIndex = 0; eyeIndex < 2; ++eyeIndex) {
+        const unsigned char* p =
+            &shot.rgba[(size_t(windowHeight / 2) * shot.width + eyeIndex * windowWidth + windowWidth / 2) * 4];
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(p[channel], expected[channel], 3.0)
+                << "eye " << eyeIndex << ", channel " << channel;
+    }
+    if (HasFailure())
+        LumoraTest::Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4)
+            .save(std::string("WindowLitModel_") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureControls, WindowLitModel,
+                         ::testing::Values(LitFaceCase{"Defaults", 0.0f, 0.5f, 0.5f},
+                                           LitFaceCase{"OneStopBrighter", 1.0f, 0.5f, 0.5f},
+                                           LitFaceCase{"MoreContrast", 0.0f, 0.75f, 0.5f},
+                                           LitFaceCase{"BrighterLights", 0.0f, 0.5f, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A unit cube seen from 0.6 units before its front face: the face fills both eyes' views, every
 // one of its triangles clipped at the view's edges, and both eyes show it alike.
 TEST_F(WindowLumoraRenderer, ACubeFillingTheViewCoversEachEyeAlike)
