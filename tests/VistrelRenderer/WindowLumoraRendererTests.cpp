@@ -16,6 +16,7 @@
 #include <renderer/lumora/VideoRenderer.h>
 
 #include <app/ModelNavParameters.h>
+#include <app/NavigationMath.h>
 #include <app/StereoCamera.h>
 #include <tests/Lumora/support/StereoScene.h>
 #include <tests/OxGpu/support/GpuTest.h>
@@ -502,6 +503,77 @@ INSTANTIATE_TEST_SUITE_P(PictureControls, WindowLitModel,
                                            LitFaceCase{"MoreContrast", 0.0f, 0.75f, 0.5f},
                                            LitFaceCase{"BrighterLights", 0.0f, 0.5f, 1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Framed as the presenter frames a loaded model, the whole silhouette stays inside each eye: the
+// border of both eyes shows only the background, the middle shows the model.
+struct FramedShape
+{
+    const char* name;
+    std::function<std::filesystem::path()> write;
+    glm::vec3 extent;
+};
+
+void PrintTo(const FramedShape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
+class WindowFramedModel : public WindowLumoraRenderer, public ::testing::WithParamInterface<FramedShape>
+{
+};
+
+TEST_P(WindowFramedModel, ViewAllShowsTheWholeSilhouetteInBothEyes)
+{
+    const FramedShape& shape = GetParam();
+    renderer->loadModel(shape.write());
+    showTheModelAlone();
+    ASSERT_NEAR(glm::length(renderer->sceneExtent() - shape.extent), 0.0f, 1e-3f);
+    const float aspect = float(windowWidth) / windowHeight;
+    const tvk::qt::SceneFraming framing =
+        tvk::qt::frameScene(renderer->sceneCenter(), renderer->sceneExtent(), aspect, 45.0f);
+    appCamera.position = framing.position;
+    appCamera.setViewDirection(renderer->sceneCenter() - framing.position);
+    appCamera.nearPlane = framing.nearPlane;
+    appCamera.farPlane = framing.farPlane;
+    appCamera.verticalFieldOfView = 45.0f;
+    appCamera.aspectRatio = aspect;
+    appCamera.convergenceDistance = framing.distance;
+    appCamera.interocularDistance = framing.distance / 30.0f;
+    renderer->updateCameraView();
+    renderer->updateCameraProjection();
+
+    const Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, 2 * windowWidth);
+    const auto lit = [&](unsigned x, unsigned y) {
+        const unsigned char* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+        return p[0] + p[1] + p[2] > 0;
+    };
+    for (unsigned eye = 0; eye < 2; ++eye) {
+        const unsigned first = eye * windowWidth;
+        int border = 0;
+        int model = 0;
+        for (unsigned y = 0; y < windowHeight; ++y)
+            for (unsigned x = 0; x < windowWidth; ++x) {
+                const bool edge = x == 0 || y == 0 || x == windowWidth - 1 || y == windowHeight - 1;
+                (edge ? border : model) += lit(first + x, y);
+            }
+        EXPECT_EQ(border, 0) << "eye " << eye << ": the model reaches the view's edge";
+        EXPECT_GT(model, 0) << "eye " << eye << ": no model in view";
+    }
+    if (HasFailure())
+        LumoraTest::Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4)
+            .save(std::string("WindowFramedModel_") + shape.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, WindowFramedModel,
+    ::testing::Values(FramedShape{"Cube", [] { return writeObjCube("framed", 0.5f); }, glm::vec3(1.0f)},
+                      FramedShape{"Sphere", [] { return writeObjSphere("framed-sphere", 1.0f); }, glm::vec3(2.0f)},
+                      FramedShape{"LongBar", [] { return writeObjBox("framed-bar", {5.0f, 0.1f, 0.1f}); },
+                                  glm::vec3(10.0f, 0.2f, 0.2f)},
+                      FramedShape{"FlatPlate", [] { return writeObjBox("framed-plate", {2.0f, 1.5f, 0.01f}); },
+                                  glm::vec3(4.0f, 3.0f, 0.02f)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A unit cube seen from 0.6 units before its front face: the face fills both eyes' views, every
 // one of its triangles clipped at the view's edges, and both eyes show it alike.
