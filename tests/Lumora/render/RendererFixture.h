@@ -1,6 +1,5 @@
 #pragma once
 
-#include <Lumora/gui/TaskExecutor.h>
 #include <Lumora/gui/render/PerThreadGpuContexts.h>
 #include <Lumora/gui/render/Renderer.h>
 
@@ -33,7 +32,7 @@ protected:
         if (HasFatalFailure())
             return;
         renderer =
-            std::make_unique<Lumora::Renderer>(nullptr, std::move(device()), Lumora::sharedTaskExecutor());
+            std::make_unique<Lumora::Renderer>(nullptr, std::move(device()));
         renderer->perThreadContexts()->registerCurrentThread();
     }
 

@@ -89,6 +89,36 @@ TEST_F(GpuStereoPixels, EachCompositingModePlacesTheEyeLayersAsItSays)
     }
 }
 
+struct NarrowCase
+{
+    std::string name;
+    uint32_t width;
+    uint32_t height;
+    Mode mode;
+    std::vector<ExpectedPixel> pixels;
+};
+
+// Side by side gives each eye floor(width / 2) columns: none on a one-texel-wide target, where
+// an empty viewport would be invalid, so the column keeps the clear colour. The other modes
+// draw as on any target.
+TEST_F(GpuStereoPixels, TargetsOneTexelWideOrHighRecordOnlyValidViewports)
+{
+    const std::vector<NarrowCase> cases{
+        {"OneWideSideBySide", 1, height, Mode::SideBySide, {{0, 0, clear}, {0, 31, clear}}},
+        {"OneWideLeftEye", 1, height, Mode::LeftEye, {{0, 0, red}, {0, 31, red}}},
+        {"OneWideRightEye", 1, height, Mode::RightEye, {{0, 16, blue}}},
+        {"OneHighSideBySide", width, 1, Mode::SideBySide, {{0, 0, red}, {31, 0, red}, {32, 0, blue}}},
+        {"OneByOneSideBySide", 1, 1, Mode::SideBySide, {{0, 0, clear}}},
+        {"OneByOneAnaglyph", 1, 1, Mode::Anaglyph, {{0, 0, {255, 0, 178, 255}, 1}}},
+    };
+    addViewColored(fullView);
+    for (const NarrowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        install(c.width, c.height);
+        expectPixels(composed(c.mode), c.pixels, c.name);
+    }
+}
+
 TEST_F(GpuStereoPixels, WithoutRenderablesBothPassesOnlyClear)
 {
     install(width, height);
