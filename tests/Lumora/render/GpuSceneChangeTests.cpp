@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <array>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,18 +114,39 @@ INSTANTIATE_TEST_SUITE_P(GpuScene, ShorterMeshData, testing::Bool(),
                              return std::string(info.param ? "Indices" : "Vertices");
                          });
 
-// An entity's worth of scene resources: a mesh, a 2x2 texture of one colour and a material of
-// its own, drawn with a program shared by the whole scene.
+// What each frame of a long run brings: an entity with a mesh, a 2x2 texture of one colour and a
+// material of its own, drawn with the scene's one program.
 struct Visitor
 {
+    Visitor(uint8_t red, ShaderProgram* program)
+    {
+        for (size_t i = 0; i < texels.size(); i += 4)
+            texels[i] = red, texels[i + 1] = 200, texels[i + 3] = 255;
+        texture.width = 2;
+        texture.height = 2;
+        texture.format = OxGpu::Format::R8G8B8A8_UNORM;
+        texture.dataSize = texels.size();
+        texture.data = texels.data();
+        mesh.setVertexData({bytesOf(fullView.data(), fullView.size() * sizeof(glm::vec3))});
+        mesh.vertexFormat = OxGpu::VertexOptions{{{0, sizeof(glm::vec3), OxGpu::VertexRate::Vertex}},
+                                                 {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}}};
+        material.shaderProgram = program;
+        material.setTexture(0, 0, &texture);
+    }
+
     std::array<uint8_t, 16> texels{};
     Texture2D texture;
     Mesh mesh;
     Material material;
 };
 
-uint64_t residentBytes()
+// Under AddressSanitizer freed memory waits in its quarantine, so resident memory grows without
+// any leak; its count of live heap bytes stands in then.
+uint64_t memoryInUse()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -130,10 +154,20 @@ uint64_t residentBytes()
             return std::stoull(line.substr(6)) * 1024;
     }
     return 0;
+#endif
 }
 
+// Everything a frame makes is released once the two frames in flight are done with it, so after
+// a warm-up (pipelines, staging buffers, pools and caches at their working size) memory stays
+// put. The bound, 1 MiB over 800 frames (1.3 KiB a frame), lies well above what the run drifts
+// by (about 0.25 KiB a frame) and below any per-frame leak of a driver object: the
+// synchronisation validation alone kept 3 KiB for every command buffer ever allocated, three a
+// frame here, while command buffers were allocated afresh for each recording.
 TEST_F(GpuSceneChanges, AThousandFramesOfChangesKeepMemoryFlat)
 {
+    constexpr int frames = 1000;
+    constexpr int warmUp = 200;
+    constexpr uint64_t bound = 1 << 20;
     install(width, height);
     algorithm->compositingMode = Mode::LeftEye;
     SpirVSourceShaderProgram program;
@@ -142,33 +176,26 @@ TEST_F(GpuSceneChanges, AThousandFramesOfChangesKeepMemoryFlat)
 
     std::unique_ptr<Visitor> visitor;
     Entity* entity = nullptr;
-    for (int frame = 0; frame < 1000; ++frame) {
+    uint64_t afterWarmUp = 0;
+    for (int frame = 0; frame < frames; ++frame) {
         if (entity)
             root->takeChild(entity).reset();
-        auto next = std::make_unique<Visitor>();
-        for (size_t i = 0; i < 4; ++i)
-            next->texels[4 * i] = uint8_t(frame), next->texels[4 * i + 1] = 200, next->texels[4 * i + 3] = 255;
-        next->texture.width = 2;
-        next->texture.height = 2;
-        next->texture.format = OxGpu::Format::R8G8B8A8_UNORM;
-        next->texture.dataSize = next->texels.size();
-        next->texture.data = next->texels.data();
-        next->mesh.setVertexData({bytesOf(fullView.data(), fullView.size() * sizeof(glm::vec3))});
-        next->mesh.vertexFormat = OxGpu::VertexOptions{{{0, sizeof(glm::vec3), OxGpu::VertexRate::Vertex}},
-                                                       {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}}};
-        next->material.shaderProgram = &program;
-        next->material.setTexture(0, 0, &next->texture);
+        visitor = std::make_unique<Visitor>(uint8_t(frame), &program);
         auto made = std::make_unique<Entity>();
         MeshRenderer* meshRenderer = made->createComponent<MeshRenderer>();
-        meshRenderer->mesh = &next->mesh;
-        meshRenderer->material = &next->material;
+        meshRenderer->mesh = &visitor->mesh;
+        meshRenderer->material = &visitor->material;
         entity = root->addChild(std::move(made));
-        visitor = std::move(next);
         runFrames(1);
-        if (frame % 100 == 0)
-            std::cerr << "frame " << frame << " rss " << residentBytes() / 1024 << " KiB\n";
+        if (frame == warmUp)
+            afterWarmUp = memoryInUse();
     }
-    expectPixels(capture(compositingTarget), {{4, 4, {uint8_t(999), 200, 0, 255}}});
+    const uint64_t atTheEnd = memoryInUse();
+    EXPECT_LE(atTheEnd, afterWarmUp + bound)
+        << "grew by " << (atTheEnd - afterWarmUp) / 1024 << " KiB over " << frames - warmUp << " frames";
+    // The last visitor's colour is on screen.
+    expectPixels(capture(compositingTarget), {{4, 4, {uint8_t(frames - 1), 200, 0, 255}}});
+
     root->takeChild(entity).reset();
     visitor.reset();
     runFrames(2);
