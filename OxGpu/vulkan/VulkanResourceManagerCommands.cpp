@@ -90,7 +90,8 @@ Handle<CommandBuffer_t> VulkanResourceManager::createCommandBuffer(Handle<Device
     if (reusable != idle.rend()) {
         const VkCommandBuffer commandBuffer = reusable->commandBuffer;
         idle.erase(std::next(reusable).base());
-        return m_commandBuffers.emplace(VulkanCommandBuffer{commandBuffer, pool, level, this, deviceHandle, {}});
+        return m_commandBuffers.emplace(
+            VulkanCommandBuffer{commandBuffer, pool, level, this, deviceHandle, {}});
     }
     auto allocateInfo =
         vulkanStructure<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);

@@ -57,8 +57,8 @@ WatchedExtent watchedExtent(const RenderTargetRef& entry, const RenderTarget* ta
 } // namespace
 
 Renderer::Renderer(Aspect* aspect, OxGpu::Device device)
-    : m_aspect(aspect), m_device(std::move(device)), m_contexts(std::make_unique<PerThreadGpuContexts>(&m_device)),
-      m_bufferStorage(this),
+    : m_aspect(aspect), m_device(std::move(device)),
+      m_contexts(std::make_unique<PerThreadGpuContexts>(&m_device)), m_bufferStorage(this),
       m_meshStorage(this), m_textureStorage(this), m_shaderProgramStorage(this), m_materialStorage(this),
       m_lightStorage(this), m_swapchainManager(std::make_unique<SwapchainManager>(&m_device)),
       m_logger(OxUtils::createLogger("renderer", spdlog::level::debug))

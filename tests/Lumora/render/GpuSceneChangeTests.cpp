@@ -11,16 +11,17 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
-
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of live heap bytes (GCC installs no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace Lumora;
 using LumoraTest::Capture;
@@ -64,8 +65,9 @@ protected:
     }
 };
 
-// Changes keep coming while frames are skipped; the first frame drawn afterwards must copy each
-// buffer once, with its latest data: two copies into the same bytes race with each other.
+// Changes keep coming while frames are skipped (here the engine stops; a window without area
+// does the same); the first frame drawn afterwards must copy each buffer once, with its latest
+// data: two copies into the same bytes race with each other.
 TEST_F(GpuSceneChanges, ChangesMadeWhileFramesAreSkippedAreUploadedOnce)
 {
     install(width, height);
@@ -78,14 +80,13 @@ TEST_F(GpuSceneChanges, ChangesMadeWhileFramesAreSkippedAreUploadedOnce)
         vertices->data = bytesOf(positions->data(), positions->size() * sizeof(glm::vec3));
         runFrames(1);
     }
-    ASSERT_EQ(renderer->bufferStorage()->pendingUploads.size(), 1u);
+    EXPECT_EQ(renderer->bufferStorage()->pendingUploads.size(), 1u);
     engine->running = true;
     expectPixels(leftEye(), {{4, 4, red}, {28, 28, red}, {28, 4, red}}, "after");
 }
 
 // A buffer's size only grows; after shorter data the draw must still count only what it holds,
 // not the stale bytes behind it (here: the top-right triangle).
-// Named with the suite prefix the gpu label selects by.
 class ShorterMeshData : public GpuSceneChanges, public testing::WithParamInterface<bool>
 {
 };
@@ -109,6 +110,7 @@ TEST_P(ShorterMeshData, DrawsOnlyTheDataPresent)
     expectPixels(leftEye(), {{2, 28, red}, {28, 2, clear}}, "shorter");
 }
 
+// The prefix puts the cases under the gpu label.
 INSTANTIATE_TEST_SUITE_P(GpuScene, ShorterMeshData, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Indices" : "Vertices");

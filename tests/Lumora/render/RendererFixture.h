@@ -31,8 +31,7 @@ protected:
         GpuTest::SetUp();
         if (HasFatalFailure())
             return;
-        renderer =
-            std::make_unique<Lumora::Renderer>(nullptr, std::move(device()));
+        renderer = std::make_unique<Lumora::Renderer>(nullptr, std::move(device()));
         renderer->perThreadContexts()->registerCurrentThread();
     }
 
