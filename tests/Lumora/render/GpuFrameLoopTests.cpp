@@ -24,14 +24,13 @@ namespace {
 
 constexpr uint32_t width = 32;
 constexpr uint32_t height = 16;
-constexpr std::array<uint8_t, 4> red{255, 0, 0, 255};
-constexpr std::array<uint8_t, 4> blue{0, 0, 255, 255};
-
-const std::vector<glm::vec3> fullView{{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, 1, 0.5f},
-                                      {1, 1, 0.5f},   {1, -1, 0.5f}, {-1, -1, 0.5f}};
+using LumoraTest::fullView;
+using LumoraTest::leftEyeRed;
+using LumoraTest::rightEyeBlue;
 
 // Side by side: the left eye's red in the left half, the right eye's blue in the right half.
-const std::vector<ExpectedPixel> bothEyes{{2, 8, red}, {13, 2, red}, {18, 8, blue}, {29, 13, blue}};
+const std::vector<ExpectedPixel> bothEyes{
+    {2, 8, leftEyeRed}, {13, 2, leftEyeRed}, {18, 8, rightEyeBlue}, {29, 13, rightEyeBlue}};
 
 // Frames of the stereo scene, with the scene's one renderer or a second one on the same thread.
 class GpuFrameLoop : public LumoraTest::StereoScene

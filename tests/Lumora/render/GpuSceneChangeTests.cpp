@@ -31,15 +31,11 @@ namespace {
 
 constexpr uint32_t width = 32;
 constexpr uint32_t height = 32;
-constexpr std::array<uint8_t, 4> red{255, 0, 0, 255};
-constexpr std::array<uint8_t, 4> clear{51, 51, 51, 255};
+using LumoraTest::clearGrey;
+using LumoraTest::fullView;
+using LumoraTest::leftEyeRed;
 
-// Clip y grows downwards: the first triangle covers the bottom-left half of the view, the second
-// the top-right half.
-const std::vector<glm::vec3> fullView{{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, 1, 0.5f},
-                                      {1, 1, 0.5f},   {1, -1, 0.5f}, {-1, -1, 0.5f}};
-const std::vector<glm::vec3> topLeftQuarter{{-1, -1, 0.5f}, {-1, 0, 0.5f}, {0, 0, 0.5f},
-                                            {0, 0, 0.5f},   {0, -1, 0.5f}, {-1, -1, 0.5f}};
+using LumoraTest::topLeftQuarter;
 
 OxUtils::ByteArray bytesOf(const void* data, size_t size)
 {
@@ -73,7 +69,7 @@ TEST_F(GpuSceneChanges, ChangesMadeWhileFramesAreSkippedAreUploadedOnce)
     install(width, height);
     algorithm->compositingMode = Mode::LeftEye;
     Buffer* vertices = addRedMesh(topLeftQuarter)->vertexBuffers.get().at(0);
-    expectPixels(leftEye(), {{4, 4, red}, {28, 28, clear}}, "before");
+    expectPixels(leftEye(), {{4, 4, leftEyeRed}, {28, 28, clearGrey}}, "before");
 
     engine->running = false;
     for (const std::vector<glm::vec3>* positions : {&fullView, &topLeftQuarter, &fullView}) {
@@ -82,7 +78,7 @@ TEST_F(GpuSceneChanges, ChangesMadeWhileFramesAreSkippedAreUploadedOnce)
     }
     EXPECT_EQ(renderer->bufferStorage()->pendingUploads.size(), 1u);
     engine->running = true;
-    expectPixels(leftEye(), {{4, 4, red}, {28, 28, red}, {28, 4, red}}, "after");
+    expectPixels(leftEye(), {{4, 4, leftEyeRed}, {28, 28, leftEyeRed}, {28, 4, leftEyeRed}}, "after");
 }
 
 // A buffer's size only grows; after shorter data the draw must still count only what it holds,
@@ -99,7 +95,7 @@ TEST_P(ShorterMeshData, DrawsOnlyTheDataPresent)
     Mesh* mesh = addRedMesh(fullView);
     if (indexed)
         mesh->setIndexData({0, 1, 2, 3, 4, 5});
-    expectPixels(leftEye(), {{2, 28, red}, {28, 2, red}}, "whole");
+    expectPixels(leftEye(), {{2, 28, leftEyeRed}, {28, 2, leftEyeRed}}, "whole");
 
     if (indexed) {
         const std::array<uint32_t, 3> first{0, 1, 2};
@@ -107,7 +103,7 @@ TEST_P(ShorterMeshData, DrawsOnlyTheDataPresent)
     } else {
         mesh->vertexBuffers.get().at(0)->data = bytesOf(fullView.data(), 3 * sizeof(glm::vec3));
     }
-    expectPixels(leftEye(), {{2, 28, red}, {28, 2, clear}}, "shorter");
+    expectPixels(leftEye(), {{2, 28, leftEyeRed}, {28, 2, clearGrey}}, "shorter");
 }
 
 // The prefix puts the cases under the gpu label.
@@ -122,8 +118,11 @@ struct Visitor
 {
     Visitor(uint8_t red, ShaderProgram* program)
     {
-        for (size_t i = 0; i < texels.size(); i += 4)
-            texels[i] = red, texels[i + 1] = 200, texels[i + 3] = 255;
+        for (size_t i = 0; i < texels.size(); i += 4) {
+            texels[i] = red;
+            texels[i + 1] = 200;
+            texels[i + 3] = 255;
+        }
         texture.width = 2;
         texture.height = 2;
         texture.format = OxGpu::Format::R8G8B8A8_UNORM;

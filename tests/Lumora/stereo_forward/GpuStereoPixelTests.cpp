@@ -30,17 +30,11 @@ namespace {
 
 constexpr uint32_t width = 65;
 constexpr uint32_t height = 32;
-constexpr std::array<uint8_t, 4> red{255, 0, 0, 255};
-constexpr std::array<uint8_t, 4> blue{0, 0, 255, 255};
-constexpr std::array<uint8_t, 4> clear{51, 51, 51, 255};
-
-// Two triangles filling the view exactly. (On lavapipe the usual oversized full-screen
-// triangle, clipped at the view's edges, reaches view 0 of a multiview pass only.)
-const std::vector<glm::vec3> fullView{{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, 1, 0.5f},
-                                      {1, 1, 0.5f},   {1, -1, 0.5f}, {-1, -1, 0.5f}};
-// The top-left quarter of the view (clip y grows downwards).
-const std::vector<glm::vec3> topLeftQuarter{{-1, -1, 0.5f}, {-1, 0, 0.5f}, {0, 0, 0.5f},
-                                            {0, 0, 0.5f},   {0, -1, 0.5f}, {-1, -1, 0.5f}};
+constexpr std::array<uint8_t, 4> red = LumoraTest::leftEyeRed;
+constexpr std::array<uint8_t, 4> blue = LumoraTest::rightEyeBlue;
+constexpr std::array<uint8_t, 4> clear = LumoraTest::clearGrey;
+using LumoraTest::fullView;
+using LumoraTest::topLeftQuarter;
 
 class GpuStereoPixels : public LumoraTest::StereoScene
 {
