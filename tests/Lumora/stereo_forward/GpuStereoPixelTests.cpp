@@ -113,7 +113,10 @@ TEST_F(GpuStereoPixels, TargetsOneTexelWideOrHighRecordOnlyValidViewports)
         {"OneByOneSideBySide", 1, 1, Mode::SideBySide, {{0, 0, clear}}},
         {"OneByOneAnaglyph", 1, 1, Mode::Anaglyph, {{0, 0, {255, 0, 178, 255}, 1}}},
     };
-    addViewColored(fullView);
+    // Installed first: the drawable takes the shaders of the algorithm's stereo path. The
+    // triangles fill the view without clipping, which on lavapipe loses a multiview pass's view 1.
+    install(width, height);
+    addViewColored(LumoraTest::fullView);
     for (const NarrowCase& c : cases) {
         SCOPED_TRACE(c.name);
         install(c.width, c.height);
