@@ -4,7 +4,6 @@
 
 #include <OxGpuUtils/ResourceDeleter.h>
 
-#include <algorithm>
 #include <mutex>
 
 namespace Lumora {
