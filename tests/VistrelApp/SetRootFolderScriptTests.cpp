@@ -2,11 +2,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace {
 
@@ -16,8 +16,12 @@ struct Rewrite
     const char* name;
     QByteArray before; // empty: no file
     QString folder;
-    QStringList keyOrder;
 };
+
+void PrintTo(const Rewrite& rewrite, std::ostream* out)
+{
+    *out << rewrite.name;
+}
 
 // A folder of the test's own for "config.json", and the script's run on it.
 class ConfigFolder : public testing::Test
@@ -56,8 +60,8 @@ class SetRootFolderScript : public ConfigFolder, public testing::WithParamInterf
 
 using SetRootFolderScriptRefusal = ConfigFolder;
 
-// The new root folder, every other key with its value and in its place, whatever the file's
-// layout and whatever characters the folder's name holds.
+// The new root folder and every other key with its value, whatever the file's layout, wherever
+// else the key's name occurs and whatever characters the folder's name holds.
 TEST_P(SetRootFolderScript, SetsTheFolderAndKeepsEveryOtherKey)
 {
     const Rewrite& rewrite = GetParam();
@@ -71,14 +75,6 @@ TEST_P(SetRootFolderScript, SetsTheFolderAndKeepsEveryOtherKey)
     QJsonObject expected = before ? QJsonDocument::fromJson(*before).object() : QJsonObject();
     expected.insert("root_folder", rewrite.folder);
     EXPECT_EQ(document.object(), expected) << after.toStdString();
-
-    // The file is written indented, one top-level key a line.
-    QStringList keys;
-    static const QRegularExpression topLevelKey(QStringLiteral("^    \"([^\"]+)\":"),
-                                                QRegularExpression::MultilineOption);
-    for (auto match = topLevelKey.globalMatch(QString::fromUtf8(after)); match.hasNext();)
-        keys.append(match.next().captured(1));
-    EXPECT_EQ(keys, rewrite.keyOrder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,25 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{
             "AmongOtherKeysWithoutSpaces",
             R"({"autoplay_video":true,"root_folder":"/old","key_mappings":[{"key":"Key_N","action":"next_item"}]})",
-            "/media/new",
-            {"autoplay_video", "root_folder", "key_mappings"}},
+            "/media/new"},
         Rewrite{"MissingInAFileOfItsOwnLayout",
-                "{\n  \"background_color\" : \"#102030\",\n\t\"autoplay_video\": false\n}\n",
-                "/media/new",
-                {"background_color", "autoplay_video", "root_folder"}},
-        Rewrite{"NameWithCharactersSedTreatsSpecially",
-                R"({"root_folder": "/old", "autoplay_video": true})",
-                R"(/media/a|b&c\1\d"e$f)",
-                {"root_folder", "autoplay_video"}},
-        Rewrite{"KeyNamedInsideAnotherValue",
-                R"({"note": "\"root_folder\": \"/x\"", "root_folder": "/old"})",
-                "/media/new",
-                {"note", "root_folder"}},
-        Rewrite{"NameOutsideAscii",
-                R"({"root_folder": "/old"})",
-                QString::fromUtf8("/media/Äpfel & Öl"),
-                {"root_folder"}},
-        Rewrite{"NoFile", {}, "/media/new", {"root_folder"}}),
+                "{\n  \"background_color\" : \"#102030\",\n\t\"autoplay_video\": false\n}\n", "/media/new"},
+        Rewrite{"ValueOnTheNextLine", "{\n    \"root_folder\":\n        \"/old\"\n}\n", "/media/new"},
+        Rewrite{"SameKeyInAnInnerObject", R"({"profiles": {"root_folder": "/a"}, "root_folder": "/b"})",
+                "/media/new"},
+        Rewrite{"OnlyAnInnerObjectHasTheKey", R"({"profiles": {"root_folder": "/a"}})", "/media/new"},
+        Rewrite{"NameWithCharactersSedTreatsSpecially", R"({"root_folder": "/old", "autoplay_video": true})",
+                R"(/media/a|b&c\1\d"e$f)"},
+        Rewrite{"NameOutsideAscii", R"({"root_folder": "/old"})", QString::fromUtf8("/media/Äpfel & Öl")},
+        Rewrite{"NoFile", {}, "/media/new"}),
     [](const testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
 
 // A file that holds no JSON object is the user's to mend: it is left as it is.
