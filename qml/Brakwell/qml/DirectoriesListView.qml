@@ -164,7 +164,7 @@ Column {
             anchors.margins: 5
             visible: !root.rootFound && root.rootFolder.toString() !== ""
             text: "0 = <root> not found: " + decodeURIComponent(root.rootFolder.toString().replace(/^file:\/\//, ""))
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font: Style.fontDefault
             color: Style.brightText
         }
