@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <optional>
 #include <vector>
 
 namespace Lumora {
@@ -40,6 +41,8 @@ struct GraphicsPipeline
     // The program's bind-group layouts, by set number.
     std::vector<OxGpu::Handle<OxGpu::BindGroupLayout_t>> bindGroupLayouts;
     uint16_t unusedFrames{pipelineUnusedFrameLimit};
+    // Where the draws bind constantVertexInputBytes zero bytes for the inputs the mesh lacks.
+    std::optional<uint32_t> constantInputBinding;
 };
 
 struct RayTracingPipeline
