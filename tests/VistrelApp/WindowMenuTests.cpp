@@ -152,7 +152,7 @@ TEST_P(WindowMenuDropDown, EntriesAreReadableOnTheirBackground)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CameraAndCursorPages, WindowMenuDropDown,
+    WindowCameraAndCursorPages, WindowMenuDropDown,
     testing::Values(DropDown{&MenuPaneController::setCameraVisible, "displayModeChoice", 4},
                     DropDown{&MenuPaneController::setCursorVisible, "cursorDisplayModeChoice", 3},
                     DropDown{&MenuPaneController::setCursorVisible, "cursorTypeChoice", 5}));
