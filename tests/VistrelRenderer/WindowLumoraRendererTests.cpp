@@ -599,9 +599,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   glm::vec3(2.0f)},
                       FramedShape{"LongBar",
                                   [] {
-                                      return writeObjBox("framed-bar", {5.0f, 0.1f, 0.1f});
+                                      return writeObjBox("framed-bar", {5.0f, 0.4f, 0.4f});
                                   },
-                                  glm::vec3(10.0f, 0.2f, 0.2f)},
+                                  glm::vec3(10.0f, 0.8f, 0.8f)},
                       FramedShape{"FlatPlate",
                                   [] {
                                       return writeObjBox("framed-plate", {2.0f, 1.5f, 0.01f});
