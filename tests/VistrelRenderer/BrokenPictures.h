@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,11 @@ inline std::vector<Case> cases()
     return {{"missing", [] { return std::filesystem::path(testing::TempDir()) / "no-such-picture.png"; }},
             {"truncated", &truncated},
             {"huge", [] { return claiming(30000, 30000); }}};
+}
+
+inline void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
 }
 
 inline std::string caseName(const testing::TestParamInfo<Case>& info)

@@ -197,16 +197,16 @@ class GpuTextureWithoutPixels : public GpuRenderUtils, public ::testing::WithPar
 
 TEST_P(GpuTextureWithoutPixels, ReadsZerosInTheShaderReadOnlyLayout)
 {
+    TestTexture source(64, 64, 1, 1, GetParam());
+    if (GetParam() == 0)
+        source.texture.data.set(nullptr);
     {
-        TestTexture previous(16, 16, 1, 1, 16 * 16 * 4);
+        TestTexture previous(64, 64, 1, 1, 64 * 64 * 4);
         std::fill(previous.pixels.begin(), previous.pixels.end(), uint8_t(0xAB));
         TextureResource record;
         Render::createTexture(device(), queue(), previous.texture, record);
-        ASSERT_EQ(readSubresource(record.texture, 0, 0, {16, 16, 1})[100], 0xAB);
+        ASSERT_EQ(readSubresource(record.texture, 0, 0, {64, 64, 1})[100], 0xAB);
     }
-    TestTexture source(16, 16, 1, 1, GetParam());
-    if (GetParam() == 0)
-        source.texture.data.set(nullptr);
     // The utilities log through the registered "texture" logger when there is one.
     auto logger = std::make_shared<spdlog::logger>("texture");
     spdlog::register_logger(logger);
@@ -215,16 +215,16 @@ TEST_P(GpuTextureWithoutPixels, ReadsZerosInTheShaderReadOnlyLayout)
     Render::createTexture(device(), queue(), source.texture, record);
     spdlog::drop("texture");
     ASSERT_TRUE(record.texture.isValid());
-    EXPECT_EQ(log.contains("1024 are needed"), GetParam() != 0) << testing::PrintToString(log.lines());
+    EXPECT_EQ(log.contains("16384 are needed"), GetParam() != 0) << testing::PrintToString(log.lines());
 
     // The image is in the shader-read-only layout: reading it from there is valid.
-    const std::vector<uint8_t> texels = readSubresource(record.texture, 0, 0, {16, 16, 1});
-    EXPECT_EQ(texels, std::vector<uint8_t>(16 * 16 * 4, 0));
+    const std::vector<uint8_t> texels = readSubresource(record.texture, 0, 0, {64, 64, 1});
+    EXPECT_EQ(std::count(texels.begin(), texels.end(), 0), 64 * 64 * 4);
 }
 
-// No pixels at all, and one byte short of 16 x 16 x 4.
+// No pixels at all, and one byte short of 64 x 64 x 4.
 INSTANTIATE_TEST_SUITE_P(GpuMissingPixels, GpuTextureWithoutPixels,
-                         ::testing::Values(size_t(0), size_t(1023)));
+                         ::testing::Values(size_t(0), size_t(16383)));
 
 struct OversizedCase
 {
