@@ -31,6 +31,7 @@
 #include <Lumora/gui/overlays/imgui/Overlay.h>
 #include <Lumora/gui/render/RenderAspect.h>
 #include <Lumora/gui/render/Renderer.h>
+#include <Lumora/gui/render/StereoViewPath.h>
 #include <OxFoundation/Event.h>
 #include <OxGpu/Adapter.h>
 #include <OxGui/MouseMoveEvent.h>
@@ -323,6 +324,8 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
 {
     m_navParameters = std::move(navParameters);
     OxGpu::Device device = m_window->createDevice();
+    // Before any shader pair is made: the path decides which variant they load.
+    Lumora::Render::selectStereoViewPath(device);
 
     // The engine owns its layer manager from construction; the layers go there.
     m_layerManager = m_engine.layerManager();

@@ -1,6 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
 #extension GL_GOOGLE_include_directive : require
+
+#include "stereo_fragment.glsl"
 
 #include "scene.glsl"
 #include "environment.glsl"
@@ -41,13 +42,13 @@ vec3 perturbedNormal(vec3 normal)
     const float scale = inversesqrt(max(max(dot(tangent, tangent), dot(bitangent, bitangent)), 1e-12));
     const vec3 mapped = texture(normalImage, texCoord).xyz * 2.0 - 1.0;
     const vec3 bent = mat3(tangent * scale, bitangent * scale, normal) * mapped;
-    return normalize(mix(normal, bent, clamp(material.params4.w, 0.0, 1.0)));
+    return safeNormalize(mix(normal, bent, clamp(material.params4.w, 0.0, 1.0)));
 }
 
 void main()
 {
-    const vec3 towardsEye = normalize(eyePosition(gl_ViewIndex) - worldPosition);
-    vec3 normal = normalize(worldNormal);
+    const vec3 towardsEye = safeNormalize(eyePosition(STEREO_EYE) - worldPosition);
+    vec3 normal = safeNormalize(worldNormal);
     if (dot(normal, towardsEye) < 0.0)
         normal = -normal;
     normal = perturbedNormal(normal);
