@@ -135,6 +135,23 @@ protected:
         return texels;
     }
 
+    // Creates the texture's image into `record` and returns the lines the utilities logged
+    // meanwhile, one a line (they log through the registered "texture" logger when there is one).
+    std::string createTextureLogged(Lumora::Texture& texture, TextureResource& record)
+    {
+        auto logger = std::make_shared<spdlog::logger>("texture");
+        spdlog::register_logger(logger);
+        std::string text;
+        {
+            OxGpuTest::LogCapture log(logger);
+            Render::createTexture(device(), queue(), texture, record);
+            for (const std::string& line : log.lines())
+                text += line + "\n";
+        }
+        spdlog::drop("texture");
+        return text;
+    }
+
     // The bytes of a host-visible buffer after the GPU's writes were made visible to the host.
     std::vector<uint8_t> readBuffer(Buffer& buffer, size_t size)
     {
@@ -207,15 +224,10 @@ TEST_P(GpuTextureWithoutPixels, ReadsZerosInTheShaderReadOnlyLayout)
         Render::createTexture(device(), queue(), previous.texture, record);
         ASSERT_EQ(readSubresource(record.texture, 0, 0, {64, 64, 1})[100], 0xAB);
     }
-    // The utilities log through the registered "texture" logger when there is one.
-    auto logger = std::make_shared<spdlog::logger>("texture");
-    spdlog::register_logger(logger);
-    OxGpuTest::LogCapture log(logger);
     TextureResource record;
-    Render::createTexture(device(), queue(), source.texture, record);
-    spdlog::drop("texture");
+    const std::string log = createTextureLogged(source.texture, record);
     ASSERT_TRUE(record.texture.isValid());
-    EXPECT_EQ(log.contains("16384 are needed"), GetParam() != 0) << testing::PrintToString(log.lines());
+    EXPECT_EQ(log.find("16384 are needed") != std::string::npos, GetParam() != 0) << log;
 
     // The image is in the shader-read-only layout: reading it from there is valid.
     const std::vector<uint8_t> texels = readSubresource(record.texture, 0, 0, {64, 64, 1});
@@ -252,14 +264,10 @@ TEST_P(GpuOversizedPicture, IsScaledDownToTheLimitKeepingItsAspectAndHalves)
             const uint8_t texel[4] = {uint8_t(first ? 255 : 0), 0, uint8_t(first ? 0 : 255), 255};
             std::copy(texel, texel + 4, source.pixels.begin() + (std::ptrdiff_t(y) * width + x) * 4);
         }
-    auto logger = std::make_shared<spdlog::logger>("texture");
-    spdlog::register_logger(logger);
-    OxGpuTest::LogCapture log(logger);
     TextureResource record;
-    Render::createTexture(device(), queue(), source.texture, record);
-    spdlog::drop("texture");
+    const std::string log = createTextureLogged(source.texture, record);
     ASSERT_TRUE(record.texture.isValid());
-    EXPECT_TRUE(log.contains("scaled down to")) << testing::PrintToString(log.lines());
+    EXPECT_NE(log.find("scaled down to"), std::string::npos) << log;
 
     const Extent3D fitted{wide ? limit : 2, wide ? 2 : limit, 1};
     EXPECT_EQ(record.options.extent, fitted);
@@ -285,14 +293,10 @@ TEST_F(GpuRenderUtils, AnOversizedTextureThatCannotBeScaledIsNotCreated)
     TestTexture source(width, 1, 2, 1,
                        size_t(Render::textureLayerSize({width, 1, 1}, 2, Format::R8G8B8A8_UNORM)));
     EXPECT_EQ(Render::textureOptionsFrom(source.texture, &device()).extent.width, width);
-    auto logger = std::make_shared<spdlog::logger>("texture");
-    spdlog::register_logger(logger);
-    OxGpuTest::LogCapture log(logger);
     TextureResource record;
-    Render::createTexture(device(), queue(), source.texture, record);
-    spdlog::drop("texture");
+    const std::string log = createTextureLogged(source.texture, record);
     EXPECT_FALSE(record.texture.isValid());
-    EXPECT_TRUE(log.contains("not created")) << testing::PrintToString(log.lines());
+    EXPECT_NE(log.find("not created"), std::string::npos) << log;
 }
 
 TEST_F(GpuRenderUtils, ExportableTexturePublishesItsMemoryHandle)
