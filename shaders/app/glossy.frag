@@ -48,12 +48,17 @@ vec3 perturbedNormal(vec3 normal)
 void main()
 {
     const vec3 towardsEye = safeNormalize(eyePosition(STEREO_EYE) - worldPosition);
+    const vec3 base = material.params1.rgb + material.params3.rgb * texture(detailImage, texCoord).rgb;
     vec3 normal = safeNormalize(worldNormal);
+    // Without a normal (points, lines, meshes without normals) the colour shows unlit.
+    if (dot(normal, normal) == 0.0) {
+        fragColor = vec4(clamp(base * material.params5.y, 0.0, 1.0), 1.0);
+        return;
+    }
     if (dot(normal, towardsEye) < 0.0)
         normal = -normal;
     normal = perturbedNormal(normal);
 
-    const vec3 base = material.params1.rgb + material.params3.rgb * texture(detailImage, texCoord).rgb;
     vec3 lit = vec3(0.0);
     if (lights.count == 0u)
         lit = base * max(dot(normal, towardsEye), 0.0);

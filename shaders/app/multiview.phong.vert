@@ -16,6 +16,6 @@ void main()
     emitStereoEye();
     const vec4 world = entity.model * vec4(vertexPosition, 1.0);
     worldPosition = world.xyz;
-    worldNormal = transpose(inverse(mat3(entity.model))) * vertexNormal;
+    worldNormal = finiteOrZero(transpose(inverse(mat3(entity.model))) * vertexNormal);
     gl_Position = camera.eye[STEREO_EYE].viewProjectionMatrix * world;
 }

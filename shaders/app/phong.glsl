@@ -12,8 +12,12 @@ layout(set = 3, binding = 0) uniform PhongMaterial
 }
 material;
 
+// normal: unit length, or zero where the surface has none (points, lines, meshes without normals),
+// which shows its colour unlit.
 vec3 phong(vec3 albedo, vec3 position, vec3 normal, int view)
 {
+    if (dot(normal, normal) == 0.0)
+        return exposeAndContrast(material.ambient.rgb + albedo, material.evGain, material.contrast);
     const vec3 towardsEye = safeNormalize(eyePosition(view) - position);
     // Both faces are lit alike: models often come with inconsistent winding.
     if (dot(normal, towardsEye) < 0.0)

@@ -53,6 +53,13 @@ vec3 safeNormalize(vec3 v)
     return length2 > 1e-30 ? v * inversesqrt(length2) : vec3(0.0);
 }
 
+// Vertex data from files may hold NaN or infinite values; interpolated into the fragment stage
+// they spoil every derivative and texture lookup of the primitive.
+vec3 finiteOrZero(vec3 v)
+{
+    return any(isnan(v)) || any(isinf(v)) ? vec3(0.0) : v;
+}
+
 vec3 eyePosition(int view)
 {
     return camera.eye[view].inverseViewMatrix[3].xyz;

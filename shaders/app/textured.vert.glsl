@@ -17,7 +17,7 @@ void main()
     emitStereoEye();
     const vec4 world = entity.model * vec4(vertexPosition, 1.0);
     worldPosition = world.xyz;
-    worldNormal = transpose(inverse(mat3(entity.model))) * vertexNormal;
-    texCoord = vertexTexCoord.xy;
+    worldNormal = finiteOrZero(transpose(inverse(mat3(entity.model))) * vertexNormal);
+    texCoord = finiteOrZero(vertexTexCoord).xy;
     gl_Position = camera.eye[STEREO_EYE].viewProjectionMatrix * world;
 }

@@ -19,6 +19,7 @@
 #include <Lumora/gui/render/RenderUtils.h>
 #include <Lumora/gui/render/Renderer.h>
 #include <Lumora/gui/render/StandardUniformData.h>
+#include <Lumora/gui/render/algorithm/CompletedVertexFormat.h>
 #include <Lumora/gui/render/algorithm/building_blocks/MaterialBindGroupHandler.h>
 
 #include <OxGpu/Adapter.h>
@@ -179,6 +180,13 @@ uint64_t StereoForwardAlgorithm::modelMatrixStride(uint64_t minUniformBufferOffs
 void StereoForwardAlgorithm::initializeResources()
 {
     viewPath = Render::selectStereoViewPath(*renderer()->device());
+    const std::vector<uint8_t> zeros(Render::constantVertexInputBytes, 0);
+    OxGpu::BufferOptions constantOptions;
+    constantOptions.label = "ConstantVertexInputs";
+    constantOptions.size = zeros.size();
+    constantOptions.usage = OxGpu::Flags(OxGpu::BufferUsageFlagBits::VertexBufferBit);
+    constantOptions.memoryUsage = OxGpu::MemoryUsage::CpuToGpu;
+    constantVertexInputs = renderer()->device()->createBuffer(constantOptions, zeros.data());
     // After a release the global buffers are gone: the first update makes them again.
     dirty = true;
     m_clearColorConnection = clearColor.valueChanged().connect([this](const glm::vec4&) {
@@ -193,6 +201,7 @@ void StereoForwardAlgorithm::releaseResources()
     m_clearColorConnection = OxBindings::ConnectionHandle{};
     // No frame is in flight when the algorithm goes: the pages go at once.
     modelMatrixPages.clear();
+    constantVertexInputs = {};
     releaseGlobalBindGroups();
     cleanupPipelines();
     compositingPass->release(deleter());
@@ -997,6 +1006,8 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
         for (size_t k = 0; k < mesh->vertexBuffers.size(); ++k)
             pass->setVertexBuffer(uint32_t(k), mesh->vertexBuffers[k],
                                   mesh->vertexBufferOffsets.at(k)[frameIndex]);
+        if (p->constantInputBinding)
+            pass->setVertexBuffer(*p->constantInputBinding, constantVertexInputs.handle());
         if (mesh->hasIndexBuffer)
             pass->setIndexBuffer(mesh->indexBuffer, mesh->indexBufferOffsets[frameIndex],
                                  OxGpu::IndexType(mesh->indexType));

@@ -10,6 +10,7 @@
 #include <Lumora/gui/render/algorithm/building_blocks/EntityBindGroup.h>
 #include <Lumora/gui/render/algorithm/building_blocks/LightBindGroup.h>
 
+#include <OxGpu/Buffer.h>
 #include <OxGpu/CommandBuffer.h>
 #include <OxGpu/Enums.h>
 
@@ -190,6 +191,8 @@ public:
     // One per overlay, made by the dirty update for the compositing target.
     std::vector<std::unique_ptr<AbstractOverlayRenderer>> overlayRenderers;
     std::unique_ptr<CompositingPassBindGroup> compositingPass;
+    // Zero bytes bound where a pipeline reads inputs its mesh does not give.
+    OxGpu::Buffer constantVertexInputs;
     // Slot f keeps frame f's command buffer alive until frame f is submitted again.
     std::array<OxGpu::CommandBuffer, 2> commandBuffers;
     FrameTimings frameTimings{};
