@@ -106,7 +106,7 @@ TEST_P(GpuConstantInputs, MissingVertexInputsReadTheConstantStream)
     runFrames(2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Materials, GpuConstantInputs, ::testing::ValuesIn(inputCases()),
+INSTANTIATE_TEST_SUITE_P(GpuMaterials, GpuConstantInputs, ::testing::ValuesIn(inputCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -205,7 +205,7 @@ TEST_P(GpuDegenerateInputs, EveryFrameFinishesAndTheSoundTriangleShows)
     runFrames(2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shaders, GpuDegenerateInputs,
+INSTANTIATE_TEST_SUITE_P(GpuShaders, GpuDegenerateInputs,
                          ::testing::Combine(::testing::ValuesIn(programs()),
                                             ::testing::ValuesIn(dataCases())),
                          [](const auto& info) {

@@ -524,7 +524,7 @@ TEST_P(WindowLitModel, TheFrontFaceHasTheColourOfTheLightsThatFaceIt)
             .save(std::string("WindowLitModel_") + c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(PictureControls, WindowLitModel,
+INSTANTIATE_TEST_SUITE_P(WindowPictureControls, WindowLitModel,
                          ::testing::Values(LitFaceCase{"Defaults", 0.0f, 0.5f, 0.5f},
                                            LitFaceCase{"OneStopBrighter", 1.0f, 0.5f, 0.5f},
                                            LitFaceCase{"MoreContrast", 0.0f, 0.75f, 0.5f},
@@ -593,15 +593,15 @@ TEST_P(WindowFramedModel, ViewAllShowsTheWholeSilhouetteInBothEyes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, WindowFramedModel,
+    WindowShapes, WindowFramedModel,
     ::testing::Values(FramedShape{"Cube", [] { return writeObjCube("framed", 0.5f); }, glm::vec3(1.0f)},
                       FramedShape{"Sphere", [] { return writeObjSphere("framed-sphere", 1.0f); },
                                   glm::vec3(2.0f)},
                       FramedShape{"LongBar",
                                   [] {
-                                      return writeObjBox("framed-bar", {5.0f, 0.1f, 0.1f});
+                                      return writeObjBox("framed-bar", {5.0f, 0.4f, 0.4f});
                                   },
-                                  glm::vec3(10.0f, 0.2f, 0.2f)},
+                                  glm::vec3(10.0f, 0.8f, 0.8f)},
                       FramedShape{"FlatPlate",
                                   [] {
                                       return writeObjBox("framed-plate", {2.0f, 1.5f, 0.01f});
