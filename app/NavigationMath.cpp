@@ -50,8 +50,8 @@ SceneFraming frameScene(const glm::vec3& center, const glm::vec3& extent, float 
     const float radius = std::max({extent.x, extent.y, extent.z}) * 0.5f;
     framing.farPlane = std::max(radius * 10.0f, (framing.distance + sphereRadius) * 1.05f);
     // A hundredth or a tenth, and nearer still for a model small enough to reach that far.
-    framing.nearPlane = std::min(framing.farPlane < 100.0f ? 0.01f : 0.1f,
-                                 (framing.distance - sphereRadius) * 0.5f);
+    framing.nearPlane =
+        std::min(framing.farPlane < 100.0f ? 0.01f : 0.1f, (framing.distance - sphereRadius) * 0.5f);
     return framing;
 }
 

@@ -10,8 +10,7 @@
 
 namespace Lumora {
 
-// A minimal task executor: a fixed set of worker threads that wait for work. The render side
-// reads only the worker identity of the calling thread to pick its per-thread GPU context.
+// A minimal task executor: a fixed set of worker threads that wait for work.
 class TaskExecutor
 {
 public:

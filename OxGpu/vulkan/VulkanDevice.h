@@ -2,6 +2,7 @@
 
 #include <OxGpu/AdapterFeatures.h>
 #include <OxGpu/AdapterQueueType.h>
+#include <OxGpu/Enums.h>
 #include <OxGpu/FramebufferOptions.h>
 #include <OxGpu/Handle.h>
 #include <OxGpu/QueueDescription.h>
@@ -53,6 +54,15 @@ struct VulkanDevice {
     std::vector<ExternalMemoryAllocator> externalAllocators;
     std::vector<QueueDescription> queueDescriptionsList;
     std::vector<VkCommandPool> commandPools; // one per queue family, null until first used
+    // Command buffers whose OxGpu objects were destroyed, reset and kept to be recorded again:
+    // a frame records several, and allocating afresh each time makes the driver, and the
+    // synchronisation validation layer, keep state for every one ever allocated.
+    struct IdleCommandBuffer {
+        VkCommandPool pool{ VK_NULL_HANDLE };
+        CommandBufferLevel level{ CommandBufferLevel::Primary };
+        VkCommandBuffer commandBuffer{ VK_NULL_HANDLE };
+    };
+    std::vector<IdleCommandBuffer> idleCommandBuffers;
     std::vector<Handle<BindGroupPool_t>> bindGroupPools; // internal pools, oldest first
     RenderPassCache renderPasses; // keyed by the attachments a recorder begins with
     std::unordered_map<FramebufferOptions, Handle<Framebuffer_t>, FramebufferKeyHash> framebuffers;

@@ -441,6 +441,7 @@ void VulkanResourceManager::deleteDevice(Handle<Device_t> handle)
     device->bindGroupPools.clear();
     for (VkCommandPool commandPool : device->commandPools)
         vkDestroyCommandPool(device->device, commandPool, nullptr);
+    device->idleCommandBuffers.clear();
     if (device->timestampQueryPool)
         vkDestroyQueryPool(device->device, device->timestampQueryPool, nullptr);
     device->allocator.reset();
@@ -701,8 +702,13 @@ void VulkanResourceManager::deleteCommandBuffer(Handle<CommandBuffer_t> handle)
     for (Handle<Buffer_t> buffer : commandBuffer->buffersToDelete)
         deleteBuffer(buffer);
     if (VulkanDevice* device =
-            liveDevice(commandBuffer->deviceHandle, "OxGpu::VulkanResourceManager::deleteCommandBuffer"))
-        vkFreeCommandBuffers(device->device, commandBuffer->commandPool, 1, &commandBuffer->commandBuffer);
+            liveDevice(commandBuffer->deviceHandle, "OxGpu::VulkanResourceManager::deleteCommandBuffer")) {
+        // Kept for the next recording; the reset drops what the old one referred to. The pool
+        // frees it with the device.
+        vkResetCommandBuffer(commandBuffer->commandBuffer, 0);
+        device->idleCommandBuffers.push_back(
+            {commandBuffer->commandPool, commandBuffer->commandLevel, commandBuffer->commandBuffer});
+    }
     m_commandBuffers.remove(handle);
 }
 

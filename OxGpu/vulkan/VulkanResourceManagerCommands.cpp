@@ -7,6 +7,9 @@
 
 #include <OxUtils/Logging.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace OxGpu {
 
 Handle<CommandRecorder_t> VulkanResourceManager::createCommandRecorder(Handle<Device_t> deviceHandle,
@@ -46,6 +49,8 @@ Handle<CommandRecorder_t> VulkanResourceManager::createCommandRecorder(Handle<De
     if (device->commandPools[family] == VK_NULL_HANDLE) {
         auto poolInfo = vulkanStructure<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
         poolInfo.queueFamilyIndex = family;
+        // Idle command buffers are reset one by one to be recorded again.
+        poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
         VkCommandPool pool = VK_NULL_HANDLE;
         const VkResult result = vkCreateCommandPool(device->device, &poolInfo, nullptr, &pool);
         if (result != VK_SUCCESS) {
@@ -78,6 +83,16 @@ Handle<CommandBuffer_t> VulkanResourceManager::createCommandBuffer(Handle<Device
         return {};
     }
     const VkCommandPool pool = device->commandPools[family];
+    auto& idle = device->idleCommandBuffers;
+    const auto reusable = std::find_if(idle.rbegin(), idle.rend(), [pool, level](const auto& candidate) {
+        return candidate.pool == pool && candidate.level == level;
+    });
+    if (reusable != idle.rend()) {
+        const VkCommandBuffer commandBuffer = reusable->commandBuffer;
+        idle.erase(std::next(reusable).base());
+        return m_commandBuffers.emplace(
+            VulkanCommandBuffer{commandBuffer, pool, level, this, deviceHandle, {}});
+    }
     auto allocateInfo =
         vulkanStructure<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
     allocateInfo.commandPool = pool;

@@ -58,7 +58,7 @@ public:
             throw std::runtime_error("no Vulkan adapter");
         OxGpu::DeviceOptions options;
         options.requestedFeatures = adapter->features();
-        renderer = std::make_unique<Renderer>(nullptr, adapter->createDevice(options), nullptr);
+        renderer = std::make_unique<Renderer>(nullptr, adapter->createDevice(options));
         auto made = std::make_unique<CacheOnlyAlgorithm>();
         algorithm = made.get();
         renderer->setRenderAlgorithm(std::move(made));

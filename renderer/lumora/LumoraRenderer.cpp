@@ -43,6 +43,7 @@
 #include <glm/geometric.hpp>
 
 #include <imgui.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
@@ -385,7 +386,7 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
 
     setIfDifferent(m_algorithm->clearColor, clearColor);
     setIfDifferent(m_algorithm->camera, m_camera);
-    setIfDifferent(m_algorithm->samples, Lumora::SamplesCount::Samples4);
+    setIfDifferent(m_algorithm->samples, samplesFor(m_renderAspect->renderer()->device()->adapter()->properties().deviceType));
 
     m_algorithm->overlays = std::vector<Lumora::AbstractOverlay*>{createImGuiOverlay()};
     m_algorithm->videoAspectRatio.connect([this](float aspect) { notifyStereoModeFromAspect(aspect); });
@@ -394,6 +395,17 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
     updateRenderPhases();
     m_engine.setRootEntity(std::move(root));
     m_engine.running = true;
+}
+
+Lumora::SamplesCount LumoraRenderer::samplesFor(OxGpu::AdapterDeviceType deviceType)
+{
+    if (deviceType != OxGpu::AdapterDeviceType::Cpu)
+        return Lumora::SamplesCount::Samples4;
+    // On a CPU device every sample is shaded by the processor: four of them cost the frame rate
+    // four times over, and the eyes drawn at window size and composed at half width are smoothed
+    // by the composition anyway.
+    spdlog::info("The adapter is a CPU device: the eyes are drawn with 1 sample instead of 4");
+    return Lumora::SamplesCount::Samples1;
 }
 
 void LumoraRenderer::createScene()

@@ -77,7 +77,10 @@ StereoImage::~StereoImage() = default;
 PicturePlacement StereoImage::placement() const
 {
     PicturePlacement block;
-    if (m_texture) {
+    // Without a picture, after a failed one too, the quad shrinks to nothing and the background
+    // shows: the texture then holds no picture to sample.
+    block.fitScale = glm::vec2(0.0f);
+    if (m_texture && m_texture->status.get() == Lumora::Texture::Status::Loaded) {
         const float xf = sideBySide.get() && !stretch.get() ? 0.5f : 1.0f;
         const float yf = topBottom.get() ? 0.5f : 1.0f;
         block.fitScale =

@@ -42,7 +42,8 @@ public:
     // width / height of the last picture that loaded.
     OxBindings::Property<float> aspectRatio{1.0f};
 
-    // The block the shaders read, for the current properties, picture and window size.
+    // The block the shaders read, for the current properties, picture and window size. Without a
+    // loaded picture its fitScale is (0, 0): nothing is drawn.
     PicturePlacement placement() const;
 
     Lumora::Texture2D* texture() const { return m_texture; }

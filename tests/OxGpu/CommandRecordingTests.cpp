@@ -327,6 +327,32 @@ TEST_F(GpuCommandRecording, RecordersOfOneQueueFamilyShareItsCommandPool)
     CommandBuffer secondCommands = second.finish();
 }
 
+// A destroyed command buffer is recorded again by the next recorder of its level: allocating one
+// per recording makes the driver, and the synchronisation validation, keep state for each.
+TEST_F(GpuCommandRecording, DestroyedCommandBuffersAreRecordedAgain)
+{
+    ColorTarget target = makeColorTarget(device(), 8, 8);
+    VkCommandBuffer first = VK_NULL_HANDLE;
+    for (const std::array<uint8_t, 4>& color : {red, blue}) {
+        CommandRecorder recorder = device().createCommandRecorder();
+        const VkCommandBuffer used = manager().getCommandRecorder(recorder.handle())->commandBuffer;
+        if (first == VK_NULL_HANDLE)
+            first = used;
+        EXPECT_EQ(used, first);
+        recorder.beginRenderPass(clearTo(target.view, {color[0] / 255.0f, 0, color[2] / 255.0f, 1})).end();
+        CommandBuffer commands = recorder.finish();
+        submitAndWait(device(), commands);
+        expectPixel(readBack(device(), target.texture, 8, 8), 4, 4, color, "recordedAgain");
+    }
+
+    CommandRecorderOptions secondary;
+    secondary.level = CommandBufferLevel::Secondary;
+    CommandRecorder other = device().createCommandRecorder(secondary);
+    ASSERT_TRUE(other.isValid());
+    EXPECT_NE(manager().getCommandRecorder(other.handle())->commandBuffer, first);
+    CommandBuffer otherCommands = other.finish();
+}
+
 TEST_F(GpuCommandRecording, MemoryBarrierWithoutSynchronization2NarrowsItsMasks)
 {
     // The device record's entry point is the seam: without it the classic barrier is recorded.

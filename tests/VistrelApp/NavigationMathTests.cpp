@@ -10,8 +10,8 @@
 
 #include <array>
 #include <cmath>
-#include <utility>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -83,9 +83,10 @@ TEST(NavigationMath, FramingKeepsEveryCornerInsideBothEyes)
         glm::vec3 extent;
         float aspectRatio;
     };
-    for (const Case& c : {Case{"cube", {1, 1, 1}, 16.0f / 9.0f}, Case{"sphere", {2, 2, 2}, 1.0f},
-                          Case{"long bar", {20, 0.5f, 0.5f}, 16.0f / 9.0f}, Case{"flat plate", {10, 0.01f, 10}, 0.6f},
-                          Case{"tiny part", {0.002f, 0.001f, 0.003f}, 4.0f / 3.0f}}) {
+    for (const Case& c :
+         {Case{"cube", {1, 1, 1}, 16.0f / 9.0f}, Case{"sphere", {2, 2, 2}, 1.0f},
+          Case{"long bar", {20, 0.5f, 0.5f}, 16.0f / 9.0f}, Case{"flat plate", {10, 0.01f, 10}, 0.6f},
+          Case{"tiny part", {0.002f, 0.001f, 0.003f}, 4.0f / 3.0f}}) {
         SCOPED_TRACE(c.name);
         const glm::vec3 center(1, -2, 3);
         const float fieldOfView = 45.0f;
@@ -94,7 +95,8 @@ TEST(NavigationMath, FramingKeepsEveryCornerInsideBothEyes)
         Lumora::StereoCamera camera;
         camera.interocularDistance = framing.distance / 30.0f;
         camera.convergenceDistance = framing.distance;
-        camera.lens()->setPerspectiveProjection(fieldOfView, c.aspectRatio, framing.nearPlane, framing.farPlane);
+        camera.lens()->setPerspectiveProjection(fieldOfView, c.aspectRatio, framing.nearPlane,
+                                                framing.farPlane);
         Lumora::setTransformLookAt(&camera, framing.position, center, glm::vec3(0, 1, 0), false);
         camera.transform()->worldMatrix = camera.transform()->localMatrix.get();
         const std::array<std::pair<glm::mat4, glm::mat4>, 2> eyes{

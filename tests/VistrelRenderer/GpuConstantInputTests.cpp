@@ -54,8 +54,8 @@ std::vector<InputCase> inputCases()
              data.diffuse = {0.5f, 0.3f, 0.1f, 1.0f};
              data.contrast = 0.5f;
              auto material = std::make_unique<tvk::lumora::PhongMaterial>(evGain, contrast, data);
-             material->shaderProgram =
-                 static_cast<Lumora::ShaderProgram*>(tvk::lumora::createShaderPair(*material, "multiview.phong"));
+             material->shaderProgram = static_cast<Lumora::ShaderProgram*>(
+                 tvk::lumora::createShaderPair(*material, "multiview.phong"));
              return material;
          },
          {153, 102, 51, 255}},
@@ -97,17 +97,16 @@ TEST_P(GpuConstantInputs, MissingVertexInputsReadTheConstantStream)
     Lumora::Entity* entity = addDrawable(quad, {}, {});
     entity->component<Lumora::MeshRenderer>()->material = material.get();
     runFrames(3);
-    expectPixels(capture(stereoTarget),
-                 {{width / 2, height / 2, GetParam().expected, 3},
-                  {width + width / 2, height / 2, GetParam().expected, 3},
-                  {1, 1, {51, 51, 51, 255}},
-                  {width + 1, 1, {51, 51, 51, 255}}});
+    expectPixels(capture(stereoTarget), {{width / 2, height / 2, GetParam().expected, 3},
+                                         {width + width / 2, height / 2, GetParam().expected, 3},
+                                         {1, 1, {51, 51, 51, 255}},
+                                         {width + 1, 1, {51, 51, 51, 255}}});
     entity->component<Lumora::MeshRenderer>()->material = nullptr;
     root->takeChild(entity).reset();
     runFrames(2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Materials, GpuConstantInputs, ::testing::ValuesIn(inputCases()),
+INSTANTIATE_TEST_SUITE_P(GpuMaterials, GpuConstantInputs, ::testing::ValuesIn(inputCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

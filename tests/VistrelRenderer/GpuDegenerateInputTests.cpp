@@ -130,12 +130,14 @@ std::vector<DataCase> dataCases()
 // Two triangles side by side facing the camera: the first with sound data, the second spoilt.
 // Every frame finishes (a shader operation undefined for these inputs could spin the device),
 // without a validation message, and the sound triangle still shows in both eyes.
-class GpuDegenerateInputs : public LumoraTest::StereoScene, public ::testing::WithParamInterface<DegenerateCase>
+class GpuDegenerateInputs : public LumoraTest::StereoScene,
+                            public ::testing::WithParamInterface<DegenerateCase>
 {
 protected:
     RuntimeFolder runtime;
     Lumora::StereoCamera camera;
-    OxBindings::Property<float> controls[2]{OxBindings::Property<float>{0.0f}, OxBindings::Property<float>{0.5f}};
+    OxBindings::Property<float> controls[2]{OxBindings::Property<float>{0.0f},
+                                            OxBindings::Property<float>{0.5f}};
     Lumora::Buffer vertices;
     Lumora::Mesh mesh;
 };
@@ -157,9 +159,10 @@ TEST_P(GpuDegenerateInputs, EveryFrameFinishesAndTheSoundTriangleShows)
         light->intensity = 0.5f;
     }
 
-    std::vector<Vertex> triangles{{{-1.2f, -0.5f, 0}, {0, 0, 1}, {0, 0, 0}}, {{-0.2f, -0.5f, 0}, {0, 0, 1}, {1, 0, 0}},
-                                  {{-0.7f, 0.5f, 0}, {0, 0, 1}, {0.5f, 1, 0}},  {{0.2f, -0.5f, 0}, {0, 0, 1}, {0, 0, 0}},
-                                  {{1.2f, -0.5f, 0}, {0, 0, 1}, {1, 0, 0}},     {{0.7f, 0.5f, 0}, {0, 0, 1}, {0.5f, 1, 0}}};
+    std::vector<Vertex> triangles{
+        {{-1.2f, -0.5f, 0}, {0, 0, 1}, {0, 0, 0}},   {{-0.2f, -0.5f, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{-0.7f, 0.5f, 0}, {0, 0, 1}, {0.5f, 1, 0}}, {{0.2f, -0.5f, 0}, {0, 0, 1}, {0, 0, 0}},
+        {{1.2f, -0.5f, 0}, {0, 0, 1}, {1, 0, 0}},    {{0.7f, 0.5f, 0}, {0, 0, 1}, {0.5f, 1, 0}}};
     data.spoil(&triangles[3]);
     OxUtils::ByteArray bytes(triangles.size() * sizeof(Vertex), 0);
     std::memcpy(bytes.data(), triangles.data(), bytes.size());
@@ -168,10 +171,11 @@ TEST_P(GpuDegenerateInputs, EveryFrameFinishesAndTheSoundTriangleShows)
                      OxGpu::Flags(OxGpu::BufferUsageFlagBits::TransferDstBit);
     vertices.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
     mesh.vertexBuffers = std::vector<Lumora::Buffer*>{&vertices};
-    mesh.vertexFormat = OxGpu::VertexOptions{{{0, sizeof(Vertex), OxGpu::VertexRate::Vertex}},
-                                             {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
-                                              {1, 0, OxGpu::Format::R32G32B32_SFLOAT, offsetof(Vertex, normal)},
-                                              {2, 0, OxGpu::Format::R32G32B32_SFLOAT, offsetof(Vertex, texCoord)}}};
+    mesh.vertexFormat =
+        OxGpu::VertexOptions{{{0, sizeof(Vertex), OxGpu::VertexRate::Vertex}},
+                             {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
+                              {1, 0, OxGpu::Format::R32G32B32_SFLOAT, offsetof(Vertex, normal)},
+                              {2, 0, OxGpu::Format::R32G32B32_SFLOAT, offsetof(Vertex, texCoord)}}};
 
     auto entity = std::make_unique<Lumora::Entity>();
     entity->createComponent<Lumora::Transform>();
@@ -201,10 +205,12 @@ TEST_P(GpuDegenerateInputs, EveryFrameFinishesAndTheSoundTriangleShows)
     runFrames(2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shaders, GpuDegenerateInputs,
-                         ::testing::Combine(::testing::ValuesIn(programs()), ::testing::ValuesIn(dataCases())),
+INSTANTIATE_TEST_SUITE_P(GpuShaders, GpuDegenerateInputs,
+                         ::testing::Combine(::testing::ValuesIn(programs()),
+                                            ::testing::ValuesIn(dataCases())),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 } // namespace

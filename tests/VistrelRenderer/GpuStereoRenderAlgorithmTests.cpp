@@ -1,3 +1,4 @@
+#include "BrokenPictures.h"
 #include "MarkerTestSupport.h"
 #include "Screenshot.h"
 
@@ -8,6 +9,7 @@
 
 #include <app/StereoCamera.h>
 
+#include <Lumora/gui/Texture2D.h>
 #include <Lumora/gui/overlays/imgui/Overlay.h>
 #include <Lumora/gui/render/PresentModeSelector.h>
 #include <Lumora/gui/render/RenderTargetRef.h>
@@ -213,6 +215,55 @@ TEST_F(GpuStereoRenderAlgorithm, EveryPictureFormatReachesTheEyes)
         // JPEG's chroma blurs the edges; the middles keep their colour.
         expectPixels(asCapture(screenshot()), {{32, 16, red, 12}, {96, 16, blue, 12}, {4, 16, clear}}, name);
     }
+}
+
+class GpuStereoRenderAlgorithmBrokenPicture : public GpuStereoRenderAlgorithm,
+                                              public ::testing::WithParamInterface<BrokenPictures::Case>
+{
+};
+
+// Nothing of a picture that failed reaches the eyes: the background shows in both, never an image
+// the picture never reached, and the next good picture shows again.
+TEST_P(GpuStereoRenderAlgorithmBrokenPicture, AfterAGoodOneShowsTheBackgroundInBothEyes)
+{
+    installApp(64, 32);
+    addPicture("red-blue-sbs.png");
+    runFrames(3);
+    expectPixels(asCapture(screenshot()), eyePixels(red, blue), "good");
+
+    picture->path = GetParam().make();
+    ASSERT_EQ(picture->texture()->status.get(), Lumora::Texture::Status::Failed);
+    runFrames(3);
+    expectPixels(asCapture(screenshot()), eyePixels(clear, clear), "failed");
+
+    picture->path = VistrelTestMedia::path("red-blue-sbs.png");
+    runFrames(3);
+    expectPixels(asCapture(screenshot()), eyePixels(red, blue), "good again");
+}
+
+INSTANTIATE_TEST_SUITE_P(GpuPictures, GpuStereoRenderAlgorithmBrokenPicture,
+                         ::testing::ValuesIn(BrokenPictures::cases()), BrokenPictures::caseName);
+
+// 20000 x 320 is wider than lavapipe's largest image (16384): the picture is scaled down to fit,
+// so each 10000 x 320 eye, halved once more by the fit for its aspect of 31.25, is a band 64 x 4.1
+// pixels across the middle of its eye.
+TEST_F(GpuStereoRenderAlgorithm, APictureWiderThanTheDeviceShowsEachEyeItsHalf)
+{
+    installApp(64, 32);
+    addPicture("red-blue-sbs-20000x320.png");
+    ASSERT_EQ(picture->texture()->status.get(), Lumora::Texture::Status::Loaded);
+    EXPECT_FLOAT_EQ(picture->aspectRatio.get(), 62.5f);
+    runFrames(3);
+    expectPixels(asCapture(screenshot()), {{2, 15, red, tolerance},
+                                           {32, 16, red, tolerance},
+                                           {61, 17, red, tolerance},
+                                           {66, 15, blue, tolerance},
+                                           {96, 16, blue, tolerance},
+                                           {125, 17, blue, tolerance},
+                                           {32, 12, clear},
+                                           {32, 20, clear},
+                                           {96, 12, clear},
+                                           {96, 20, clear}});
 }
 
 TEST_F(GpuStereoRenderAlgorithm, ATopBottomPictureGivesTheLeftEyeItsUpperHalf)

@@ -39,14 +39,15 @@ inline std::filesystem::path writeObjSphere(const std::string& name, float radiu
         for (int s = 0; s <= slices; ++s) {
             const float polar = pi * float(r) / float(rings);
             const float azimuth = 2.0f * pi * float(s) / float(slices);
-            out << "v " << radius * std::sin(polar) * std::cos(azimuth) << " " << radius * std::cos(polar) << " "
-                << radius * std::sin(polar) * std::sin(azimuth) << "\n";
+            out << "v " << radius * std::sin(polar) * std::cos(azimuth) << " " << radius * std::cos(polar)
+                << " " << radius * std::sin(polar) * std::sin(azimuth) << "\n";
         }
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < slices; ++s) {
             const int a = r * (slices + 1) + s + 1;
             const int b = a + slices + 1;
-            out << "f " << a << " " << b << " " << b + 1 << "\nf " << a << " " << b + 1 << " " << a + 1 << "\n";
+            out << "f " << a << " " << b << " " << b + 1 << "\nf " << a << " " << b + 1 << " " << a + 1
+                << "\n";
         }
     return file;
 }

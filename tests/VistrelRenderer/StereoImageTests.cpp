@@ -1,3 +1,4 @@
+#include "BrokenPictures.h"
 #include "MarkerTestSupport.h"
 
 #include <renderer/lumora/StereoImage.h>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 using tvk::lumora::PicturePlacement;
@@ -45,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(StereoImageTest, BeforeAnyPictureTheBlockFitsTheWholeWindowAndNothingIsSampled)
+TEST_F(StereoImageTest, BeforeAnyPictureTheBlockShrinksTheQuadToNothingAndNothingIsSampled)
 {
     EXPECT_EQ(image.objectName, "Stereo Image Entity");
     EXPECT_EQ(image.layerMask.get(), stereoImageLayer);
@@ -57,7 +60,7 @@ TEST_F(StereoImageTest, BeforeAnyPictureTheBlockFitsTheWholeWindowAndNothingIsSa
     EXPECT_EQ(image.material()->ubos.get()[0].buffer->size.get(), 32u);
 
     const PicturePlacement block = uploadedPlacement(image);
-    EXPECT_EQ(block.fitScale, glm::vec2(1.0f, 1.0f));
+    EXPECT_EQ(block.fitScale, glm::vec2(0.0f, 0.0f));
     EXPECT_EQ(block.zoom, 0.0f) << "the zoom stays 0 until the options set it";
     EXPECT_EQ(image.aspectRatio.get(), 1.0f);
 }
@@ -154,21 +157,35 @@ TEST_F(StereoImageTest, AResizedWindowChangesTheFitAtTheNextUpload)
     EXPECT_EQ(uploadedPlacement(image).fitScale, glm::vec2(1.0f, 1.0f));
 }
 
-TEST_F(StereoImageTest, AFailedLoadAnnouncesNothingAndKeepsTheAspect)
+class StereoImageBrokenPicture : public StereoImageTest,
+                                 public ::testing::WithParamInterface<BrokenPictures::Case>
 {
-    image.path = std::filesystem::path(testing::TempDir()) / "no-such-picture.png";
+};
+
+// A failed picture leaves nothing to sample: the quad shrinks to nothing, so the background shows
+// rather than an image the picture never reached.
+TEST_P(StereoImageBrokenPicture, AnnouncesNothingKeepsTheAspectAndDrawsNothing)
+{
+    const std::filesystem::path broken = GetParam().make();
+    image.path = broken;
     EXPECT_EQ(image.texture()->status.get(), Lumora::Texture::Status::Failed);
     EXPECT_TRUE(announcedAspects.empty());
     EXPECT_EQ(image.aspectRatio.get(), 1.0f);
-    EXPECT_EQ(uploadedPlacement(image).fitScale, glm::vec2(1.0f, 1.0f));
+    EXPECT_EQ(uploadedPlacement(image).fitScale, glm::vec2(0.0f, 0.0f));
 
-    image.path = VistrelTestMedia::path("square.png");
+    image.path = VistrelTestMedia::path("sbs-3840x1080.png");
     Lumora::Texture2D* texture = image.texture();
-    image.path = std::filesystem::path(testing::TempDir()) / "still-no-picture.png";
-    EXPECT_EQ(image.aspectRatio.get(), 1.0f);
-    EXPECT_TRUE(announcedAspects.empty()) << "a square picture has the starting aspect";
+    EXPECT_EQ(uploadedPlacement(image).fitScale, glm::vec2(1.0f, 1.0f));
+    image.path = broken;
+    EXPECT_EQ(image.texture()->status.get(), Lumora::Texture::Status::Failed);
+    EXPECT_FLOAT_EQ(image.aspectRatio.get(), 3840.0f / 1080.0f);
+    EXPECT_EQ(announcedAspects.size(), 1u) << "only the picture that loaded is announced";
     EXPECT_EQ(image.texture(), texture);
+    EXPECT_EQ(uploadedPlacement(image).fitScale, glm::vec2(0.0f, 0.0f));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, StereoImageBrokenPicture, ::testing::ValuesIn(BrokenPictures::cases()),
+                         BrokenPictures::caseName);
 
 TEST_F(StereoImageTest, EveryPictureFormatLoadsIntoTheSameTexture)
 {

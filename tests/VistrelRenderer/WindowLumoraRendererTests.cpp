@@ -134,7 +134,8 @@ protected:
             const Lumora::Entity* entity = pending.back();
             pending.pop_back();
             if (const auto* meshRenderer = entity->component<Lumora::MeshRenderer>())
-                if (const auto* phong = dynamic_cast<const tvk::lumora::PhongMaterial*>(meshRenderer->material.get())) {
+                if (const auto* phong =
+                        dynamic_cast<const tvk::lumora::PhongMaterial*>(meshRenderer->material.get())) {
                     const auto& bytes = phong->uniformBuffer()->data.get();
                     std::memcpy(&block, bytes.data(), std::min(bytes.size(), sizeof(block)));
                     return block;
@@ -458,7 +459,8 @@ glm::vec3 litColor(const tvk::lumora::PhongData& block, const glm::vec3& normal,
         const float highlight =
             lambert > 0 ? std::pow(std::max(glm::dot(glm::reflect(-l, normal), towardsEye), 0.0f), shininess)
                         : 0.0f;
-        color += lightIntensity * (glm::vec3(block.diffuse) * lambert + glm::vec3(block.specular) * highlight);
+        color +=
+            lightIntensity * (glm::vec3(block.diffuse) * lambert + glm::vec3(block.specular) * highlight);
     }
     color *= std::exp2(block.evGain);
     return glm::clamp((color - 0.5f) * (2.0f * block.contrast) + 0.5f, 0.0f, 1.0f);
@@ -533,17 +535,17 @@ TEST_P(WindowLitModel, TheFrontFaceHasTheColourOfTheLightsThatFaceIt)
     const glm::vec3 expected = expectedColor(c, eye) * 255.0f;
     for (unsigned eyeIndex = 0; eyeIndex < 2; ++eyeIndex) {
         const unsigned char* p =
-            &shot.rgba[(size_t(windowHeight / 2) * shot.width + eyeIndex * windowWidth + windowWidth / 2) * 4];
+            &shot.rgba[(size_t(windowHeight / 2) * shot.width + eyeIndex * windowWidth + windowWidth / 2) *
+                       4];
         for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(p[channel], expected[channel], 3.0)
-                << "eye " << eyeIndex << ", channel " << channel;
+            EXPECT_NEAR(p[channel], expected[channel], 3.0) << "eye " << eyeIndex << ", channel " << channel;
     }
     if (HasFailure())
         LumoraTest::Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4)
             .save(std::string("WindowLitModel_") + c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(PictureControls, WindowLitModel,
+INSTANTIATE_TEST_SUITE_P(WindowPictureControls, WindowLitModel,
                          ::testing::Values(LitFaceCase{"Defaults", 0.0f, 0.5f, 0.5f},
                                            LitFaceCase{"OneStopBrighter", 1.0f, 0.5f, 0.5f},
                                            LitFaceCase{"MoreContrast", 0.0f, 0.75f, 0.5f},
@@ -612,12 +614,19 @@ TEST_P(WindowFramedModel, ViewAllShowsTheWholeSilhouetteInBothEyes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, WindowFramedModel,
+    WindowShapes, WindowFramedModel,
     ::testing::Values(FramedShape{"Cube", [] { return writeObjCube("framed", 0.5f); }, glm::vec3(1.0f)},
-                      FramedShape{"Sphere", [] { return writeObjSphere("framed-sphere", 1.0f); }, glm::vec3(2.0f)},
-                      FramedShape{"LongBar", [] { return writeObjBox("framed-bar", {5.0f, 0.1f, 0.1f}); },
-                                  glm::vec3(10.0f, 0.2f, 0.2f)},
-                      FramedShape{"FlatPlate", [] { return writeObjBox("framed-plate", {2.0f, 1.5f, 0.01f}); },
+                      FramedShape{"Sphere", [] { return writeObjSphere("framed-sphere", 1.0f); },
+                                  glm::vec3(2.0f)},
+                      FramedShape{"LongBar",
+                                  [] {
+                                      return writeObjBox("framed-bar", {5.0f, 0.4f, 0.4f});
+                                  },
+                                  glm::vec3(10.0f, 0.8f, 0.8f)},
+                      FramedShape{"FlatPlate",
+                                  [] {
+                                      return writeObjBox("framed-plate", {2.0f, 1.5f, 0.01f});
+                                  },
                                   glm::vec3(4.0f, 3.0f, 0.02f)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -655,7 +664,8 @@ TEST_F(WindowLumoraRenderer, ACubeFillingTheViewCoversEachEyeAlike)
     EXPECT_EQ(uncovered, 0) << "pixels of the eyes show no face";
     EXPECT_EQ(unlike, 0) << "channels differ between the eyes";
     if (HasFailure())
-        LumoraTest::Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4).save("ACubeFillingTheView");
+        LumoraTest::Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4)
+            .save("ACubeFillingTheView");
 }
 
 // Each medium in turn shows a first stereo frame with what each eye must see.

@@ -116,6 +116,8 @@ make_red_blue_sbs_png() { still "$(red_blue 32x32 hstack 32 0 32 32)" png rgb24;
 make_red_blue_sbs_jpg() { still "$(red_blue 32x32 hstack 32 0 32 32)" mjpeg yuvj444p; }
 make_red_blue_sbs_tif() { still "$(red_blue 32x32 hstack 32 0 32 32)" tiff rgb24; }
 make_square_png() { still "color=c=green:size=64x64" png rgb24; }
+# Wider than the largest image of many devices (16384 texels): red beside blue, 20000 x 320.
+make_red_blue_sbs_20000x320_png() { still "$(red_blue 10000x320 hstack 10000 0 10000 320)" png rgb24; }
 
 names=("$@")
 if [[ ${#names[@]} -eq 0 ]]; then

@@ -26,6 +26,12 @@ uint64_t frameStrideOf(const Buffer& buffer, const OxGpu::Device& device)
     return (size + alignment - 1) / alignment * alignment;
 }
 
+bool listed(const std::vector<BufferStorage::Entry>& entries, const Buffer* buffer)
+{
+    return std::any_of(entries.begin(), entries.end(),
+                       [buffer](const BufferStorage::Entry& entry) { return entry.first == buffer; });
+}
+
 void eraseEntries(std::vector<BufferStorage::Entry>& entries, const BufferStorage::BufferResource* record)
 {
     std::erase_if(entries, [record](const BufferStorage::Entry& entry) { return entry.second == record; });
@@ -105,13 +111,14 @@ void BufferStorage::createOrUpload(Buffer* buffer, BufferResource& record)
                                              options, extraOffsets);
         if (handleType)
             buffer->externalMemoryHandle.set(record.buffer.externalMemoryHandle());
-    } else if (!buffer->mapper.get().map) {
+    } else if (!buffer->mapper.get().map && !listed(pendingUploads, buffer)) {
+        // One upload per buffer, made of its data as it is when the frame records it: two
+        // copies into the same bytes in one frame would race (changes pile up while frames are
+        // skipped, as for a window without area).
         pendingUploads.emplace_back(buffer, &record);
     }
 
-    if (hostAccessible && buffer->mapper.get().map &&
-        std::none_of(mappedBuffers.begin(), mappedBuffers.end(),
-                     [buffer](const Entry& entry) { return entry.first == buffer; }))
+    if (hostAccessible && buffer->mapper.get().map && !listed(mappedBuffers, buffer))
         mappedBuffers.emplace_back(buffer, &record);
 }
 

@@ -40,7 +40,8 @@ public:
     void clear();
     BufferResource* resource(const Buffer* buffer) const;
 
-    // Buffers whose data must be copied again; the render algorithm takes the list over.
+    // Buffers whose data must be copied again, each once; the render algorithm takes the list
+    // over and copies each buffer's data as it is then.
     std::vector<Entry> pendingUploads;
     // Host-accessible buffers with a Mapper, filled through it every frame.
     std::vector<Entry> mappedBuffers;

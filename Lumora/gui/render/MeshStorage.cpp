@@ -14,6 +14,18 @@
 
 namespace Lumora {
 
+namespace {
+
+// The bytes a buffer holds: its data, when it has any (its size only ever grows, so after
+// shorter data it also counts stale bytes); else its size, filled through a Mapper or the GPU.
+uint64_t bytesHeld(const Buffer& buffer)
+{
+    const uint64_t data = buffer.data.get().size();
+    return data != 0 ? data : buffer.size.get();
+}
+
+} // namespace
+
 bool MeshStorage::MeshResource::drawable() const
 {
     return std::all_of(vertexBuffers.begin(), vertexBuffers.end(),
@@ -103,7 +115,7 @@ void MeshStorage::build(Mesh* mesh, MeshResource& record)
     if (indexBuffer) {
         record.indexBuffer = bufferHandle(mesh, indexBuffer);
         record.indexBufferOffsets = {0, frameOffset(indexBuffer)};
-        record.indexCount = uint32_t(indexBuffer->size.get() / 4);
+        record.indexCount = uint32_t(bytesHeld(*indexBuffer) / 4);
     } else {
         record.vertexCount = 0;
         for (const OxGpu::VertexBufferLayout& layout : mesh->vertexFormat.get().buffers) {
@@ -113,7 +125,7 @@ void MeshStorage::build(Mesh* mesh, MeshResource& record)
                 m_logger->warn("Mesh {} has a per-vertex layout of stride 0; it has no vertices",
                                mesh->objectName);
             } else if (const Buffer* buffer = vertexBuffers[layout.binding]) {
-                record.vertexCount = uint32_t(buffer->size.get() / layout.stride);
+                record.vertexCount = uint32_t(bytesHeld(*buffer) / layout.stride);
             }
             break;
         }

@@ -1,6 +1,5 @@
 #include <Lumora/gui/render/RenderAspect.h>
 
-#include <Lumora/gui/TaskExecutor.h>
 #include <Lumora/gui/render/PerThreadGpuContexts.h>
 #include <Lumora/gui/render/RenderTrackers.h>
 #include <Lumora/gui/render/Renderer.h>
@@ -84,8 +83,7 @@ RenderAspectBase<A>::RenderAspectBase(OxGpu::Device device)
     : m_logger(OxUtils::createLogger("render aspect", spdlog::level::debug))
 {
     this->objectName = "Render Aspect";
-    m_renderer = this->template createChild<Renderer>(static_cast<Aspect*>(this), std::move(device),
-                                                      sharedTaskExecutor());
+    m_renderer = this->template createChild<Renderer>(static_cast<Aspect*>(this), std::move(device));
     // Scene changes can arrive before the first algorithm, and what they make is released through
     // this thread's deleter.
     if (m_renderer->device()->isValid())

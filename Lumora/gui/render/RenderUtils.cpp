@@ -3,6 +3,7 @@
 #include <Lumora/gui/EmbeddedFilesystem.h>
 #include <Lumora/gui/Entity.h>
 #include <Lumora/gui/Transform.h>
+#include <Lumora/gui/render/Downscale.h>
 #include <Lumora/gui/render/StagingContext.h>
 #include <Lumora/gui/render/TextureResource.h>
 
@@ -140,6 +141,56 @@ OxGpu::Extent3D textureExtent(const Texture& texture)
             std::max(1u, texture.depth.get())};
 }
 
+bool isDepthOrStencil(Format format)
+{
+    return format == Format::D16_UNORM || format == Format::X8_D24_UNORM_PACK32 ||
+           format == Format::D32_SFLOAT || format == Format::S8_UINT || format == Format::D16_UNORM_S8_UINT ||
+           format == Format::D24_UNORM_S8_UINT || format == Format::D32_SFLOAT_S8_UINT;
+}
+
+const OxGpu::AdapterLimits* deviceLimits(const OxGpu::Device& device)
+{
+    return device.adapter() ? &device.adapter()->properties().limits : nullptr;
+}
+
+// Single pictures of four 8-bit channels can be scaled down to what the device takes.
+bool downscalable(const OxGpu::TextureOptions& options)
+{
+    const Format f = options.format;
+    return options.type == OxGpu::TextureType::TextureType2D && options.mipLevels == 1 &&
+           options.arrayLayers == 1 &&
+           (f == Format::R8G8B8A8_UNORM || f == Format::R8G8B8A8_SRGB || f == Format::B8G8R8A8_UNORM ||
+            f == Format::B8G8R8A8_SRGB);
+}
+
+// Whether the device can make an image of these options; a device whose limits are unknown is
+// given the benefit of the doubt.
+bool withinLimits(const OxGpu::TextureOptions& options, const OxGpu::AdapterLimits* limits)
+{
+    if (!limits || limits->maxImageDimension2D == 0)
+        return true;
+    const OxGpu::Extent3D& e = options.extent;
+    const auto atMost = [](uint32_t limit, std::initializer_list<uint32_t> sides) {
+        return std::all_of(sides.begin(), sides.end(), [&](uint32_t side) { return side <= limit; });
+    };
+    bool sides = true;
+    switch (options.type) {
+    case OxGpu::TextureType::TextureType1D:
+        sides = atMost(limits->maxImageDimension1D, {e.width});
+        break;
+    case OxGpu::TextureType::TextureType3D:
+        sides = atMost(limits->maxImageDimension3D, {e.width, e.height, e.depth});
+        break;
+    case OxGpu::TextureType::TextureTypeCube:
+        sides = atMost(limits->maxImageDimensionCube, {e.width, e.height});
+        break;
+    default:
+        sides = atMost(limits->maxImageDimension2D, {e.width, e.height});
+        break;
+    }
+    return sides && options.arrayLayers <= limits->maxImageArrayLayers;
+}
+
 bool offersOpaqueFdExport(const OxGpu::Device& device)
 {
     if (!device.adapter())
@@ -194,6 +245,69 @@ OxGpu::CommandRecorder recorderFor(OxGpu::Device& device, OxGpu::Queue& queue)
     return device.createCommandRecorder(options);
 }
 
+// Uploads bytes packed as textureLayerSize says for the record's image, every layer and level.
+void uploadPixels(OxGpu::Device& device, OxGpu::Queue& queue, TextureResource& record, const uint8_t* pixels,
+                  TextureLayout oldLayout, TextureLayout newLayout)
+{
+    const OxGpu::TextureOptions& options = record.options;
+    const uint64_t size =
+        options.arrayLayers * textureLayerSize(options.extent, options.mipLevels, options.format);
+
+    OxGpu::TextureMemoryBarrierOptions toTransfer;
+    if (oldLayout == TextureLayout::Undefined) {
+        toTransfer.srcStages = 0x1;
+        toTransfer.srcMask = 0;
+    } else if (oldLayout == TextureLayout::ShaderReadOnlyOptimal) {
+        toTransfer.srcStages = 0x80;
+        toTransfer.srcMask = 0x20;
+    } else {
+        throw std::invalid_argument("unsupported layout transition!");
+    }
+    toTransfer.dstStages = 0x1000;
+    toTransfer.dstMask = 0x1000;
+    toTransfer.oldLayout = oldLayout;
+    toTransfer.newLayout = TextureLayout::TransferDstOptimal;
+    toTransfer.texture = record.texture.handle();
+    toTransfer.range = {colorAspect, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF};
+    // Checked before anything is made, so that a refused pair leaves nothing behind.
+    layoutTransitionBarrier(record.texture.handle(), options.format, TextureLayout::TransferDstOptimal,
+                            newLayout);
+
+    OxGpu::Buffer staging = stagedCopy(device, "texture upload", pixels, size);
+    if (!staging.isValid())
+        return;
+
+    OxGpu::BufferToTextureCopy copy;
+    copy.srcBuffer = staging.handle();
+    copy.dstTexture = record.texture.handle();
+    copy.dstTextureLayout = TextureLayout::TransferDstOptimal;
+    copy.regions = textureCopyRegions(options.extent, options.mipLevels, options.arrayLayers, options.format);
+
+    OxGpu::CommandRecorder recorder = recorderFor(device, queue);
+    recorder.textureMemoryBarrier(toTransfer);
+    recorder.copyBufferToTexture(copy);
+    recordLayoutTransition(recorder, record.texture.handle(), options.format,
+                           TextureLayout::TransferDstOptimal, newLayout);
+    submitAndWait(queue, recorder);
+}
+
+// A new image holds whatever its memory held before. Colour images that can be written are
+// given zeros instead, so that a texture without pixels never shows stale or random memory.
+void initializeWithoutPixels(OxGpu::Device& device, OxGpu::Queue& queue, TextureResource& record,
+                             TextureLayout newLayout)
+{
+    const OxGpu::TextureOptions& options = record.options;
+    if ((options.usage & uint32_t(OxGpu::TextureUsageFlagBits::TransferDstBit)) &&
+        !isDepthOrStencil(options.format)) {
+        const std::vector<uint8_t> zeros(options.arrayLayers *
+                                         textureLayerSize(options.extent, options.mipLevels, options.format));
+        uploadPixels(device, queue, record, zeros.data(), options.initialLayout, newLayout);
+        return;
+    }
+    transitionTextureLayout(device, queue, record.texture.handle(), options.format, options.initialLayout,
+                            newLayout);
+}
+
 } // namespace
 
 OxGpu::TextureType toTextureType(Texture::TextureType type)
@@ -224,6 +338,11 @@ OxGpu::TextureOptions textureOptionsFrom(const Texture& texture, const OxGpu::De
     options.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
     options.sharingMode = OxGpu::SharingMode::Exclusive;
     options.initialLayout = TextureLayout::Undefined;
+    // A picture larger than the device's images is shown scaled down rather than not at all.
+    if (const OxGpu::AdapterLimits* limits = device ? deviceLimits(*device) : nullptr;
+        limits && downscalable(options))
+        options.extent =
+            fittedExtent(options.extent.width, options.extent.height, limits->maxImageDimension2D);
     // Windows handles do not exist here; the platform's exportable handle is a file descriptor.
     if (texture.exportable.get() && (!device || offersOpaqueFdExport(*device)))
         options.externalMemoryHandleType = uint32_t(OxGpu::ExternalMemoryHandleTypeFlagBits::OpaqueFD);
@@ -233,18 +352,32 @@ OxGpu::TextureOptions textureOptionsFrom(const Texture& texture, const OxGpu::De
 void createTexture(OxGpu::Device& device, OxGpu::Queue& queue, Texture& texture, TextureResource& record)
 {
     record.options = textureOptionsFrom(texture, &device);
+    const OxGpu::Extent3D extent = textureExtent(texture);
+    if (!withinLimits(record.options, deviceLimits(device))) {
+        OX_WARN(textureLogger(), "Lumora::Render::createTexture",
+                "Texture {} of {} x {} x {} is larger than the device's images can be; not created",
+                texture.objectName, extent.width, extent.height, extent.depth);
+        record.texture = {};
+        return;
+    }
+    if (record.options.extent != extent)
+        OX_WARN(textureLogger(), "Lumora::Render::createTexture",
+                "Texture {} of {} x {} is larger than the device's images can be; scaled down to {} x {}",
+                texture.objectName, extent.width, extent.height, record.options.extent.width,
+                record.options.extent.height);
     record.texture = device.createTexture(record.options);
     if (record.options.externalMemoryHandleType != 0) {
         const OxGpu::MemoryHandle handle = record.texture.externalMemoryHandle();
         if (!sameMemoryHandle(handle, texture.externalMemoryHandle.get()))
             texture.externalMemoryHandle.set(handle);
     }
+    if (!record.texture.isValid())
+        return;
     if (texture.data.get())
         uploadTextureData(device, queue, texture, record, record.options.initialLayout,
                           TextureLayout::ShaderReadOnlyOptimal);
     else
-        transitionTextureLayout(device, queue, record.texture.handle(), record.options.format,
-                                record.options.initialLayout, TextureLayout::ShaderReadOnlyOptimal);
+        initializeWithoutPixels(device, queue, record, TextureLayout::ShaderReadOnlyOptimal);
 }
 
 void createSampler(OxGpu::Device& device, const Texture& texture, TextureResource& record)
@@ -390,52 +523,33 @@ void uploadTextureData(OxGpu::Device& device, OxGpu::Queue& queue, const Texture
     const uint32_t mips = atLeastOne(texture.mipLevels.get());
     const Format format = texture.format.get();
     const uint64_t size = layers * textureLayerSize(extent, mips, format);
+    // An image made smaller than the picture, to fit the device, takes a scaled-down copy; any
+    // other image is filled from the pixels as they are and must not need more of them.
+    const OxGpu::TextureOptions& image = record.options;
+    const bool fitted = image.extent != extent && downscalable(image) && image.extent.width <= extent.width &&
+                        image.extent.height <= extent.height;
+    const uint64_t needed =
+        fitted ? size
+               : std::max(size, image.arrayLayers * textureLayerSize(image.extent, image.mipLevels, format));
 
     const uint8_t* pixels = texture.data.get();
-    if (!pixels || texture.dataSize.get() < size) {
+    if (!pixels || texture.dataSize.get() < needed) {
         OX_WARN(textureLogger(), "Lumora::Render::uploadTextureData",
                 "Texture {} holds {} bytes of pixel data where {} are needed; nothing uploaded",
-                texture.objectName, pixels ? texture.dataSize.get() : 0, size);
-        if (oldLayout != newLayout)
+                texture.objectName, pixels ? texture.dataSize.get() : 0, needed);
+        if (oldLayout == TextureLayout::Undefined)
+            initializeWithoutPixels(device, queue, record, newLayout);
+        else if (oldLayout != newLayout)
             transitionTextureLayout(device, queue, record.texture.handle(), format, oldLayout, newLayout);
         return;
     }
-
-    OxGpu::TextureMemoryBarrierOptions toTransfer;
-    if (oldLayout == TextureLayout::Undefined) {
-        toTransfer.srcStages = 0x1;
-        toTransfer.srcMask = 0;
-    } else if (oldLayout == TextureLayout::ShaderReadOnlyOptimal) {
-        toTransfer.srcStages = 0x80;
-        toTransfer.srcMask = 0x20;
-    } else {
-        throw std::invalid_argument("unsupported layout transition!");
-    }
-    toTransfer.dstStages = 0x1000;
-    toTransfer.dstMask = 0x1000;
-    toTransfer.oldLayout = oldLayout;
-    toTransfer.newLayout = TextureLayout::TransferDstOptimal;
-    toTransfer.texture = record.texture.handle();
-    toTransfer.range = {colorAspect, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF};
-    // Checked before anything is made, so that a refused pair leaves nothing behind.
-    layoutTransitionBarrier(record.texture.handle(), format, TextureLayout::TransferDstOptimal, newLayout);
-
-    OxGpu::Buffer staging = stagedCopy(device, "texture upload", pixels, size);
-    if (!staging.isValid())
+    if (fitted) {
+        const std::vector<uint8_t> smaller =
+            downscaled(pixels, extent.width, extent.height, image.extent.width, image.extent.height);
+        uploadPixels(device, queue, record, smaller.data(), oldLayout, newLayout);
         return;
-
-    OxGpu::BufferToTextureCopy copy;
-    copy.srcBuffer = staging.handle();
-    copy.dstTexture = record.texture.handle();
-    copy.dstTextureLayout = TextureLayout::TransferDstOptimal;
-    copy.regions = textureCopyRegions(extent, mips, layers, format);
-
-    OxGpu::CommandRecorder recorder = recorderFor(device, queue);
-    recorder.textureMemoryBarrier(toTransfer);
-    recorder.copyBufferToTexture(copy);
-    recordLayoutTransition(recorder, record.texture.handle(), format, TextureLayout::TransferDstOptimal,
-                           newLayout);
-    submitAndWait(queue, recorder);
+    }
+    uploadPixels(device, queue, record, pixels, oldLayout, newLayout);
 }
 
 void uploadBufferSync(OxGpu::Device& device, OxGpu::Queue& queue, OxGpu::Handle<OxGpu::Buffer_t> destination,

@@ -36,19 +36,24 @@ namespace Render {
 
 // The options a texture is created with. The external memory handle type of an exportable
 // texture is the platform's (an opaque file descriptor); with a device given, only when the
-// device can export it, else none. Compare against a stored record with the same device.
+// device can export it, else none. With a device given, a single picture of four 8-bit channels
+// larger than the device's 2D images gets an extent scaled down to fit, keeping its aspect.
+// Compare against a stored record with the same device.
 OxGpu::TextureOptions textureOptionsFrom(const Texture& texture, const OxGpu::Device* device = nullptr);
 OxGpu::TextureType toTextureType(Texture::TextureType type);
 
 // Creates record.texture from the texture's options (stored in record.options), publishes its
-// exported memory handle, and uploads the pixel data, or without data moves the image to the
-// shader-read-only layout. The view is the caller's.
+// exported memory handle, and uploads the pixel data (scaled down when the extent was fitted to
+// the device), or without data fills a writable colour image with zeros, and leaves it in the
+// shader-read-only layout. Options the device cannot make an image of leave record.texture null,
+// with a warning. The view is the caller's.
 void createTexture(OxGpu::Device& device, OxGpu::Queue& queue, Texture& texture, TextureResource& record);
 // Creates record.sampler from the texture's filter and address settings. Anisotropic filtering
 // is on only where the device enabled the feature, at most 16 and the device's limit.
 void createSampler(OxGpu::Device& device, const Texture& texture, TextureResource& record);
 // Uploads every layer and mip level, packed layer by layer and within a layer level by level.
-// Pixel data shorter than the texture needs is not read: a warning, and only the layout changes.
+// Pixel data shorter than the texture needs is not read: a warning, and only the layout changes
+// (a new image, from the undefined layout, is filled with zeros as createTexture does).
 void uploadTextureData(OxGpu::Device& device, OxGpu::Queue& queue, const Texture& texture,
                        TextureResource& record, OxGpu::TextureLayout oldLayout,
                        OxGpu::TextureLayout newLayout);

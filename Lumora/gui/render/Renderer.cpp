@@ -56,9 +56,9 @@ WatchedExtent watchedExtent(const RenderTargetRef& entry, const RenderTarget* ta
 
 } // namespace
 
-Renderer::Renderer(Aspect* aspect, OxGpu::Device device, TaskExecutor* executor)
+Renderer::Renderer(Aspect* aspect, OxGpu::Device device)
     : m_aspect(aspect), m_device(std::move(device)),
-      m_contexts(std::make_unique<PerThreadGpuContexts>(&m_device, executor)), m_bufferStorage(this),
+      m_contexts(std::make_unique<PerThreadGpuContexts>(&m_device)), m_bufferStorage(this),
       m_meshStorage(this), m_textureStorage(this), m_shaderProgramStorage(this), m_materialStorage(this),
       m_lightStorage(this), m_swapchainManager(std::make_unique<SwapchainManager>(&m_device)),
       m_logger(OxUtils::createLogger("renderer", spdlog::level::debug))
@@ -619,7 +619,17 @@ void Renderer::render()
 
     // Only now is the frame certain to be submitted, so only now may its fence go unsignalled.
     m_fences[f].reset();
-    m_lastRenderFinished = m_algorithm->submitCommandBuffers(f, waits, m_fences[f].handle());
+    try {
+        m_lastRenderFinished = m_algorithm->submitCommandBuffers(f, waits, m_fences[f].handle());
+    } catch (...) {
+        // Nothing was submitted (a capture callback threw, say): an empty submission signals the
+        // fence in its place, or the next frame of this index would wait on it for ever. The
+        // frame index stays, and with it what the frame was to wait on, for the next attempt.
+        OxGpu::SubmitOptions signalOnly;
+        signalOnly.signalFence = m_fences[f].handle();
+        m_graphicsQueue.submit(signalOnly);
+        throw;
+    }
     m_lastRenderFinishedPending = true;
     m_algorithm->postSubmit(f);
     if (!swapchains.empty())

@@ -43,7 +43,6 @@ class ShaderProgram;
 class StagingContext;
 class SwapchainManager;
 class SwapchainRenderTarget;
-class TaskExecutor;
 class Texture;
 
 // The engine's frame renderer. It owns the device and what must live exactly as long as the
@@ -64,7 +63,7 @@ public:
 
     // aspect: the render aspect, whose engine tells whether frames run and which root entity the
     // scene has; null for a renderer driven on its own, which always renders.
-    Renderer(Aspect* aspect, OxGpu::Device device, TaskExecutor* executor);
+    Renderer(Aspect* aspect, OxGpu::Device device);
     ~Renderer() override;
 
     // Scene changes, per kind removals first, then additions, then changes. Removed objects may

@@ -138,6 +138,9 @@ void TextureStorage::create(Texture* texture, TextureResource& record)
         return;
 
     Render::createTexture(*m_renderer->device(), *m_renderer->graphicsQueue(), *texture, record);
+    // An image the device could not make leaves the record empty: bindings show the fallback.
+    if (!record.texture.isValid())
+        return;
     const OxGpu::Format format = texture->format.get();
     OxGpu::TextureViewOptions view;
     view.viewType = OxGpu::ViewType(Render::toTextureType(type));

@@ -370,7 +370,7 @@ protected:
         if (HasFatalFailure())
             return;
         auto* aspect = engine.registerAspect(std::make_unique<IdleAspect>());
-        renderer = aspect->createChild<Renderer>(aspect, std::move(device()), sharedTaskExecutor());
+        renderer = aspect->createChild<Renderer>(aspect, std::move(device()));
         renderer->perThreadContexts()->registerCurrentThread();
         target = std::make_unique<OffscreenRenderTarget>(renderer->device(), renderer->resourceDeleter(), 0);
         target->create(8, 8, 1.0f, 1, 0);

@@ -21,10 +21,9 @@ constexpr uint32_t windowY = 16;
 constexpr uint32_t windowWidth = 110;
 constexpr uint32_t windowHeight = 60;
 
-// Two triangles filling the view: the composed picture is the scene's, not just the clear colour,
-// so the overlay must blend over drawn pixels and leave them alone elsewhere.
-const std::vector<glm::vec3> fullView{{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, 1, 0.5f},
-                                      {1, 1, 0.5f},   {1, -1, 0.5f}, {-1, -1, 0.5f}};
+// The scene fills the view: the composed picture is the scene's, not just the clear colour, so
+// the overlay must blend over drawn pixels and leave them alone elsewhere.
+using LumoraTest::fullView;
 
 class GpuStatisticsOverlay : public LumoraTest::StereoScene
 {

@@ -46,8 +46,11 @@ TEST_F(GpuBufferStorage, NewDataIsQueuedAndOtherUsageRecreates)
     EXPECT_TRUE(storage().pendingUploads.empty());
     const auto first = record->buffer.handle();
 
-    buffer->data.set(pattern(256, 9));
-    storage().update(buffer.get());
+    // However often it changes before a frame records the upload, the buffer is queued once.
+    for (uint8_t seed : {9, 10, 11}) {
+        buffer->data.set(pattern(256, seed));
+        storage().update(buffer.get());
+    }
     EXPECT_EQ(record->buffer.handle(), first);
     ASSERT_EQ(storage().pendingUploads.size(), 1u);
     EXPECT_EQ(storage().pendingUploads[0], (BufferStorage::Entry{buffer.get(), record}));
@@ -102,7 +105,7 @@ TEST_F(GpuBufferStorage, RemovalDropsPendingUploadsAndDefersTheBuffer)
     storage().update(removed.get());
     storage().update(kept.get());
     storage().update(removed.get());
-    ASSERT_EQ(storage().pendingUploads.size(), 3u);
+    ASSERT_EQ(storage().pendingUploads.size(), 2u);
 
     storage().remove(removed.get());
     EXPECT_EQ(storage().resource(removed.get()), nullptr);

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <numeric>
+#include <string>
 #include <vector>
 
 using namespace Lumora;
@@ -133,6 +135,23 @@ protected:
         return texels;
     }
 
+    // Creates the texture's image into `record` and returns the lines the utilities logged
+    // meanwhile, one a line (they log through the registered "texture" logger when there is one).
+    std::string createTextureLogged(Lumora::Texture& texture, TextureResource& record)
+    {
+        auto logger = std::make_shared<spdlog::logger>("texture");
+        spdlog::register_logger(logger);
+        std::string text;
+        {
+            OxGpuTest::LogCapture log(logger);
+            Render::createTexture(device(), queue(), texture, record);
+            for (const std::string& line : log.lines())
+                text += line + "\n";
+        }
+        spdlog::drop("texture");
+        return text;
+    }
+
     // The bytes of a host-visible buffer after the GPU's writes were made visible to the host.
     std::vector<uint8_t> readBuffer(Buffer& buffer, size_t size)
     {
@@ -187,31 +206,97 @@ TEST_F(GpuRenderUtils, TextureWithLayersAndMipsReadsBackAsUploaded)
     EXPECT_EQ(level0, std::vector<uint8_t>(source.pixels.begin() + 44, source.pixels.begin() + 76));
 }
 
-TEST_F(GpuRenderUtils, PixelDataShorterThanTheTextureIsNotReadButTheLayoutStillChanges)
+// A new image's memory may hold anything, here most likely what an image just destroyed held:
+// a texture without (enough) pixels must read zeros instead.
+class GpuTextureWithoutPixels : public GpuRenderUtils, public ::testing::WithParamInterface<size_t>
 {
-    TestTexture source(4, 4, 1, 1, 63); // one byte short of 4 x 4 x 4
-    // The utilities log through the registered "texture" logger when there is one.
-    auto logger = std::make_shared<spdlog::logger>("texture");
-    spdlog::register_logger(logger);
-    OxGpuTest::LogCapture log(logger);
+};
+
+TEST_P(GpuTextureWithoutPixels, ReadsZerosInTheShaderReadOnlyLayout)
+{
+    TestTexture source(64, 64, 1, 1, GetParam());
+    if (GetParam() == 0)
+        source.texture.data.set(nullptr);
+    {
+        TestTexture previous(64, 64, 1, 1, 64 * 64 * 4);
+        std::fill(previous.pixels.begin(), previous.pixels.end(), uint8_t(0xAB));
+        TextureResource record;
+        Render::createTexture(device(), queue(), previous.texture, record);
+        ASSERT_EQ(readSubresource(record.texture, 0, 0, {64, 64, 1})[100], 0xAB);
+    }
     TextureResource record;
-    Render::createTexture(device(), queue(), source.texture, record);
-    spdlog::drop("texture");
-    EXPECT_TRUE(log.contains("64 are needed")) << testing::PrintToString(log.lines());
+    const std::string log = createTextureLogged(source.texture, record);
+    ASSERT_TRUE(record.texture.isValid());
+    EXPECT_EQ(log.find("16384 are needed") != std::string::npos, GetParam() != 0) << log;
 
     // The image is in the shader-read-only layout: reading it from there is valid.
-    const std::vector<uint8_t> texels = readSubresource(record.texture, 0, 0, {4, 4, 1});
-    EXPECT_EQ(texels.size(), 64u);
+    const std::vector<uint8_t> texels = readSubresource(record.texture, 0, 0, {64, 64, 1});
+    EXPECT_EQ(std::count(texels.begin(), texels.end(), 0), 64 * 64 * 4);
 }
 
-TEST_F(GpuRenderUtils, TextureWithoutDataIsOnlyTransitioned)
+// No pixels at all, and one byte short of 64 x 64 x 4.
+INSTANTIATE_TEST_SUITE_P(GpuMissingPixels, GpuTextureWithoutPixels,
+                         ::testing::Values(size_t(0), size_t(16383)));
+
+struct OversizedCase
 {
-    TestTexture source(2, 2, 1, 1, 0);
-    source.texture.data.set(nullptr);
+    const char* name;
+    bool wide;
+};
+
+// Four fifths of a picture a quarter larger than the device's limit: the halves meet on a texel
+// border of both extents, so each half keeps its colour exactly.
+class GpuOversizedPicture : public GpuRenderUtils, public ::testing::WithParamInterface<OversizedCase>
+{
+};
+
+TEST_P(GpuOversizedPicture, IsScaledDownToTheLimitKeepingItsAspectAndHalves)
+{
+    const uint32_t limit = device().adapter()->properties().limits.maxImageDimension2D;
+    const uint32_t longSide = limit / 4 * 5;
+    const bool wide = GetParam().wide;
+    const uint32_t width = wide ? longSide : 2;
+    const uint32_t height = wide ? 2 : longSide;
+    TestTexture source(width, height, 1, 1, size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const bool first = wide ? x < width / 2 : y < height / 2;
+            const uint8_t texel[4] = {uint8_t(first ? 255 : 0), 0, uint8_t(first ? 0 : 255), 255};
+            std::copy(texel, texel + 4, source.pixels.begin() + (std::ptrdiff_t(y) * width + x) * 4);
+        }
     TextureResource record;
-    Render::createTexture(device(), queue(), source.texture, record);
+    const std::string log = createTextureLogged(source.texture, record);
     ASSERT_TRUE(record.texture.isValid());
-    EXPECT_EQ(readSubresource(record.texture, 0, 0, {2, 2, 1}).size(), 16u);
+    EXPECT_NE(log.find("scaled down to"), std::string::npos) << log;
+
+    const Extent3D fitted{wide ? limit : 2, wide ? 2 : limit, 1};
+    EXPECT_EQ(record.options.extent, fitted);
+    const std::vector<uint8_t> texels = readSubresource(record.texture, 0, 0, fitted);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < fitted.height; ++y)
+        for (uint32_t x = 0; x < fitted.width; ++x) {
+            const bool first = wide ? x < limit / 2 : y < limit / 2;
+            const uint8_t* texel = &texels[(size_t(y) * fitted.width + x) * 4];
+            wrong += texel[0] != (first ? 255 : 0) || texel[2] != (first ? 0 : 255) || texel[3] != 255;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(GpuImageLimit, GpuOversizedPicture,
+                         ::testing::Values(OversizedCase{"wide", true}, OversizedCase{"tall", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GpuRenderUtils, AnOversizedTextureThatCannotBeScaledIsNotCreated)
+{
+    // Two mip levels: only single pictures are scaled down.
+    const uint32_t width = device().adapter()->properties().limits.maxImageDimension2D + 1;
+    TestTexture source(width, 1, 2, 1,
+                       size_t(Render::textureLayerSize({width, 1, 1}, 2, Format::R8G8B8A8_UNORM)));
+    EXPECT_EQ(Render::textureOptionsFrom(source.texture, &device()).extent.width, width);
+    TextureResource record;
+    const std::string log = createTextureLogged(source.texture, record);
+    EXPECT_FALSE(record.texture.isValid());
+    EXPECT_NE(log.find("not created"), std::string::npos) << log;
 }
 
 TEST_F(GpuRenderUtils, ExportableTexturePublishesItsMemoryHandle)

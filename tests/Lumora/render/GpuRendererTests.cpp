@@ -1,5 +1,4 @@
 #include <Lumora/gui/Buffer.h>
-#include <Lumora/gui/TaskExecutor.h>
 #include <Lumora/gui/Texture2D.h>
 #include <Lumora/gui/render/Renderer.h>
 
@@ -21,7 +20,7 @@ class GpuRenderer : public OxGpuTest::GpuTest
 TEST_F(GpuRenderer, PicksTheGraphicsQueueAndOwnsTheDevice)
 {
     const auto deviceHandle = device().handle();
-    Renderer renderer(nullptr, std::move(device()), sharedTaskExecutor());
+    Renderer renderer(nullptr, std::move(device()));
     EXPECT_EQ(renderer.objectName, "Lumora Vulkan Renderer");
     EXPECT_EQ(renderer.device()->handle(), deviceHandle);
     EXPECT_TRUE(renderer.graphicsQueue()->handle().isValid());
@@ -46,7 +45,7 @@ TEST_F(GpuRenderer, UnregisteredTeardownDestroysEverythingBeforeTheDevice)
     texture.dataSize.set(texel.size());
     texture.data.set(texel.data());
 
-    auto renderer = std::make_unique<Renderer>(nullptr, std::move(device()), sharedTaskExecutor());
+    auto renderer = std::make_unique<Renderer>(nullptr, std::move(device()));
     renderer->bufferStorage()->add(&buffer);
     renderer->textureStorage()->add(&texture);
     renderer->textureStorage()->fallbackResource();

@@ -2,6 +2,8 @@
 
 #include <Lumora/gui/Texture2D.h>
 
+#include <OxGpu/Adapter.h>
+
 #include <gtest/gtest.h>
 
 using namespace Lumora;
@@ -65,6 +67,22 @@ TEST_F(GpuTextureStorage, NewPixelsReuploadOtherExtentRecreatesInTheSameRecord)
     storage().remove(texture.get());
     EXPECT_EQ(renderer->textureResource(texture.get()), nullptr);
     EXPECT_EQ(deferred().textures.size(), 2u);
+}
+
+TEST_F(GpuTextureStorage, APictureLargerThanTheDeviceKeepsItsFittedImageForNewPixels)
+{
+    const uint32_t limit = renderer->device()->adapter()->properties().limits.maxImageDimension2D;
+    auto texture = makeTexture(limit * 2, 1, 10);
+    storage().add(texture.get());
+    TextureResource* record = renderer->textureResource(texture.get());
+    ASSERT_TRUE(record->view.isValid());
+    EXPECT_EQ(record->options.extent, (OxGpu::Extent3D{limit, 1, 1}));
+    const auto image = record->texture.handle();
+
+    setPixels(*texture, limit * 2, 1, 20);
+    storage().update(texture.get());
+    EXPECT_EQ(record->texture.handle(), image) << "same picture size, same fitted image";
+    EXPECT_TRUE(deferred().textures.empty());
 }
 
 // Depth images get a view of their depth aspect; a colour aspect would be invalid.

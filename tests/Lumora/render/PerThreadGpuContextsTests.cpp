@@ -23,8 +23,7 @@ class PerThreadContexts : public testing::Test
 protected:
     ~PerThreadContexts() override { contexts.destroyAll(); }
 
-    TaskExecutor executor{1};
-    PerThreadGpuContexts contexts{nullptr, &executor};
+    PerThreadGpuContexts contexts{nullptr};
 };
 
 TEST_F(PerThreadContexts, AThreadThatNeverRegisteredHasNone)
@@ -41,7 +40,7 @@ TEST_F(PerThreadContexts, AThreadThatNeverRegisteredHasNone)
     EXPECT_NE(contexts.currentStagingContext(), nullptr);
 }
 
-TEST_F(PerThreadContexts, ThreadsOffTheWorkersRegisterIntoSlotZero)
+TEST_F(PerThreadContexts, TheFirstThreadRegistersIntoSlotZero)
 {
     contexts.registerCurrentThread();
     ASSERT_EQ(contexts.deleters().size(), 1u);
@@ -50,14 +49,53 @@ TEST_F(PerThreadContexts, ThreadsOffTheWorkersRegisterIntoSlotZero)
     EXPECT_EQ(contexts.stagingContexts()[0], contexts.currentStagingContext());
     EXPECT_EQ(contexts.currentStagingContext()->deleter(), contexts.currentResourceDeleter());
     EXPECT_EQ(contexts.currentStagingContext()->frameIndex(), 0u);
-
-    // The accessors read the thread's storage, whichever registry they are called on.
-    PerThreadGpuContexts other(nullptr, &executor);
-    EXPECT_EQ(other.currentStagingContext(), contexts.currentStagingContext());
 }
 
-TEST_F(PerThreadContexts, TheExecutorsWorkerRegistersIntoItsOwnSlot)
+// Two renderers on one thread: each has its own objects for it, and registering with the second
+// leaves the first one's alone.
+TEST_F(PerThreadContexts, EachRegistryKeepsItsOwnObjectsForAThread)
 {
+    contexts.registerCurrentThread();
+    StagingContext* first = contexts.currentStagingContext();
+    PerThreadGpuContexts other(nullptr);
+    EXPECT_EQ(other.currentStagingContext(), nullptr);
+    EXPECT_EQ(other.currentResourceDeleter(), nullptr);
+
+    other.registerCurrentThread();
+    ASSERT_NE(other.currentStagingContext(), nullptr);
+    EXPECT_NE(other.currentStagingContext(), first);
+    EXPECT_NE(other.currentResourceDeleter(), contexts.currentResourceDeleter());
+    EXPECT_EQ(contexts.currentStagingContext(), first);
+    EXPECT_EQ(contexts.stagingContexts(), std::vector<StagingContext*>{first});
+    other.destroyAll();
+    EXPECT_EQ(contexts.currentStagingContext(), first);
+}
+
+// A second thread gets a slot of its own instead of taking over the first one's; its objects stay
+// with the registry after the thread ends, so the frame calls never reach destroyed ones.
+TEST_F(PerThreadContexts, EveryThreadHasASlotOfItsOwnThatOutlivesIt)
+{
+    contexts.registerCurrentThread();
+    StagingContext* own = contexts.currentStagingContext();
+    StagingContext* other = nullptr;
+    std::thread([&] {
+        contexts.registerCurrentThread();
+        other = contexts.currentStagingContext();
+    }).join();
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, own);
+    EXPECT_EQ(contexts.stagingContexts(), (std::vector<StagingContext*>{own, other}));
+    EXPECT_EQ(contexts.currentStagingContext(), own);
+
+    contexts.setFrameIndex(1);
+    contexts.endFrame();
+    EXPECT_EQ(own->frameIndex(), 1u);
+    EXPECT_EQ(other->frameIndex(), 1u);
+}
+
+TEST_F(PerThreadContexts, TheExecutorsWorkerRegistersLikeAnyThread)
+{
+    TaskExecutor executor(1);
     OxGpuUtils::ResourceDeleter* workerDeleter = nullptr;
     executor
         .async([&] {
@@ -111,8 +149,7 @@ class GpuPerThreadContexts : public OxGpuTest::GpuTest
 // holds nothing, and a later registry on another device starts clean.
 TEST_F(GpuPerThreadContexts, StagingRetiredThroughTheFrameAndDroppedWithTheDevice)
 {
-    TaskExecutor executor(1);
-    PerThreadGpuContexts contexts(&device(), &executor);
+    PerThreadGpuContexts contexts(&device());
     contexts.registerCurrentThread();
     StagingContext* staging = contexts.currentStagingContext();
     OxGpuUtils::ResourceDeleter* deleter = contexts.currentResourceDeleter();
@@ -146,7 +183,7 @@ TEST_F(GpuPerThreadContexts, StagingRetiredThroughTheFrameAndDroppedWithTheDevic
     device().waitUntilIdle();
     adoptDevice(OxGpu::Device());
 
-    PerThreadGpuContexts next(nullptr, &executor);
+    PerThreadGpuContexts next(nullptr);
     next.registerCurrentThread();
     EXPECT_NE(next.currentStagingContext(), nullptr);
     next.destroyAll();
@@ -154,8 +191,7 @@ TEST_F(GpuPerThreadContexts, StagingRetiredThroughTheFrameAndDroppedWithTheDevic
 
 TEST_F(GpuPerThreadContexts, RegisteringAgainFlushesTheOldStagingBuffersBeforeReplacingTheDeleter)
 {
-    TaskExecutor executor(1);
-    PerThreadGpuContexts contexts(&device(), &executor);
+    PerThreadGpuContexts contexts(&device());
     contexts.registerCurrentThread();
     const uint8_t bytes[16] = {};
     const auto staged = contexts.currentStagingContext()->allocate(bytes, sizeof bytes);

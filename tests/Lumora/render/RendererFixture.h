@@ -1,6 +1,5 @@
 #pragma once
 
-#include <Lumora/gui/TaskExecutor.h>
 #include <Lumora/gui/render/PerThreadGpuContexts.h>
 #include <Lumora/gui/render/Renderer.h>
 
@@ -32,8 +31,7 @@ protected:
         GpuTest::SetUp();
         if (HasFatalFailure())
             return;
-        renderer =
-            std::make_unique<Lumora::Renderer>(nullptr, std::move(device()), Lumora::sharedTaskExecutor());
+        renderer = std::make_unique<Lumora::Renderer>(nullptr, std::move(device()));
         renderer->perThreadContexts()->registerCurrentThread();
     }
 

@@ -36,15 +36,13 @@ namespace {
 
 constexpr uint32_t width = 65;
 constexpr uint32_t height = 32;
-constexpr std::array<uint8_t, 4> red{255, 0, 0, 255};
-constexpr std::array<uint8_t, 4> blue{0, 0, 255, 255};
-constexpr std::array<uint8_t, 4> clear{51, 51, 51, 255};
+constexpr std::array<uint8_t, 4> red = LumoraTest::leftEyeRed;
+constexpr std::array<uint8_t, 4> blue = LumoraTest::rightEyeBlue;
+constexpr std::array<uint8_t, 4> clear = LumoraTest::clearGrey;
+using LumoraTest::topLeftQuarter;
 
 // One triangle reaching well past the view's edges: clipped at all four in both eyes.
 const std::vector<glm::vec3> fullView{{-1, -1, 0.5f}, {3, -1, 0.5f}, {-1, 3, 0.5f}};
-// The top-left quarter of the view (clip y grows downwards).
-const std::vector<glm::vec3> topLeftQuarter{{-1, -1, 0.5f}, {-1, 0, 0.5f}, {0, 0, 0.5f},
-                                            {0, 0, 0.5f},   {0, -1, 0.5f}, {-1, -1, 0.5f}};
 
 class GpuStereoPixels : public LumoraTest::StereoScene
 {
@@ -89,6 +87,39 @@ TEST_F(GpuStereoPixels, EachCompositingModePlacesTheEyeLayersAsItSays)
     addViewColored(fullView);
     for (const CompositionCase& c : compositionCases()) {
         SCOPED_TRACE(c.name);
+        expectPixels(composed(c.mode), c.pixels, c.name);
+    }
+}
+
+struct NarrowCase
+{
+    std::string name;
+    uint32_t width;
+    uint32_t height;
+    Mode mode;
+    std::vector<ExpectedPixel> pixels;
+};
+
+// Side by side gives each eye floor(width / 2) columns: none on a one-texel-wide target, where
+// an empty viewport would be invalid, so the column keeps the clear colour. The other modes
+// draw as on any target.
+TEST_F(GpuStereoPixels, TargetsOneTexelWideOrHighRecordOnlyValidViewports)
+{
+    const std::vector<NarrowCase> cases{
+        {"OneWideSideBySide", 1, height, Mode::SideBySide, {{0, 0, clear}, {0, 31, clear}}},
+        {"OneWideLeftEye", 1, height, Mode::LeftEye, {{0, 0, red}, {0, 31, red}}},
+        {"OneWideRightEye", 1, height, Mode::RightEye, {{0, 16, blue}}},
+        {"OneHighSideBySide", width, 1, Mode::SideBySide, {{0, 0, red}, {31, 0, red}, {32, 0, blue}}},
+        {"OneByOneSideBySide", 1, 1, Mode::SideBySide, {{0, 0, clear}}},
+        {"OneByOneAnaglyph", 1, 1, Mode::Anaglyph, {{0, 0, {255, 0, 178, 255}, 1}}},
+    };
+    // Installed first: the drawable takes the shaders of the algorithm's stereo path. The
+    // triangles fill the view without clipping, which on lavapipe loses a multiview pass's view 1.
+    install(width, height);
+    addViewColored(LumoraTest::fullView);
+    for (const NarrowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        install(c.width, c.height);
         expectPixels(composed(c.mode), c.pixels, c.name);
     }
 }

@@ -25,6 +25,19 @@
 
 namespace LumoraTest {
 
+// Two triangles filling the view exactly; clip y grows downwards, so the first covers its
+// bottom-left half and the second its top-right half. (On lavapipe the usual oversized
+// full-screen triangle, clipped at the view's edges, reaches view 0 of a multiview pass only.)
+inline const std::vector<glm::vec3> fullView{{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, 1, 0.5f},
+                                             {1, 1, 0.5f},   {1, -1, 0.5f}, {-1, -1, 0.5f}};
+// The top-left quarter of the view.
+inline const std::vector<glm::vec3> topLeftQuarter{{-1, -1, 0.5f}, {-1, 0, 0.5f}, {0, 0, 0.5f},
+                                                   {0, 0, 0.5f},   {0, -1, 0.5f}, {-1, -1, 0.5f}};
+// What "view_color.frag" paints into each eye, and the algorithm's default clear colour.
+constexpr std::array<uint8_t, 4> leftEyeRed{255, 0, 0, 255};
+constexpr std::array<uint8_t, 4> rightEyeBlue{0, 0, 255, 255};
+constexpr std::array<uint8_t, 4> clearGrey{51, 51, 51, 255};
+
 // RGBA8 pixels read back from a render target, its layers side by side.
 class Capture
 {

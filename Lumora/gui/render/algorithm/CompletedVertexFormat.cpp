@@ -16,8 +16,9 @@ CompletedVertexFormat CompletedVertexFormat::complete(const OxGpu::VertexOptions
     for (const ShaderAttribute& input : program.attributes()) {
         if (input.name.rfind("gl_", 0) == 0)
             continue;
-        const bool given = std::any_of(meshFormat.attributes.begin(), meshFormat.attributes.end(),
-                                       [&](const OxGpu::VertexAttribute& a) { return a.location == input.location; });
+        const bool given =
+            std::any_of(meshFormat.attributes.begin(), meshFormat.attributes.end(),
+                        [&](const OxGpu::VertexAttribute& a) { return a.location == input.location; });
         if (given)
             continue;
         if (!completed.constantBinding) {

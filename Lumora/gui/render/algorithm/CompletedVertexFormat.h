@@ -20,7 +20,8 @@ struct CompletedVertexFormat
     OxGpu::VertexOptions format;
     std::optional<uint32_t> constantBinding;
 
-    static CompletedVertexFormat complete(const OxGpu::VertexOptions& meshFormat, const ShaderProgram& program);
+    static CompletedVertexFormat complete(const OxGpu::VertexOptions& meshFormat,
+                                          const ShaderProgram& program);
 };
 
 inline constexpr uint64_t constantVertexInputBytes = 64;

@@ -6,8 +6,8 @@
 #include <OxGpu/RayTracingPipeline.h>
 
 #include <cstdint>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace Lumora {

@@ -222,7 +222,8 @@ Render::GraphicsPipeline* RenderAlgorithm::graphicsPipeline(const OxGpu::VertexO
                                                             ShaderProgram* program, RenderStateSet* states,
                                                             uint32_t viewCount)
 {
-    const Render::CompletedVertexFormat completed = Render::CompletedVertexFormat::complete(vertexFormat, *program);
+    const Render::CompletedVertexFormat completed =
+        Render::CompletedVertexFormat::complete(vertexFormat, *program);
     const Render::PipelineKey key = pipelineKey(completed.format, program, states, viewCount);
     if (const auto it = m_graphicsPipelines.find(key); it != m_graphicsPipelines.end()) {
         it->second.unusedFrames = Render::pipelineUnusedFrameLimit;

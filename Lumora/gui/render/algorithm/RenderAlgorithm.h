@@ -70,7 +70,8 @@ public:
     virtual void updateFrame(uint32_t frameIndex) = 0;
     // Records and submits the frame so that it waits on every wait semaphore, signals
     // renderFinishedSemaphore(frameIndex) and the fence; returns that semaphore. Every swapchain
-    // target holds an acquired image then, at its current image index.
+    // target holds an acquired image then, at its current image index. An exception must leave
+    // before the submission: the Renderer then signals the fence itself and passes it on.
     virtual OxGpu::Handle<OxGpu::GpuSemaphore_t>
     submitCommandBuffers(uint32_t frameIndex,
                          const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores,

@@ -822,6 +822,9 @@ void StereoForwardAlgorithm::recordCompositingPass(OxGpu::CommandRecorder* recor
     const float h = float(height);
     const float half = float(width / 2);
     const auto drawEye = [&](const OxGpu::Viewport& viewport, std::optional<int32_t> layer) {
+        // A side-by-side half of a one-pixel-wide target is empty: there is no empty viewport.
+        if (viewport.width <= 0.0f)
+            return;
         pass.setViewport(viewport);
         if (layer)
             pass.pushConstant(compositingPushConstantRange, &*layer,

@@ -33,6 +33,7 @@ BindGroupHandler::Options MaterialBindGroupHandler::makeOptions(MaterialBindGrou
     options.kind = materialKind;
     options.set = set;
     options.create = [self](LayoutHandle, Renderer* renderer, const Material* material) {
+        self->m_renderer = renderer;
         // Always the handler's own set, whatever program format it is asked about.
         const auto ownSet = [self](const ResourceFormat&) {
             MatchedResourceSet match{self->m_set, {}};
@@ -162,12 +163,14 @@ void MaterialBindGroupHandler::updateTextures(uint32_t frameIndex)
             continue;
         state.dirty = false;
         --state.framesToUpdate;
-        // A record whose view could not be made keeps the stand-in bound.
-        if (!state.texture->view.isValid())
-            continue;
+        // A record left without an image (its texture did not load, or the device could not make
+        // it) shows the stand-in: the view it had is on its way to the deleter.
+        const TextureStorage::TextureResource& shown =
+            state.texture->view.isValid() ? *state.texture
+                                          : *m_renderer->textureStorage()->fallbackResource();
         for (auto& [layout, collection] : collections) {
             if (collection.bindGroups.size() > frameIndex)
-                collection.bindGroups[frameIndex].update({number, sampled(*state.texture)});
+                collection.bindGroups[frameIndex].update({number, sampled(shown)});
         }
     }
 }

@@ -48,6 +48,8 @@ private:
     void uploadUniforms(OxGpu::CommandRecorder* recorder, Renderer* renderer, uint32_t frameIndex);
     void releaseFallbacks(OxGpuUtils::ResourceDeleter* deleter);
 
+    // Set when the collections are made; gives the stand-in texture to later rewrites.
+    Renderer* m_renderer = nullptr;
     // Copied, so that the handler never refers into a program's reflection that has been redone.
     ResourceSet m_set;
     std::vector<std::pair<uint32_t, OxGpu::Buffer>> m_fallbackBuffers; // by binding number
