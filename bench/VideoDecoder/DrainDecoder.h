@@ -29,7 +29,7 @@ inline int64_t drainDecoder(const std::string& path, AVPixelFormat outputFormat 
     tvk::lumora::FrameQueue& queue = *decoder.frameQueue();
     int64_t pictures = 0;
     for (;;) {
-        const bool running = decoder.isRunning();
+        const bool decoding = decoder.isRunning() && !decoder.hasReachedEnd();
         {
             std::lock_guard lock(queue.mutex());
             while (auto entry = queue.pop()) {
@@ -37,7 +37,7 @@ inline int64_t drainDecoder(const std::string& path, AVPixelFormat outputFormat 
                 ++pictures;
             }
         }
-        if (!running && queue.size(true) == 0)
+        if (!decoding && queue.size(true) == 0)
             return pictures;
         std::this_thread::yield();
     }

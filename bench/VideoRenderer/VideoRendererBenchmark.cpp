@@ -145,7 +145,8 @@ Gpu& gpu()
 
 bool playing(const tvk::lumora::VideoRenderer& renderer)
 {
-    return renderer.isDecoderRunning() || renderer.decoder->frameQueue()->size(true) > 0;
+    return (renderer.isDecoderRunning() && !renderer.decoder->hasReachedEnd()) ||
+           renderer.decoder->frameQueue()->size(true) > 0;
 }
 
 int64_t picturesInClip()

@@ -70,11 +70,15 @@ public:
     // range and matrix), for a consumer that cannot sample the decoded planes. Set before `start`.
     void setOutputFormat(AVPixelFormat format) { m_outputFormat = format; }
 
+    // The codec's own threads (0: FFmpeg's automatic choice).
+    static int codecThreads();
+
     void start();
     void stop();
 
-    // Targets are clamped to [0, duration]; without a stated duration every seek goes to 0.
-    // Ignored once the decoding thread has ended.
+    // Targets are clamped to [0, duration]; without a stated duration every seek goes to 0. The
+    // first picture queued after a seek is the one on screen at the target. Ignored once the
+    // decoding thread has ended.
     void seek(double seconds);
     void seekRelative(double offsetSeconds);
     // Blocks until the first picture after the last seek is queued or the thread has ended.
@@ -82,7 +86,10 @@ public:
 
     double currentTimestamp() const;
     double duration(bool lock) const;
+    // The thread runs from `start` to `stop`; it ends by itself only when decoding cannot go on.
     bool isRunning() const { return m_running; }
+    // Every picture up to the end of the file is queued; the thread waits for a seek.
+    bool hasReachedEnd() const { return m_atEnd; }
     bool isHardwareDecoding() const { return m_hardwareDecoding; }
     FrameQueue* frameQueue() const { return m_frameQueue.get(); }
 
@@ -98,10 +105,14 @@ private:
     bool allocateFrames(bool withTransferFrame);
     void decodeFrames();
     int decodePacket(AVPacket* packet);
-    void queuePicture(AVFrame* source);
+    void skipDamaged(const char* what, int error);
+    void takePicture(const AVFrame& source);
+    void queuePicture(FfmpegPointer<AVFrame> picture);
     AVFrame* convertPicture(const AVFrame& picture);
     int64_t pictureTimestamp(const AVFrame& picture, const AVStream& stream) const;
+    int64_t pictureDuration(const AVFrame& picture, const AVStream& stream) const;
     void carryOutSeek();
+    void waitAtEnd();
     void waitAtPauseGate();
     void setPauseGate(bool closed);
     void wakePauseGate();
@@ -122,6 +133,7 @@ private:
     std::atomic<bool> m_hardwareDecoding{false};
     std::thread m_thread;
     std::atomic<bool> m_running{true};
+    std::atomic<bool> m_atEnd{false};
     std::unique_ptr<FrameQueue> m_frameQueue;
     std::shared_ptr<spdlog::logger> m_logger;
 
@@ -144,8 +156,12 @@ private:
     std::uint64_t m_decodeGeneration = 0;
     AVPixelFormat m_outputFormat = AV_PIX_FMT_NONE;
     SwsContext* m_scaler = nullptr; // decoding thread only
-    // Timestamp of the picture queued last, in stream units; decoding thread only.
+    // Timestamp of the picture decoded last, in stream units; decoding thread only.
     std::int64_t m_lastPts = AV_NOPTS_VALUE;
+    // After a seek, pictures that end at or before this (stream units) are not queued; the last
+    // of them is kept for a file that ends first. Decoding thread only.
+    std::int64_t m_skipBefore = AV_NOPTS_VALUE;
+    FfmpegPointer<AVFrame> m_skippedPicture;
 };
 
 } // namespace tvk::lumora

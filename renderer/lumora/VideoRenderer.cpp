@@ -85,14 +85,22 @@ VideoRenderer::VideoRenderer(TimeSource timeSource)
             stopDecoding();
         startDecoding();
     });
-    paused.valueChanged().connect([this](const bool& value) {
-        if (value) {
-            m_presentation.pauseStarted(elapsedMs());
-            return;
-        }
-        const double duration = m_presentation.pauseEnded(elapsedMs());
-        spdlog::default_logger()->warn(">>>>>>>>>>>>>>>>>>>> PAUSE DURATION: {} ms", duration);
-    });
+    paused.valueChanged().connect([this](const bool& value) { pauseChanged(value); });
+}
+
+void VideoRenderer::pauseChanged(bool value)
+{
+    if (value) {
+        m_presentation.pauseStarted(elapsedMs());
+        return;
+    }
+    const double duration = m_presentation.pauseEnded(elapsedMs());
+    spdlog::default_logger()->warn(">>>>>>>>>>>>>>>>>>>> PAUSE DURATION: {} ms", duration);
+    // Play after the last picture starts the video again.
+    if (isDecoding.get() && decoder->hasReachedEnd() && decoder->frameQueue()->size(true) == 0) {
+        seekPending = true;
+        decoder->seek(0.0);
+    }
 }
 
 VideoRenderer::~VideoRenderer()
@@ -125,7 +133,7 @@ void VideoRenderer::initialize(OxGpu::Device* device, const Lumora::RenderTarget
     m_device = device;
     m_queue = device->queues().front();
     m_samplerYcbcrConversion = device->adapter() && device->adapter()->features().samplerYcbcrConversion;
-    // Without the feature the pictures are converted to RGBA while decoding and sampled plainly.
+    // Without the feature the planes go up separately and the fragment shader converts them.
     if (!m_samplerYcbcrConversion)
         m_logger->error("Adapter has no support for YUV sampler conversions");
     m_depthFormat = renderTarget->depthFormat();
@@ -184,8 +192,8 @@ void VideoRenderer::startDecoding()
         m_logger->warn("Unable to decode video file");
         return;
     }
-    if (!m_samplerYcbcrConversion || m_convertPictures)
-        decoder->setOutputFormat(AV_PIX_FMT_RGBA);
+    if (m_convertPictures)
+        decoder->setOutputFormat(AV_PIX_FMT_YUV420P);
     decoder->start();
     isDecoding = true;
     m_clock.restart();
@@ -193,6 +201,8 @@ void VideoRenderer::startDecoding()
         m_timeSourceStartMs = m_timeSource();
     // Another file, or the same one again, starts from its own first picture.
     m_presentation.reset();
+    if (paused.get())
+        m_presentation.pauseStarted(elapsedMs());
     seekPending = false;
 }
 
@@ -312,26 +322,22 @@ void VideoRenderer::restartConverting()
 bool VideoRenderer::prepareFrameResources(const AVFrame& picture)
 {
     const auto format = static_cast<AVPixelFormat>(picture.format);
+    const std::optional<VideoUploadPath> path = chooseVideoUploadPath(
+        m_samplerYcbcrConversion,
+        [this](OxGpu::Format f) { return m_device->adapter()->formatProperties(f); }, format);
+    if (!path) {
+        m_logger->warn("Pictures in {} are converted to yuv420p", av_get_pix_fmt_name(format));
+        return false;
+    }
     FrameShape shape;
     shape.width = static_cast<uint32_t>(picture.width);
     shape.height = static_cast<uint32_t>(picture.height);
-    if (format != AV_PIX_FMT_RGBA) {
-        shape.path = chooseVideoUploadPath(
-            m_samplerYcbcrConversion,
-            [this](OxGpu::Format f) { return m_device->adapter()->formatProperties(f); }, format);
-        if (shape.path == VideoUploadPath::Rgba) {
-            // Only a device that samples YCbCr gets unconverted pictures; this one it cannot.
-            m_logger->warn("Pictures in {} are converted to RGBA", av_get_pix_fmt_name(format));
-            return false;
-        }
-        shape.conversion =
-            videoYCbCrConversion(shape.path, format, picture.color_range, picture.colorspace, picture.height);
-    } else {
-        shape.conversion.format = OxGpu::Format::R8G8B8A8_UNORM;
-    }
-    if (!m_texture.isValid() || !(shape == m_frameShape)) {
-        if (m_texture.isValid()) {
-            // Frames in flight may still sample the old texture.
+    shape.path = *path;
+    shape.conversion =
+        videoYCbCrConversion(shape.path, format, picture.color_range, picture.colorspace, picture.height);
+    if (m_textures.empty() || !(shape == m_frameShape)) {
+        if (!m_textures.empty()) {
+            // Frames in flight may still sample the old textures.
             m_device->waitUntilIdle();
             releaseFrameResources();
         }
@@ -346,43 +352,57 @@ void VideoRenderer::releaseFrameResources()
     m_pipeline = {};
     m_pipelineLayout = {};
     m_bindGroupLayout = {};
-    m_textureView = {};
-    m_texture = {};
+    m_textureViews.clear();
+    m_textures.clear();
     m_sampler = {};
     m_yCbCrConversion = {};
+    m_conversionBuffer = {};
 }
 
 void VideoRenderer::createFrameResources(const FrameShape& shape)
 {
+    const bool separatePlanes = shape.path == VideoUploadPath::Planes;
     // Read first: a missing file throws before anything is made, so the next picture tries again
     // instead of drawing with half the objects.
     const std::vector<uint32_t> vertexCode = readShaderFile("lumora/shaders/video_quad.vert.spv");
-    const std::vector<uint32_t> fragmentCode = readShaderFile("lumora/shaders/video_quad.frag.spv");
+    const std::vector<uint32_t> fragmentCode = readShaderFile(
+        separatePlanes ? "lumora/shaders/video_planes.frag.spv" : "lumora/shaders/video_quad.frag.spv");
 
     m_frameShape = shape;
     aspectRatio.emit(static_cast<float>(shape.width) / static_cast<float>(shape.height));
-    const bool ycbcr = shape.path != VideoUploadPath::Rgba;
     const OxGpu::Format format = videoTextureFormat(shape.path);
 
-    OxGpu::TextureOptions textureOptions;
-    textureOptions.label = "VideoTexture";
-    textureOptions.format = format;
-    textureOptions.extent = {shape.width, shape.height, 1};
-    textureOptions.usage =
-        Flags(OxGpu::TextureUsageFlagBits::TransferDstBit | OxGpu::TextureUsageFlagBits::SampledBit);
-    textureOptions.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
-    // Mutable format lets the planes be viewed on their own; the RGBA texture needs none.
-    textureOptions.createFlags = ycbcr ? 8 : 0;
-    m_texture = m_device->createTexture(textureOptions);
+    // The extents of the textures: the picture's, and for separate planes its chroma planes'.
+    std::vector<OxGpu::Extent3D> extents{{shape.width, shape.height, 1}};
+    if (separatePlanes) {
+        const int lineSizes[4] = {};
+        for (const OxGpu::BufferTextureCopyRegion& region :
+             videoCopyRegions(shape.path, shape.width, shape.height, lineSizes, {}))
+            extents.push_back(region.textureExtent);
+        extents.erase(extents.begin());
+    }
+    for (const OxGpu::Extent3D& extent : extents) {
+        OxGpu::TextureOptions textureOptions;
+        textureOptions.label = "VideoTexture";
+        textureOptions.format = format;
+        textureOptions.extent = extent;
+        textureOptions.usage =
+            Flags(OxGpu::TextureUsageFlagBits::TransferDstBit | OxGpu::TextureUsageFlagBits::SampledBit);
+        textureOptions.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
+        // Mutable format lets the planes of a multi-planar texture be viewed on their own.
+        textureOptions.createFlags = separatePlanes ? 0 : 8;
+        m_textures.push_back(m_device->createTexture(textureOptions));
+    }
 
-    if (ycbcr)
+    if (!separatePlanes)
         m_yCbCrConversion = m_device->createYCbCrConversion(shape.conversion);
-
-    OxGpu::TextureViewOptions viewOptions;
-    viewOptions.format = format;
-    viewOptions.range.aspectMask = Flags(OxGpu::TextureAspectFlagBits::ColorBit);
-    viewOptions.yCbCrConversion = m_yCbCrConversion.handle();
-    m_textureView = m_texture.createView(viewOptions);
+    for (OxGpu::Texture& texture : m_textures) {
+        OxGpu::TextureViewOptions viewOptions;
+        viewOptions.format = format;
+        viewOptions.range.aspectMask = Flags(OxGpu::TextureAspectFlagBits::ColorBit);
+        viewOptions.yCbCrConversion = m_yCbCrConversion.handle();
+        m_textureViews.push_back(texture.createView(viewOptions));
+    }
 
     OxGpu::SamplerOptions samplerOptions;
     samplerOptions.magFilter = OxGpu::FilterMode::Linear;
@@ -397,11 +417,39 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     const OxGpu::ShaderModule vertexShader = m_device->createShaderModule(vertexCode);
     const OxGpu::ShaderModule fragmentShader = m_device->createShaderModule(fragmentCode);
 
-    OxGpu::ResourceBindingLayout binding;
-    binding.resourceType = OxGpu::ResourceBindingType::CombinedImageSampler;
-    binding.shaderStages = Flags(OxGpu::ShaderStageFlagBits::FragmentBit);
-    binding.immutableSamplers = {m_sampler.handle()};
-    m_bindGroupLayout = m_device->createBindGroupLayout({"VideoBindGroupLayout", {binding}});
+    // Bindings 0 to 2 are the textures, 3 the conversion of separate planes.
+    std::vector<OxGpu::ResourceBindingLayout> bindings;
+    OxGpu::BindGroupOptions bindGroupOptions;
+    for (uint32_t plane = 0; plane < m_textureViews.size(); ++plane) {
+        OxGpu::ResourceBindingLayout binding;
+        binding.binding = plane;
+        binding.resourceType = OxGpu::ResourceBindingType::CombinedImageSampler;
+        binding.shaderStages = Flags(OxGpu::ShaderStageFlagBits::FragmentBit);
+        binding.immutableSamplers = {m_sampler.handle()};
+        bindings.push_back(binding);
+        bindGroupOptions.resources.push_back(
+            {plane, OxGpu::TextureViewSamplerBinding{m_textureViews[plane].handle(), {}}});
+    }
+    if (separatePlanes) {
+        const glm::mat4 matrix = videoPlaneConversionMatrix(shape.conversion);
+        OxGpu::BufferOptions bufferOptions;
+        bufferOptions.label = "VideoPlaneConversion";
+        bufferOptions.size = sizeof(matrix);
+        bufferOptions.usage = Flags(OxGpu::BufferUsageFlagBits::UniformBufferBit);
+        bufferOptions.memoryUsage = OxGpu::MemoryUsage::CpuToGpu;
+        m_conversionBuffer = m_device->createBuffer(bufferOptions);
+        if (void* mapped = m_conversionBuffer.map()) {
+            std::memcpy(mapped, &matrix, sizeof(matrix));
+            m_conversionBuffer.unmap();
+        }
+        OxGpu::ResourceBindingLayout binding;
+        binding.binding = 3;
+        binding.resourceType = OxGpu::ResourceBindingType::UniformBuffer;
+        binding.shaderStages = Flags(OxGpu::ShaderStageFlagBits::FragmentBit);
+        bindings.push_back(binding);
+        bindGroupOptions.resources.push_back({3, OxGpu::UniformBufferBinding{m_conversionBuffer.handle()}});
+    }
+    m_bindGroupLayout = m_device->createBindGroupLayout({"VideoBindGroupLayout", bindings});
 
     m_pushConstantRange = {
         0, sizeof(PicturePlacement),
@@ -429,31 +477,16 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     pipelineOptions.viewCount = 2;
     m_pipeline = m_device->createGraphicsPipeline(pipelineOptions);
 
-    OxGpu::BindGroupOptions bindGroupOptions;
     bindGroupOptions.label = "VideoBindGroup";
     bindGroupOptions.layout = m_bindGroupLayout.handle();
-    bindGroupOptions.resources = {{0, OxGpu::TextureViewSamplerBinding{m_textureView.handle(), {}}}};
     m_bindGroup = m_device->createBindGroup(bindGroupOptions);
 }
 
 void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
                                 const std::array<std::size_t, 4>& planeSizes, const SemaphoreList& waits)
 {
-    if (!m_texture.isValid())
+    if (m_textures.empty())
         return;
-    OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
-
-    OxGpu::TextureMemoryBarrierOptions toTransfer = textureBarrier(m_texture.handle());
-    // After the previous picture's draws have sampled it; before any, there is nothing to keep.
-    toTransfer.srcStages = Flags64(m_imageTransitioned ? OxGpu::PipelineStageFlagBit::FragmentShaderBit
-                                                       : OxGpu::PipelineStageFlagBit::TopOfPipeBit);
-    toTransfer.dstStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
-    toTransfer.dstMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
-    toTransfer.oldLayout =
-        m_imageTransitioned ? OxGpu::TextureLayout::ShaderReadOnlyOptimal : OxGpu::TextureLayout::Undefined;
-    toTransfer.newLayout = OxGpu::TextureLayout::TransferDstOptimal;
-    recorder.textureMemoryBarrier(toTransfer);
-
     const uint32_t width = m_frameShape.width;
     const uint32_t height = m_frameShape.height;
     const std::vector<OxGpu::BufferTextureCopyRegion> regions =
@@ -479,20 +512,41 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
         std::memcpy(mapped + offset, picture.data[plane], planeSizes[plane]);
         offset += planeSizes[plane];
     }
-    m_stagingBuffers[slot].unmap();
 
-    recorder.copyBufferToTexture({m_stagingBuffers[slot].handle(), m_texture.handle(),
-                                  OxGpu::TextureLayout::TransferDstOptimal, regions});
-
-    OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(m_texture.handle());
-    toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
-    toShader.srcMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
-    toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::AllGraphicsBit);
-    toShader.dstMask = Flags64(OxGpu::AccessFlagBit::MemoryReadBit);
-    toShader.oldLayout = OxGpu::TextureLayout::TransferDstOptimal;
-    toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
-    recorder.textureMemoryBarrier(toShader);
-    // The picture is in place: the draw must not move the texture out of undefined again.
+    OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
+    for (const OxGpu::Texture& texture : m_textures) {
+        OxGpu::TextureMemoryBarrierOptions toTransfer = textureBarrier(texture.handle());
+        // After the previous picture's draws have sampled it; before any, there is nothing to keep.
+        toTransfer.srcStages = Flags64(m_imageTransitioned ? OxGpu::PipelineStageFlagBit::FragmentShaderBit
+                                                           : OxGpu::PipelineStageFlagBit::TopOfPipeBit);
+        toTransfer.dstStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
+        toTransfer.dstMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
+        toTransfer.oldLayout = m_imageTransitioned ? OxGpu::TextureLayout::ShaderReadOnlyOptimal
+                                                   : OxGpu::TextureLayout::Undefined;
+        toTransfer.newLayout = OxGpu::TextureLayout::TransferDstOptimal;
+        recorder.textureMemoryBarrier(toTransfer);
+    }
+    if (m_textures.size() == 1) {
+        recorder.copyBufferToTexture({m_stagingBuffers[slot].handle(), m_textures[0].handle(),
+                                      OxGpu::TextureLayout::TransferDstOptimal, regions});
+    } else {
+        for (std::size_t plane = 0; plane < m_textures.size(); ++plane)
+            recorder.copyBufferToTexture({m_stagingBuffers[slot].handle(),
+                                          m_textures[plane].handle(),
+                                          OxGpu::TextureLayout::TransferDstOptimal,
+                                          {regions[plane]}});
+    }
+    for (const OxGpu::Texture& texture : m_textures) {
+        OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(texture.handle());
+        toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
+        toShader.srcMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
+        toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::AllGraphicsBit);
+        toShader.dstMask = Flags64(OxGpu::AccessFlagBit::MemoryReadBit);
+        toShader.oldLayout = OxGpu::TextureLayout::TransferDstOptimal;
+        toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
+        recorder.textureMemoryBarrier(toShader);
+    }
+    // The picture is in place: the draw must not move the textures out of undefined again.
     m_imageTransitioned = true;
 
     m_commandBuffers[slot].push_back(recorder.finish());
@@ -508,13 +562,15 @@ void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t hei
                                      OxGpu::Handle<OxGpu::TextureView_t> depthView, bool flipEyes)
 {
     OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
-    if (!m_imageTransitioned && m_texture.isValid()) {
-        OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(m_texture.handle());
-        toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TopOfPipeBit);
-        toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::FragmentShaderBit);
-        toShader.oldLayout = OxGpu::TextureLayout::Undefined;
-        toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
-        recorder.textureMemoryBarrier(toShader);
+    if (!m_imageTransitioned && !m_textures.empty()) {
+        for (const OxGpu::Texture& texture : m_textures) {
+            OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(texture.handle());
+            toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TopOfPipeBit);
+            toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::FragmentShaderBit);
+            toShader.oldLayout = OxGpu::TextureLayout::Undefined;
+            toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
+            recorder.textureMemoryBarrier(toShader);
+        }
         m_imageTransitioned = true;
     }
 
@@ -523,7 +579,7 @@ void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t hei
         m_renderPassOptions.colorAttachments[0].resolveView = resolveView;
     m_renderPassOptions.depthStencilAttachment.view = depthView;
     OxGpu::RenderPassCommandRecorder pass = recorder.beginRenderPass(m_renderPassOptions);
-    if (m_texture.isValid()) {
+    if (!m_textures.empty()) {
         pass.setPipeline(m_pipeline.handle());
         pass.setVertexBuffer(0, m_vertexBuffer.handle());
         pass.setBindGroup(0, m_bindGroup.handle());

@@ -100,23 +100,25 @@ public:
     std::unique_ptr<VideoDecoder> decoder;
 
 private:
-    // What the texture and its sampler were made for; another picture shape makes them anew.
+    // What the textures and their sampler were made for; another picture shape makes them anew.
     struct FrameShape
     {
         uint32_t width = 0;
         uint32_t height = 0;
-        VideoUploadPath path = VideoUploadPath::Rgba;
+        VideoUploadPath path = VideoUploadPath::Planes;
         OxGpu::YCbCrConversionOptions conversion;
         bool operator==(const FrameShape& other) const;
     };
 
     double elapsedMs() const;
     void decodeFrame(uint32_t slot, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits);
-    // Makes the texture and pipeline for the picture's size and format unless they fit already.
-    // False when the device cannot sample the picture as decoded.
+    // Makes the textures and pipeline for the picture's size and format unless they fit already.
+    // False when the picture's format has no upload path.
     bool prepareFrameResources(const AVFrame& picture);
-    // Decodes the file again, with every picture converted to RGBA on the decoding thread.
+    // Decodes the file again, with every picture converted to three-plane 4:2:0 on the decoding
+    // thread.
     void restartConverting();
+    void pauseChanged(bool value);
     void createQuadBuffer();
     void createFrameResources(const FrameShape& shape);
     void releaseFrameResources();
@@ -134,10 +136,13 @@ private:
     OxGpu::PipelineLayout m_pipelineLayout;
     OxGpu::GraphicsPipeline m_pipeline;
     OxGpu::BindGroup m_bindGroup;
-    OxGpu::Texture m_texture;
-    OxGpu::TextureView m_textureView;
+    // One multi-planar texture, or Y, Cb and Cr in three.
+    std::vector<OxGpu::Texture> m_textures;
+    std::vector<OxGpu::TextureView> m_textureViews;
     OxGpu::Sampler m_sampler;
     OxGpu::YCbCrConversion m_yCbCrConversion;
+    // The colour conversion the fragment shader applies to separate planes.
+    OxGpu::Buffer m_conversionBuffer;
 
     FrameShape m_frameShape;
     OxGpu::RenderPassCommandRecorderOptions m_renderPassOptions;
@@ -148,12 +153,13 @@ private:
     OxGpu::Format m_colorFormat = OxGpu::Format::UNDEFINED;
     OxGpu::Format m_depthFormat = OxGpu::Format::UNDEFINED;
     bool m_samplerYcbcrConversion = false;
-    // Set when a picture arrived that the device cannot sample as decoded: from then on the
-    // decoding thread converts every picture to RGBA.
+    // Set when a picture arrived in a format without an upload path: from then on the decoding
+    // thread converts every picture.
     bool m_convertPictures = false;
     bool m_imageTransitioned = false;
     bool m_uploaded = false;
 
+    // Mapped for their whole life: each picture is written straight into its slot's buffer.
     std::array<OxGpu::Buffer, 2> m_stagingBuffers;
     std::array<uint64_t, 2> m_stagingSizes{};
     std::array<std::vector<OxGpu::CommandBuffer>, 2> m_commandBuffers;

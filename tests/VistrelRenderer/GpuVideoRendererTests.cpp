@@ -1,5 +1,6 @@
 #include "MarkerTestSupport.h"
 
+#include <renderer/lumora/FrameQueue.h>
 #include <renderer/lumora/VideoDecoder.h>
 #include <renderer/lumora/VideoRenderer.h>
 
@@ -12,6 +13,10 @@
 #include <tests/OxGpu/support/GpuTest.h>
 #include <tests/OxGpu/support/LogCapture.h>
 #include <tests/media/TestMedia.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include <spdlog/spdlog.h>
 
@@ -160,6 +165,18 @@ protected:
     uint32_t frame = 0;
 };
 
+// Waits until the decoder has queued at least `count` pictures.
+bool waitUntilQueued(tvk::lumora::FrameQueue& queue, std::size_t count = 1)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (queue.size(true) < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 struct EyeCase
 {
     const char* clip;
@@ -171,10 +188,13 @@ struct EyeCase
 
 TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
 {
+    // Full-range BT.709, limited-range BT.709, and limited-range BT.601 in 4:4:4 (converted to
+    // 4:2:0 while decoding): a conversion that takes the wrong range or matrix misses by 20 and more.
     const EyeCase cases[] = {
         {"red.mp4", false, false, red, red},
         {"red-blue-sbs.mp4", true, false, red, blue},
         {"red-blue-sbs.mp4", true, true, blue, red},
+        {"red-blue-sbs-444.mp4", true, false, red, blue},
     };
     for (const EyeCase& c : cases) {
         SCOPED_TRACE(std::string(c.clip) + (c.flipEyes ? " flipped" : ""));
@@ -196,6 +216,19 @@ TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
         ASSERT_FALSE(aspects.empty());
         EXPECT_FLOAT_EQ(aspects.front(), c.sideBySide ? 2.0f : 1.0f);
     }
+}
+
+TEST_F(GpuVideoRenderer, WithoutASamplerConversionThePlanesGoUpAsDecoded)
+{
+    if (device().adapter()->features().samplerYcbcrConversion)
+        GTEST_SKIP() << "the device converts YCbCr in its sampler";
+    renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    // What is still queued is as the codec made it: nothing was converted on the decoding thread.
+    tvk::lumora::FrameQueue& queue = *renderer->decoder->frameQueue();
+    ASSERT_TRUE(waitUntilQueued(queue));
+    std::lock_guard lock(queue.mutex());
+    EXPECT_EQ(queue.peek()->frame->format, AV_PIX_FMT_YUV420P);
 }
 
 TEST_F(GpuVideoRenderer, AMultisampledPassResolvesBothEyes)
@@ -236,6 +269,90 @@ TEST_F(GpuVideoRenderer, TheFirstPictureAfterASeekIsShownAtOnceEvenWhilePaused)
     EXPECT_FALSE(renderer->pictureUploaded());
 }
 
+TEST_F(GpuVideoRenderer, AVideoOpenedWhilePausedShowsItsFirstPictureAndHolds)
+{
+    double now = 0.0;
+    renderer = std::make_unique<VideoRenderer>([&] { return now; });
+    renderer->initialize(&device(), target.get(), 1);
+    renderer->paused = true;
+    renderer->sideBySide = true;
+    renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    const Eyes eyes = readEyes();
+    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, red, "left");
+    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, blue, "right");
+    for (int i = 0; i < 5; ++i) {
+        now += 100.0;
+        renderFrame();
+        EXPECT_FALSE(renderer->pictureUploaded()) << "held at " << now << " ms";
+    }
+    EXPECT_EQ(renderer->currentTimestamp(), 0.0) << "the decoder holds after the first picture";
+}
+
+TEST_F(GpuVideoRenderer, PauseHoldsThePictureAtOnceAndPlayGoesOnFromIt)
+{
+    double now = 0.0;
+    renderer = std::make_unique<VideoRenderer>([&] { return now; });
+    renderer->initialize(&device(), target.get(), 1);
+    renderer->path = VistrelTestMedia::path("plain.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    // Play a few pictures at 25 a second, until the decoder has filled the queue ahead.
+    for (int shown = 0; shown < 4;) {
+        now += 40.0;
+        renderUntil([&] { return renderer->pictureUploaded(); });
+        ++shown;
+    }
+    ASSERT_TRUE(waitUntilQueued(*renderer->decoder->frameQueue(), tvk::lumora::FrameQueue::capacity));
+
+    renderer->paused = true;
+    for (int i = 0; i < 10; ++i) {
+        now += 40.0;
+        renderFrame();
+        EXPECT_FALSE(renderer->pictureUploaded()) << "a queued picture played on in the pause, at " << now;
+    }
+    renderer->paused = false;
+    // The picture after the held one is due one picture later, not after the pause's length.
+    now += 40.0;
+    renderFrame();
+    EXPECT_TRUE(renderer->pictureUploaded()) << "play froze after the pause";
+    now += 40.0;
+    renderFrame();
+    EXPECT_TRUE(renderer->pictureUploaded());
+}
+
+TEST_F(GpuVideoRenderer, AfterTheLastPictureSeeksAndPlayStartAgain)
+{
+    double now = 0.0;
+    renderer = std::make_unique<VideoRenderer>([&] { return now; });
+    renderer->initialize(&device(), target.get(), 1);
+    renderer->path = VistrelTestMedia::path("plain.mp4");
+    const auto playToTheEnd = [&] {
+        renderUntil([&] {
+            now += 40.0;
+            return renderer->decoder->hasReachedEnd() && renderer->decoder->frameQueue()->size(true) == 0;
+        });
+        renderFrame();
+    };
+    playToTheEnd();
+    // The menu's player follows this: it stays usable at the end.
+    EXPECT_TRUE(renderer->isDecoderRunning());
+    EXPECT_NEAR(renderer->currentTimestamp(), 1.96, 0.001);
+
+    renderer->seekPending = true;
+    renderer->decoder->seek(0.5);
+    renderFrame();
+    EXPECT_TRUE(renderer->pictureUploaded()) << "a seek after the end was ignored";
+    EXPECT_FALSE(renderer->decoder->hasReachedEnd());
+
+    // Play pressed at the end starts from the first picture.
+    playToTheEnd();
+    renderer->paused = true;
+    renderer->paused = false;
+    renderFrame();
+    EXPECT_TRUE(renderer->pictureUploaded()) << "play after the end did nothing";
+    EXPECT_LT(renderer->currentTimestamp(), 0.5);
+}
+
 TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
 {
     std::vector<float> aspects;
@@ -244,7 +361,7 @@ TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
     // whole of the next file.
     renderer->path = VistrelTestMedia::path("plain.mp4");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((renderer->isDecoderRunning() || renderer->decoder->frameQueue()->size(true) > 0) &&
+    while ((!renderer->decoder->hasReachedEnd() || renderer->decoder->frameQueue()->size(true) > 0) &&
            std::chrono::steady_clock::now() < deadline) {
         renderFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -6,6 +6,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 using namespace tvk::lumora;
@@ -35,27 +36,28 @@ struct PathCase
     bool ycbcrFeature;
     std::function<OxGpu::FormatProperties(Format)> formats;
     AVPixelFormat picture;
-    VideoUploadPath expected;
+    std::optional<VideoUploadPath> expected; // nothing: converted while decoding
 };
 
-TEST(VideoUploadPath, OnlyEightBit420GoesUpAsDecodedAndOnlyWhereTheDeviceCanSampleIt)
+TEST(VideoUploadPath, OnlyEightBit420GoesUpAsDecodedIntoATextureTheDeviceCanSample)
 {
+    const auto planes = VideoUploadPath::Planes;
     const PathCase cases[] = {
-        {"yuv420p on a device without the feature", false, device(both), AV_PIX_FMT_YUV420P,
-         VideoUploadPath::Rgba},
-        {"nv12 on a device without the feature", false, device(both), AV_PIX_FMT_NV12, VideoUploadPath::Rgba},
+        {"yuv420p on a device without the feature", false, device(both), AV_PIX_FMT_YUV420P, planes},
+        {"yuvj420p on a device without the feature", false, device(both), AV_PIX_FMT_YUVJ420P, planes},
+        {"nv12 on a device without the feature", false, device(both), AV_PIX_FMT_NV12, std::nullopt},
         {"yuv420p", true, device(both), AV_PIX_FMT_YUV420P, VideoUploadPath::ThreePlane420},
         {"yuvj420p", true, device(both), AV_PIX_FMT_YUVJ420P, VideoUploadPath::ThreePlane420},
         {"nv12", true, device(both), AV_PIX_FMT_NV12, VideoUploadPath::TwoPlane420},
-        {"yuv444p", true, device(both), AV_PIX_FMT_YUV444P, VideoUploadPath::Rgba},
-        {"yuv422p", true, device(both), AV_PIX_FMT_YUV422P, VideoUploadPath::Rgba},
-        {"10-bit 4:2:0", true, device(both), AV_PIX_FMT_YUV420P10LE, VideoUploadPath::Rgba},
+        {"yuv444p", true, device(both), AV_PIX_FMT_YUV444P, std::nullopt},
+        {"yuv422p", false, device(both), AV_PIX_FMT_YUV422P, std::nullopt},
+        {"10-bit 4:2:0", true, device(both), AV_PIX_FMT_YUV420P10LE, std::nullopt},
         {"nv12 where only the three-plane format is supported", true,
-         device({Format::G8_B8_R8_3PLANE_420_UNORM}), AV_PIX_FMT_NV12, VideoUploadPath::Rgba},
+         device({Format::G8_B8_R8_3PLANE_420_UNORM}), AV_PIX_FMT_NV12, std::nullopt},
         {"yuv420p without linear chroma filtering", true, device(both, allYcbcrFeatures & ~0x40000),
-         AV_PIX_FMT_YUV420P, VideoUploadPath::Rgba},
+         AV_PIX_FMT_YUV420P, planes},
         {"yuv420p without midpoint chroma", true, device(both, allYcbcrFeatures & ~0x20000),
-         AV_PIX_FMT_YUV420P, VideoUploadPath::Rgba},
+         AV_PIX_FMT_YUV420P, planes},
     };
     for (const PathCase& c : cases)
         EXPECT_EQ(chooseVideoUploadPath(c.ycbcrFeature, c.formats, c.picture), c.expected) << c.name;
@@ -63,14 +65,14 @@ TEST(VideoUploadPath, OnlyEightBit420GoesUpAsDecodedAndOnlyWhereTheDeviceCanSamp
 
 TEST(VideoUploadPath, TextureFormatsOfThePaths)
 {
-    EXPECT_EQ(videoTextureFormat(VideoUploadPath::Rgba), Format::R8G8B8A8_UNORM);
+    EXPECT_EQ(videoTextureFormat(VideoUploadPath::Planes), Format::R8_UNORM);
     EXPECT_EQ(videoTextureFormat(VideoUploadPath::TwoPlane420), Format::G8_B8R8_2PLANE_420_UNORM);
     EXPECT_EQ(videoTextureFormat(VideoUploadPath::ThreePlane420), Format::G8_B8_R8_3PLANE_420_UNORM);
 }
 
 TEST(VideoUploadPath, EveryPlaneIsCopiedWithItsOwnPaddedRowLength)
 {
-    // A 100x50 picture with rows padded to 128 bytes (luma), 64 (chroma) and 448 (RGBA).
+    // A 100x50 picture with rows padded to 128 bytes (luma) and 64 (chroma).
     const int yuvLines[] = {128, 64, 64, 0};
     const auto three =
         videoCopyRegions(VideoUploadPath::ThreePlane420, 100, 50, yuvLines, {6400, 1600, 1600, 0});
@@ -92,11 +94,19 @@ TEST(VideoUploadPath, EveryPlaneIsCopiedWithItsOwnPaddedRowLength)
     EXPECT_EQ(two[1].bufferRowLength, 64u);
     EXPECT_EQ(two[1].textureExtent, (OxGpu::Extent3D{50, 25, 1}));
 
-    const int rgbaLines[] = {448, 0, 0, 0};
-    const auto rgba = videoCopyRegions(VideoUploadPath::Rgba, 100, 50, rgbaLines, {22400, 0, 0, 0});
-    ASSERT_EQ(rgba.size(), 1u);
-    EXPECT_EQ(rgba[0].bufferRowLength, 112u);
-    EXPECT_EQ(rgba[0].textureSubResource.aspectMask, OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit));
+    // Separate planes: each region fills a texture of its own, chroma rounded up for odd sizes.
+    const auto planes = videoCopyRegions(VideoUploadPath::Planes, 101, 51, yuvLines, {6528, 1664, 1664, 0});
+    ASSERT_EQ(planes.size(), 3u);
+    const OxGpu::Extent3D extents[] = {{101, 51, 1}, {51, 26, 1}, {51, 26, 1}};
+    const uint64_t offsets[] = {0, 6528, 8192};
+    const uint32_t rowLengths[] = {128, 64, 64};
+    for (std::size_t plane = 0; plane < 3; ++plane) {
+        EXPECT_EQ(planes[plane].textureExtent, extents[plane]) << plane;
+        EXPECT_EQ(planes[plane].bufferOffset, offsets[plane]) << plane;
+        EXPECT_EQ(planes[plane].bufferRowLength, rowLengths[plane]) << plane;
+        EXPECT_EQ(planes[plane].textureSubResource.aspectMask,
+                  OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit));
+    }
 }
 
 struct ConversionCase
@@ -133,6 +143,41 @@ TEST(VideoUploadPath, TheSamplerConversionFollowsThePicturesRangeAndMatrix)
         EXPECT_EQ(options.range, c.expectedRange) << av_get_pix_fmt_name(c.picture) << " range " << c.range;
         EXPECT_EQ(options.xChromaOffset, OxGpu::ChromaLocation::Midpoint);
         EXPECT_EQ(options.chromaFilter, OxGpu::FilterMode::Linear);
+    }
+}
+
+struct MatrixCase
+{
+    const char* what;
+    OxGpu::SamplerYCbCrModelConversion model;
+    OxGpu::SamplerYCbCrRange range;
+    glm::vec3 ycbcr; // 8-bit code values
+    glm::vec3 rgb;
+};
+
+TEST(VideoUploadPath, ThePlaneConversionTurnsCodeValuesIntoTheColoursTheyStandFor)
+{
+    using Model = OxGpu::SamplerYCbCrModelConversion;
+    using Range = OxGpu::SamplerYCbCrRange;
+    // Code values of primaries and the range's ends, as the standards give them.
+    const MatrixCase cases[] = {
+        {"limited black", Model::YCbCr709, Range::ItuNarrow, {16, 128, 128}, {0, 0, 0}},
+        {"limited white", Model::YCbCr709, Range::ItuNarrow, {235, 128, 128}, {1, 1, 1}},
+        {"limited BT.709 red", Model::YCbCr709, Range::ItuNarrow, {63, 102, 240}, {1, 0, 0}},
+        {"limited BT.709 blue", Model::YCbCr709, Range::ItuNarrow, {32, 240, 118}, {0, 0, 1}},
+        {"limited BT.601 red", Model::YCbCr601, Range::ItuNarrow, {81, 90, 240}, {1, 0, 0}},
+        {"limited BT.601 green", Model::YCbCr601, Range::ItuNarrow, {145, 54, 34}, {0, 1, 0}},
+        {"full BT.709 red", Model::YCbCr709, Range::ItuFull, {54, 99, 255}, {1, 0, 0}},
+        {"full white", Model::YCbCr601, Range::ItuFull, {255, 128, 128}, {1, 1, 1}},
+        {"limited BT.2020 red", Model::YCbCr2020, Range::ItuNarrow, {74, 97, 240}, {1, 0, 0}},
+    };
+    for (const MatrixCase& c : cases) {
+        OxGpu::YCbCrConversionOptions conversion;
+        conversion.model = c.model;
+        conversion.range = c.range;
+        const glm::vec4 rgb = videoPlaneConversionMatrix(conversion) * glm::vec4(c.ycbcr / 255.0f, 1.0f);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(rgb[channel], c.rgb[channel], 0.012f) << c.what << ", channel " << channel;
     }
 }
 
