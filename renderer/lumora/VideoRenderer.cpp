@@ -128,13 +128,22 @@ double VideoRenderer::elapsedMs() const
 }
 
 void VideoRenderer::initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget,
-                               uint32_t sampleCount)
+                               uint32_t sampleCount, std::optional<VideoDeviceTraits> traits)
 {
     m_device = device;
     m_queue = device->queues().front();
-    m_samplerYcbcrConversion = device->adapter() && device->adapter()->features().samplerYcbcrConversion;
-    // Without the feature the planes go up separately and the fragment shader converts them.
-    if (!m_samplerYcbcrConversion)
+    const OxGpu::Adapter* adapter = device->adapter();
+    if (traits) {
+        m_deviceTraits = *traits;
+    } else if (adapter) {
+        m_deviceTraits.samplerYcbcrConversion = adapter->features().samplerYcbcrConversion;
+        m_deviceTraits.cpu = adapter->properties().deviceType == OxGpu::AdapterDeviceType::Cpu;
+    }
+    if (!m_deviceTraits.formatProperties && adapter)
+        m_deviceTraits.formatProperties = [adapter](OxGpu::Format f) { return adapter->formatProperties(f); };
+    // Without the feature pictures are converted in the fragment shader, or on a CPU device while
+    // decoding.
+    if (!adapter || !adapter->features().samplerYcbcrConversion)
         m_logger->error("Adapter has no support for YUV sampler conversions");
     m_depthFormat = renderTarget->depthFormat();
     m_colorFormat = renderTarget->colorFormat();
@@ -192,8 +201,8 @@ void VideoRenderer::startDecoding()
         m_logger->warn("Unable to decode video file");
         return;
     }
-    if (m_convertPictures)
-        decoder->setOutputFormat(AV_PIX_FMT_YUV420P);
+    if (m_deviceTraits.cpu || m_convertPictures)
+        decoder->setOutputFormat(videoConversionFormat(m_deviceTraits));
     decoder->start();
     isDecoding = true;
     m_clock.restart();
@@ -322,11 +331,10 @@ void VideoRenderer::restartConverting()
 bool VideoRenderer::prepareFrameResources(const AVFrame& picture)
 {
     const auto format = static_cast<AVPixelFormat>(picture.format);
-    const std::optional<VideoUploadPath> path = chooseVideoUploadPath(
-        m_samplerYcbcrConversion,
-        [this](OxGpu::Format f) { return m_device->adapter()->formatProperties(f); }, format);
+    const std::optional<VideoUploadPath> path = chooseVideoUploadPath(m_deviceTraits, format);
     if (!path) {
-        m_logger->warn("Pictures in {} are converted to yuv420p", av_get_pix_fmt_name(format));
+        m_logger->warn("Pictures in {} are converted to {}", av_get_pix_fmt_name(format),
+                       av_get_pix_fmt_name(videoConversionFormat(m_deviceTraits)));
         return false;
     }
     FrameShape shape;
@@ -362,6 +370,8 @@ void VideoRenderer::releaseFrameResources()
 void VideoRenderer::createFrameResources(const FrameShape& shape)
 {
     const bool separatePlanes = shape.path == VideoUploadPath::Planes;
+    const bool ycbcrSampler =
+        shape.path == VideoUploadPath::TwoPlane420 || shape.path == VideoUploadPath::ThreePlane420;
     // Read first: a missing file throws before anything is made, so the next picture tries again
     // instead of drawing with half the objects.
     const std::vector<uint32_t> vertexCode = readShaderFile("lumora/shaders/video_quad.vert.spv");
@@ -390,11 +400,11 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
             Flags(OxGpu::TextureUsageFlagBits::TransferDstBit | OxGpu::TextureUsageFlagBits::SampledBit);
         textureOptions.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
         // Mutable format lets the planes of a multi-planar texture be viewed on their own.
-        textureOptions.createFlags = separatePlanes ? 0 : 8;
+        textureOptions.createFlags = ycbcrSampler ? 8 : 0;
         m_textures.push_back(m_device->createTexture(textureOptions));
     }
 
-    if (!separatePlanes)
+    if (ycbcrSampler)
         m_yCbCrConversion = m_device->createYCbCrConversion(shape.conversion);
     for (OxGpu::Texture& texture : m_textures) {
         OxGpu::TextureViewOptions viewOptions;

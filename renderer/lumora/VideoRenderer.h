@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct AVFrame;
@@ -72,8 +73,10 @@ public:
     // width / height of the pictures, whenever their texture is made.
     OxBindings::Signal<float> aspectRatio;
 
-    // GPU set-up that does not depend on the video. The device outlives the renderer.
-    void initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget, uint32_t sampleCount);
+    // GPU set-up that does not depend on the video. The device outlives the renderer. The upload
+    // path follows the device's traits unless others are given.
+    void initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget, uint32_t sampleCount,
+                    std::optional<VideoDeviceTraits> traits = {});
 
     void startDecoding();
     void stopDecoding();
@@ -152,7 +155,7 @@ private:
     OxGpu::Queue m_queue;
     OxGpu::Format m_colorFormat = OxGpu::Format::UNDEFINED;
     OxGpu::Format m_depthFormat = OxGpu::Format::UNDEFINED;
-    bool m_samplerYcbcrConversion = false;
+    VideoDeviceTraits m_deviceTraits;
     // Set when a picture arrived in a format without an upload path: from then on the decoding
     // thread converts every picture.
     bool m_convertPictures = false;

@@ -30,18 +30,20 @@ OxGpu::BufferTextureCopyRegion planeRegion(uint64_t offset, int lineSize, uint32
 
 } // namespace
 
-std::optional<VideoUploadPath>
-chooseVideoUploadPath(bool samplerYcbcrConversion,
-                      const std::function<OxGpu::FormatProperties(OxGpu::Format)>& formatProperties,
-                      AVPixelFormat pictureFormat)
+std::optional<VideoUploadPath> chooseVideoUploadPath(const VideoDeviceTraits& device,
+                                                     AVPixelFormat pictureFormat)
 {
-    std::optional<VideoUploadPath> fallback;
+    if (pictureFormat == AV_PIX_FMT_RGBA)
+        return VideoUploadPath::Rgba;
+    if (device.cpu)
+        return std::nullopt;
+    std::optional<VideoUploadPath> separate;
     VideoUploadPath native;
     switch (pictureFormat) {
     case AV_PIX_FMT_YUV420P:
     case AV_PIX_FMT_YUVJ420P:
         native = VideoUploadPath::ThreePlane420;
-        fallback = VideoUploadPath::Planes;
+        separate = VideoUploadPath::Planes;
         break;
     case AV_PIX_FMT_NV12:
         native = VideoUploadPath::TwoPlane420;
@@ -49,12 +51,17 @@ chooseVideoUploadPath(bool samplerYcbcrConversion,
     default:
         return std::nullopt;
     }
-    if (!samplerYcbcrConversion)
-        return fallback;
-    const OxGpu::FormatProperties properties = formatProperties(videoTextureFormat(native));
+    if (!device.samplerYcbcrConversion)
+        return separate;
+    const OxGpu::FormatProperties properties = device.formatProperties(videoTextureFormat(native));
     if ((properties.optimalTilingFeatures & ycbcrFeatures) != ycbcrFeatures)
-        return fallback;
+        return separate;
     return native;
+}
+
+AVPixelFormat videoConversionFormat(const VideoDeviceTraits& device)
+{
+    return device.cpu ? AV_PIX_FMT_RGBA : AV_PIX_FMT_YUV420P;
 }
 
 OxGpu::Format videoTextureFormat(VideoUploadPath path)
@@ -64,6 +71,8 @@ OxGpu::Format videoTextureFormat(VideoUploadPath path)
         return OxGpu::Format::G8_B8R8_2PLANE_420_UNORM;
     case VideoUploadPath::ThreePlane420:
         return OxGpu::Format::G8_B8_R8_3PLANE_420_UNORM;
+    case VideoUploadPath::Rgba:
+        return OxGpu::Format::R8G8B8A8_UNORM;
     case VideoUploadPath::Planes:
         break;
     }
@@ -85,6 +94,8 @@ std::vector<OxGpu::BufferTextureCopyRegion> videoCopyRegions(VideoUploadPath pat
                 planeRegion(planeSizes[0], lineSizes[1], 1, Aspect::Plane1Bit, width / 2, height / 2),
                 planeRegion(planeSizes[0] + planeSizes[1], lineSizes[2], 1, Aspect::Plane2Bit, width / 2,
                             height / 2)};
+    case VideoUploadPath::Rgba:
+        return {planeRegion(0, lineSizes[0], 4, Aspect::ColorBit, width, height)};
     case VideoUploadPath::Planes:
         break;
     }

@@ -19,12 +19,15 @@ extern "C" {
 
 namespace tvk::lumora {
 
-// How decoded 8-bit 4:2:0 pictures travel to the GPU: always as their planes, never converted on
-// the CPU.
+// How decoded pictures travel to the GPU.
 enum class VideoUploadPath
 {
+    // Converted to RGBA while decoding, one plane sampled through a plain sampler: for CPU
+    // devices, whose fragment stage runs on the host, so that one conversion per picture replaces
+    // one per fragment of both eyes and a single texture is sampled.
+    Rgba,
     // Y, Cb and Cr in three single-channel textures, converted to RGB by the fragment shader: for
-    // devices without sampler YCbCr conversion.
+    // GPUs without sampler YCbCr conversion.
     Planes,
     // One multi-planar texture converted to RGB by a YCbCr sampler: NV12 ...
     TwoPlane420,
@@ -32,14 +35,24 @@ enum class VideoUploadPath
     ThreePlane420,
 };
 
-// The path for pictures of `pictureFormat` on a device. A device with sampler YCbCr conversion
-// that can sample, filter and fill the matching multi-planar format takes the planes into one
-// texture; any other takes three-plane pictures as separate planes. Nothing for pictures of other
-// formats: those are converted to three-plane 4:2:0 while decoding.
-std::optional<VideoUploadPath>
-chooseVideoUploadPath(bool samplerYcbcrConversion,
-                      const std::function<OxGpu::FormatProperties(OxGpu::Format)>& formatProperties,
-                      AVPixelFormat pictureFormat);
+// What decides the path on a device.
+struct VideoDeviceTraits
+{
+    bool samplerYcbcrConversion = false;
+    bool cpu = false; // VkPhysicalDeviceType CPU
+    std::function<OxGpu::FormatProperties(OxGpu::Format)> formatProperties;
+};
+
+// The path for pictures of `pictureFormat` on a device: RGBA pictures go up as they are. A CPU
+// device takes nothing else. A device with sampler YCbCr conversion that can sample, filter and
+// fill the matching multi-planar format takes 8-bit 4:2:0 planes into one texture; any other GPU
+// takes three-plane 8-bit 4:2:0 pictures as separate planes. Nothing for other pictures: those are
+// converted to `videoConversionFormat` while decoding.
+std::optional<VideoUploadPath> chooseVideoUploadPath(const VideoDeviceTraits& device,
+                                                     AVPixelFormat pictureFormat);
+
+// What pictures without a path on a device are converted to while decoding.
+AVPixelFormat videoConversionFormat(const VideoDeviceTraits& device);
 
 // The texture format of a path (of each of its textures for separate planes).
 OxGpu::Format videoTextureFormat(VideoUploadPath path);

@@ -4,6 +4,8 @@
 #include <renderer/lumora/VideoDecoder.h>
 #include <renderer/lumora/VideoRenderer.h>
 
+#include <OxGpu/Adapter.h>
+
 #include <Lumora/gui/render/OffscreenRenderTarget.h>
 #include <OxGpu/CommandRecorder.h>
 #include <OxGpu/Fence.h>
@@ -26,6 +28,7 @@ extern "C" {
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,7 +189,26 @@ struct EyeCase
     Pixel right;
 };
 
-TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
+// A GPU without sampler YCbCr conversion, for the path lavapipe (a CPU device) does not take.
+tvk::lumora::VideoDeviceTraits gpuWithoutSamplerConversion(OxGpu::Device& device)
+{
+    const OxGpu::Adapter* adapter = device.adapter();
+    return {false, false, [adapter](Format format) { return adapter->formatProperties(format); }};
+}
+
+class GpuVideoUploadPath : public GpuVideoRenderer, public ::testing::WithParamInterface<bool>
+{
+protected:
+    // The device's own path, or separate planes converted in the shader.
+    std::optional<tvk::lumora::VideoDeviceTraits> traits()
+    {
+        if (GetParam())
+            return gpuWithoutSamplerConversion(device());
+        return std::nullopt;
+    }
+};
+
+TEST_P(GpuVideoUploadPath, EachEyeShowsItsHalfOfThePicture)
 {
     // Full-range BT.709, limited-range BT.709, and limited-range BT.601 in 4:4:4 (converted to
     // 4:2:0 while decoding): a conversion that takes the wrong range or matrix misses by 20 and more.
@@ -199,7 +221,7 @@ TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
     for (const EyeCase& c : cases) {
         SCOPED_TRACE(std::string(c.clip) + (c.flipEyes ? " flipped" : ""));
         renderer = std::make_unique<VideoRenderer>();
-        renderer->initialize(&device(), target.get(), 1);
+        renderer->initialize(&device(), target.get(), 1, traits());
         std::vector<float> aspects;
         renderer->aspectRatio.connect([&](float aspect) { aspects.push_back(aspect); });
         renderer->sideBySide = c.sideBySide;
@@ -218,18 +240,27 @@ TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
     }
 }
 
-TEST_F(GpuVideoRenderer, WithoutASamplerConversionThePlanesGoUpAsDecoded)
+TEST_P(GpuVideoUploadPath, PicturesAreConvertedWhileDecodingOnlyOnACpuDevice)
 {
-    if (device().adapter()->features().samplerYcbcrConversion)
-        GTEST_SKIP() << "the device converts YCbCr in its sampler";
+    const bool cpu = device().adapter()->properties().deviceType == AdapterDeviceType::Cpu;
+    if (!GetParam() && !cpu)
+        GTEST_SKIP() << "not a CPU device";
+    renderer = std::make_unique<VideoRenderer>();
+    renderer->initialize(&device(), target.get(), 1, traits());
     renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
     renderUntil([&] { return renderer->pictureUploaded(); });
-    // What is still queued is as the codec made it: nothing was converted on the decoding thread.
+    // What is still queued: converted to RGBA for a CPU device, whose fragment stage runs on the
+    // host; as the codec made it for a GPU, which converts in the shader.
     tvk::lumora::FrameQueue& queue = *renderer->decoder->frameQueue();
     ASSERT_TRUE(waitUntilQueued(queue));
     std::lock_guard lock(queue.mutex());
-    EXPECT_EQ(queue.peek()->frame->format, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(queue.peek()->frame->format, GetParam() ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGBA);
 }
+
+INSTANTIATE_TEST_SUITE_P(GpuPaths, GpuVideoUploadPath, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SeparatePlanes" : "DevicesOwn";
+                         });
 
 TEST_F(GpuVideoRenderer, AMultisampledPassResolvesBothEyes)
 {

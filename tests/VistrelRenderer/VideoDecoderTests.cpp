@@ -214,7 +214,7 @@ class VideoDecoderWholeFile : public VideoDecoderTest, public ::testing::WithPar
 
 } // namespace
 
-TEST_P(VideoDecoderWholeFile, EveryPictureArrivesInOrderAndTheLoopEnds)
+TEST_P(VideoDecoderWholeFile, EveryPictureArrivesInOrderAndTheThreadWaitsAtTheEnd)
 {
     const WholeFileCase& c = GetParam();
     openAndStart(c.media);

@@ -33,38 +33,47 @@ const std::set<Format> both{Format::G8_B8_R8_3PLANE_420_UNORM, Format::G8_B8R8_2
 struct PathCase
 {
     const char* name;
-    bool ycbcrFeature;
-    std::function<OxGpu::FormatProperties(Format)> formats;
+    VideoDeviceTraits device;
     AVPixelFormat picture;
     std::optional<VideoUploadPath> expected; // nothing: converted while decoding
 };
 
-TEST(VideoUploadPath, OnlyEightBit420GoesUpAsDecodedIntoATextureTheDeviceCanSample)
+TEST(VideoUploadPath, PicturesGoUpInTheFormTheDeviceSamplesCheapest)
 {
+    const auto gpu = [](bool feature, std::function<OxGpu::FormatProperties(Format)> formats = device(both)) {
+        return VideoDeviceTraits{feature, false, std::move(formats)};
+    };
+    const VideoDeviceTraits cpu{false, true, device(both)};
     const auto planes = VideoUploadPath::Planes;
     const PathCase cases[] = {
-        {"yuv420p on a device without the feature", false, device(both), AV_PIX_FMT_YUV420P, planes},
-        {"yuvj420p on a device without the feature", false, device(both), AV_PIX_FMT_YUVJ420P, planes},
-        {"nv12 on a device without the feature", false, device(both), AV_PIX_FMT_NV12, std::nullopt},
-        {"yuv420p", true, device(both), AV_PIX_FMT_YUV420P, VideoUploadPath::ThreePlane420},
-        {"yuvj420p", true, device(both), AV_PIX_FMT_YUVJ420P, VideoUploadPath::ThreePlane420},
-        {"nv12", true, device(both), AV_PIX_FMT_NV12, VideoUploadPath::TwoPlane420},
-        {"yuv444p", true, device(both), AV_PIX_FMT_YUV444P, std::nullopt},
-        {"yuv422p", false, device(both), AV_PIX_FMT_YUV422P, std::nullopt},
-        {"10-bit 4:2:0", true, device(both), AV_PIX_FMT_YUV420P10LE, std::nullopt},
-        {"nv12 where only the three-plane format is supported", true,
-         device({Format::G8_B8_R8_3PLANE_420_UNORM}), AV_PIX_FMT_NV12, std::nullopt},
-        {"yuv420p without linear chroma filtering", true, device(both, allYcbcrFeatures & ~0x40000),
+        {"yuv420p on a GPU without the feature", gpu(false), AV_PIX_FMT_YUV420P, planes},
+        {"yuvj420p on a GPU without the feature", gpu(false), AV_PIX_FMT_YUVJ420P, planes},
+        {"nv12 on a GPU without the feature", gpu(false), AV_PIX_FMT_NV12, std::nullopt},
+        {"yuv420p", gpu(true), AV_PIX_FMT_YUV420P, VideoUploadPath::ThreePlane420},
+        {"yuvj420p", gpu(true), AV_PIX_FMT_YUVJ420P, VideoUploadPath::ThreePlane420},
+        {"nv12", gpu(true), AV_PIX_FMT_NV12, VideoUploadPath::TwoPlane420},
+        {"yuv444p", gpu(true), AV_PIX_FMT_YUV444P, std::nullopt},
+        {"yuv422p", gpu(false), AV_PIX_FMT_YUV422P, std::nullopt},
+        {"10-bit 4:2:0", gpu(true), AV_PIX_FMT_YUV420P10LE, std::nullopt},
+        {"nv12 where only the three-plane format is supported",
+         gpu(true, device({Format::G8_B8_R8_3PLANE_420_UNORM})), AV_PIX_FMT_NV12, std::nullopt},
+        {"yuv420p without linear chroma filtering", gpu(true, device(both, allYcbcrFeatures & ~0x40000)),
          AV_PIX_FMT_YUV420P, planes},
-        {"yuv420p without midpoint chroma", true, device(both, allYcbcrFeatures & ~0x20000),
+        {"yuv420p without midpoint chroma", gpu(true, device(both, allYcbcrFeatures & ~0x20000)),
          AV_PIX_FMT_YUV420P, planes},
+        {"yuv420p on a CPU device", cpu, AV_PIX_FMT_YUV420P, std::nullopt},
+        {"rgba on a CPU device", cpu, AV_PIX_FMT_RGBA, VideoUploadPath::Rgba},
+        {"rgba on a GPU", gpu(true), AV_PIX_FMT_RGBA, VideoUploadPath::Rgba},
     };
     for (const PathCase& c : cases)
-        EXPECT_EQ(chooseVideoUploadPath(c.ycbcrFeature, c.formats, c.picture), c.expected) << c.name;
+        EXPECT_EQ(chooseVideoUploadPath(c.device, c.picture), c.expected) << c.name;
+    EXPECT_EQ(videoConversionFormat(cpu), AV_PIX_FMT_RGBA);
+    EXPECT_EQ(videoConversionFormat(gpu(false)), AV_PIX_FMT_YUV420P);
 }
 
 TEST(VideoUploadPath, TextureFormatsOfThePaths)
 {
+    EXPECT_EQ(videoTextureFormat(VideoUploadPath::Rgba), Format::R8G8B8A8_UNORM);
     EXPECT_EQ(videoTextureFormat(VideoUploadPath::Planes), Format::R8_UNORM);
     EXPECT_EQ(videoTextureFormat(VideoUploadPath::TwoPlane420), Format::G8_B8R8_2PLANE_420_UNORM);
     EXPECT_EQ(videoTextureFormat(VideoUploadPath::ThreePlane420), Format::G8_B8_R8_3PLANE_420_UNORM);
@@ -72,7 +81,7 @@ TEST(VideoUploadPath, TextureFormatsOfThePaths)
 
 TEST(VideoUploadPath, EveryPlaneIsCopiedWithItsOwnPaddedRowLength)
 {
-    // A 100x50 picture with rows padded to 128 bytes (luma) and 64 (chroma).
+    // A 100x50 picture with rows padded to 128 bytes (luma), 64 (chroma) and 448 (RGBA).
     const int yuvLines[] = {128, 64, 64, 0};
     const auto three =
         videoCopyRegions(VideoUploadPath::ThreePlane420, 100, 50, yuvLines, {6400, 1600, 1600, 0});
@@ -93,6 +102,12 @@ TEST(VideoUploadPath, EveryPlaneIsCopiedWithItsOwnPaddedRowLength)
     EXPECT_EQ(two[1].bufferOffset, 6400u);
     EXPECT_EQ(two[1].bufferRowLength, 64u);
     EXPECT_EQ(two[1].textureExtent, (OxGpu::Extent3D{50, 25, 1}));
+
+    const int rgbaLines[] = {448, 0, 0, 0};
+    const auto rgba = videoCopyRegions(VideoUploadPath::Rgba, 100, 50, rgbaLines, {22400, 0, 0, 0});
+    ASSERT_EQ(rgba.size(), 1u);
+    EXPECT_EQ(rgba[0].bufferRowLength, 112u);
+    EXPECT_EQ(rgba[0].textureSubResource.aspectMask, OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit));
 
     // Separate planes: each region fills a texture of its own, chroma rounded up for odd sizes.
     const auto planes = videoCopyRegions(VideoUploadPath::Planes, 101, 51, yuvLines, {6528, 1664, 1664, 0});
