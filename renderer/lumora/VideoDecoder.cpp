@@ -655,7 +655,7 @@ AVFrame* VideoDecoder::convertPicture(const AVFrame& picture)
     converted->format = m_outputFormat;
     converted->width = picture.width;
     converted->height = picture.height;
-    if (av_frame_get_buffer(converted.get(), 0) < 0 || av_frame_copy_props(converted.get(), &picture) < 0) {
+    if (!allocatePicture(*converted) || av_frame_copy_props(converted.get(), &picture) < 0) {
         m_logger->warn("Failed to allocate the converted picture");
         return nullptr;
     }
@@ -665,6 +665,21 @@ AVFrame* VideoDecoder::convertPicture(const AVFrame& picture)
     }
     converted->color_range = rgbOutput || fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     return converted.release();
+}
+
+bool VideoDecoder::allocatePicture(AVFrame& picture)
+{
+    constexpr int rowAlignment = 64;
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    const int size = av_image_get_buffer_size(format, picture.width, picture.height, rowAlignment);
+    if (size < 0)
+        return false;
+    AVBufferRef* memory = m_pictureMemory ? m_pictureMemory(static_cast<std::size_t>(size)) : nullptr;
+    if (!memory)
+        return av_frame_get_buffer(&picture, 0) >= 0;
+    picture.buf[0] = memory;
+    return av_image_fill_arrays(picture.data, picture.linesize, memory->data, format, picture.width,
+                                picture.height, rowAlignment) >= 0;
 }
 
 int64_t VideoDecoder::pictureTimestamp(const AVFrame& picture, const AVStream& stream) const
@@ -717,6 +732,16 @@ void VideoDecoder::waitForSeek()
     std::unique_lock lock(m_stateMutex);
     m_firstFrameQueued.wait(lock,
                             [this] { return !m_waitingForFirstFrame || !m_running || !m_thread.joinable(); });
+}
+
+int VideoDecoder::pictureWidth() const
+{
+    return m_codecParameters ? m_codecParameters->width : 0;
+}
+
+int VideoDecoder::pictureHeight() const
+{
+    return m_codecParameters ? m_codecParameters->height : 0;
 }
 
 double VideoDecoder::currentTimestamp() const

@@ -18,6 +18,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+struct AVBufferRef;
 struct AVCodec;
 struct AVCodecContext;
 struct AVCodecParameters;
@@ -65,10 +66,23 @@ public:
     bool selectCodecs();
     bool canDecode();
 
+    // Where converted pictures are written, called on the decoding thread with the byte size of a
+    // picture (its planes one after the other, rows aligned to 64 bytes); null when nothing is
+    // free, and the decoder allocates the picture itself.
+    using PictureMemory = std::function<AVBufferRef*(std::size_t size)>;
+
     // AV_PIX_FMT_NONE (the default) queues pictures as the codec makes them. Another format has
     // the decoding thread convert every picture to it (libswscale, honouring the picture's colour
     // range and matrix), for a consumer that cannot sample the decoded planes. Set before `start`.
-    void setOutputFormat(AVPixelFormat format) { m_outputFormat = format; }
+    void setOutputFormat(AVPixelFormat format, PictureMemory memory = {})
+    {
+        m_outputFormat = format;
+        m_pictureMemory = std::move(memory);
+    }
+
+    // The video stream's picture size as its parameters state it; 0 before a stream is chosen.
+    int pictureWidth() const;
+    int pictureHeight() const;
 
     // The codec's own threads (0: FFmpeg's automatic choice).
     static int codecThreads();
@@ -109,6 +123,7 @@ private:
     void takePicture(const AVFrame& source);
     void queuePicture(FfmpegPointer<AVFrame> picture);
     AVFrame* convertPicture(const AVFrame& picture);
+    bool allocatePicture(AVFrame& picture);
     int64_t pictureTimestamp(const AVFrame& picture, const AVStream& stream) const;
     int64_t pictureDuration(const AVFrame& picture, const AVStream& stream) const;
     void carryOutSeek();
@@ -155,6 +170,7 @@ private:
     // The seek generation the decoding thread stamps its pictures with; decoding thread only.
     std::uint64_t m_decodeGeneration = 0;
     AVPixelFormat m_outputFormat = AV_PIX_FMT_NONE;
+    PictureMemory m_pictureMemory;
     SwsContext* m_scaler = nullptr; // decoding thread only
     // Timestamp of the picture decoded last, in stream units; decoding thread only.
     std::int64_t m_lastPts = AV_NOPTS_VALUE;

@@ -17,7 +17,9 @@
 #include <spdlog/spdlog.h>
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -108,6 +110,7 @@ VideoRenderer::~VideoRenderer()
     stopDecoding();
     if (m_device) {
         m_device->waitUntilIdle();
+        releaseSlotPictures();
         releaseFrameResources();
         m_vertexBuffer = {};
         m_commandBuffers = {};
@@ -118,6 +121,32 @@ VideoRenderer::~VideoRenderer()
         m_queue = {};
     }
     decoder.reset();
+    m_picturePool.reset();
+}
+
+void VideoRenderer::releaseSlotPictures()
+{
+    for (AVBufferRef*& picture : m_slotPictures)
+        av_buffer_unref(&picture);
+}
+
+VideoDecoder::PictureMemory VideoRenderer::pictureMemory(AVPixelFormat format)
+{
+    const int size = av_image_get_buffer_size(format, decoder->pictureWidth(), decoder->pictureHeight(), 64);
+    if (size <= 0)
+        return {};
+    if (!m_picturePool || m_picturePool->bufferSize() < static_cast<std::size_t>(size)) {
+        if (m_picturePool) {
+            // The last pictures' uploads may still read the old buffers.
+            m_device->waitUntilIdle();
+            releaseSlotPictures();
+            m_picturePool.reset();
+        }
+        // The queue's pictures, one for each frame slot and the one being converted.
+        m_picturePool = std::make_unique<VideoStagingPool>(*m_device, static_cast<std::size_t>(size),
+                                                           FrameQueue::capacity + 3);
+    }
+    return [pool = m_picturePool.get()](std::size_t bytes) { return pool->take(bytes); };
 }
 
 double VideoRenderer::elapsedMs() const
@@ -201,8 +230,10 @@ void VideoRenderer::startDecoding()
         m_logger->warn("Unable to decode video file");
         return;
     }
-    if (m_deviceTraits.cpu || m_convertPictures)
-        decoder->setOutputFormat(videoConversionFormat(m_deviceTraits));
+    if (m_deviceTraits.cpu || m_convertPictures) {
+        const AVPixelFormat format = videoConversionFormat(m_deviceTraits);
+        decoder->setOutputFormat(format, m_device ? pictureMemory(format) : VideoDecoder::PictureMemory{});
+    }
     decoder->start();
     isDecoding = true;
     m_clock.restart();
@@ -245,8 +276,10 @@ OxGpu::Handle<OxGpu::GpuSemaphore_t> VideoRenderer::render(uint32_t frameIndex, 
                                                            bool flipEyes)
 {
     const uint32_t slot = frameIndex % 2;
-    // The caller has waited for this slot's previous frame: its command buffers are done with.
+    // The caller has waited for this slot's previous frame: its command buffers and the staging
+    // memory its upload read are done with.
     m_commandBuffers[slot].clear();
+    av_buffer_unref(&m_slotPictures[slot]);
     m_uploaded = false;
     if (isDecoding.get())
         decodeFrame(slot, waits);
@@ -492,6 +525,30 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     m_bindGroup = m_device->createBindGroup(bindGroupOptions);
 }
 
+bool VideoRenderer::copyToStaging(uint32_t slot, const AVFrame& picture,
+                                  const std::array<std::size_t, 4>& planeSizes, std::size_t planes,
+                                  uint64_t total)
+{
+    if (!m_stagingBuffers[slot].isValid() || m_stagingSizes[slot] != total) {
+        OxGpu::BufferOptions options;
+        options.label = "VideoStaging";
+        options.size = total;
+        options.usage = Flags(OxGpu::BufferUsageFlagBits::TransferSrcBit);
+        options.memoryUsage = OxGpu::MemoryUsage::CpuOnly;
+        m_stagingBuffers[slot] = m_device->createBuffer(options);
+        m_stagingSizes[slot] = total;
+    }
+    auto* mapped = static_cast<uint8_t*>(m_stagingBuffers[slot].map());
+    if (!mapped)
+        return false;
+    uint64_t offset = 0;
+    for (std::size_t plane = 0; plane < planes; ++plane) {
+        std::memcpy(mapped + offset, picture.data[plane], planeSizes[plane]);
+        offset += planeSizes[plane];
+    }
+    return true;
+}
+
 void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
                                 const std::array<std::size_t, 4>& planeSizes, const SemaphoreList& waits)
 {
@@ -505,22 +562,16 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
     for (std::size_t plane = 0; plane < regions.size(); ++plane)
         total += planeSizes[plane];
 
-    if (!m_stagingBuffers[slot].isValid() || m_stagingSizes[slot] != total) {
-        OxGpu::BufferOptions options;
-        options.label = "VideoStaging";
-        options.size = total;
-        options.usage = Flags(OxGpu::BufferUsageFlagBits::TransferSrcBit);
-        options.memoryUsage = OxGpu::MemoryUsage::CpuOnly;
-        m_stagingBuffers[slot] = m_device->createBuffer(options);
-        m_stagingSizes[slot] = total;
-    }
-    auto* mapped = static_cast<uint8_t*>(m_stagingBuffers[slot].map());
-    if (!mapped)
-        return;
-    uint64_t offset = 0;
-    for (std::size_t plane = 0; plane < regions.size(); ++plane) {
-        std::memcpy(mapped + offset, picture.data[plane], planeSizes[plane]);
-        offset += planeSizes[plane];
+    // A picture converted into staging memory goes up from there, its planes lying one after the
+    // other from the buffer's start; the slot holds it until its frame has finished.
+    const AVBufferRef* memory = picture.buf[0];
+    const OxGpu::Buffer* source = m_picturePool ? m_picturePool->stagingBuffer(memory) : nullptr;
+    if (source && picture.data[0] == memory->data && total <= memory->size) {
+        m_slotPictures[slot] = av_buffer_ref(memory);
+    } else {
+        if (!copyToStaging(slot, picture, planeSizes, regions.size(), total))
+            return;
+        source = &m_stagingBuffers[slot];
     }
 
     OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
@@ -537,11 +588,11 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
         recorder.textureMemoryBarrier(toTransfer);
     }
     if (m_textures.size() == 1) {
-        recorder.copyBufferToTexture({m_stagingBuffers[slot].handle(), m_textures[0].handle(),
-                                      OxGpu::TextureLayout::TransferDstOptimal, regions});
+        recorder.copyBufferToTexture(
+            {source->handle(), m_textures[0].handle(), OxGpu::TextureLayout::TransferDstOptimal, regions});
     } else {
         for (std::size_t plane = 0; plane < m_textures.size(); ++plane)
-            recorder.copyBufferToTexture({m_stagingBuffers[slot].handle(),
+            recorder.copyBufferToTexture({source->handle(),
                                           m_textures[plane].handle(),
                                           OxGpu::TextureLayout::TransferDstOptimal,
                                           {regions[plane]}});

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <renderer/lumora/PresentationClock.h>
+#include <renderer/lumora/VideoDecoder.h>
+#include <renderer/lumora/VideoStagingPool.h>
 #include <renderer/lumora/VideoUploadPath.h>
 
 #include <OxFoundation/Object.h>
@@ -32,6 +34,7 @@
 #include <optional>
 #include <vector>
 
+struct AVBufferRef;
 struct AVFrame;
 
 namespace spdlog {
@@ -43,8 +46,6 @@ class RenderTarget;
 }
 
 namespace tvk::lumora {
-
-class VideoDecoder;
 
 // Shows one video file on the stereo display: decodes it on a thread of its own, uploads at most
 // one due picture per rendered frame and draws it as a quad into both eyes of a multiview pass.
@@ -125,6 +126,13 @@ private:
     void createQuadBuffer();
     void createFrameResources(const FrameShape& shape);
     void releaseFrameResources();
+    // Where the decoder converts pictures of `format`: the staging pool, made for the stream's
+    // picture size.
+    VideoDecoder::PictureMemory pictureMemory(AVPixelFormat format);
+    void releaseSlotPictures();
+    // Copies the planes of a picture the decoder allocated itself into the slot's staging buffer.
+    bool copyToStaging(uint32_t slot, const AVFrame& picture, const std::array<std::size_t, 4>& planeSizes,
+                       std::size_t planes, uint64_t total);
     void uploadFrame(uint32_t slot, const AVFrame& picture, const std::array<std::size_t, 4>& planeSizes,
                      const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits);
     void recordRenderPass(uint32_t slot, uint32_t width, uint32_t height,
@@ -162,7 +170,11 @@ private:
     bool m_imageTransitioned = false;
     bool m_uploaded = false;
 
-    // Mapped for their whole life: each picture is written straight into its slot's buffer.
+    // Converted pictures are written straight into the pool's buffers; each slot holds the one
+    // its upload read until its frame has finished. Pictures from elsewhere are copied into the
+    // slot's own buffer, mapped for its whole life.
+    std::unique_ptr<VideoStagingPool> m_picturePool;
+    std::array<AVBufferRef*, 2> m_slotPictures{};
     std::array<OxGpu::Buffer, 2> m_stagingBuffers;
     std::array<uint64_t, 2> m_stagingSizes{};
     std::array<std::vector<OxGpu::CommandBuffer>, 2> m_commandBuffers;
