@@ -4,8 +4,10 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 }
 
 #include <fmt/format.h>
@@ -636,6 +638,50 @@ TEST_F(VideoDecoderTest, PicturesConvertedOnTheDecodingThreadKeepTheirColours)
         return !decoding && queue.size(false) == 0;
     }));
     EXPECT_EQ(pictures, 10);
+}
+
+TEST_F(VideoDecoderTest, ConvertedPicturesAreWrittenIntoTheGivenMemoryWhileThereIsSome)
+{
+    ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("red.mp4")), 3);
+    // Room for three pictures, marked by their buffers' opaque value; the others the decoder
+    // allocates itself.
+    std::mutex mutex;
+    std::vector<std::size_t> asked;
+    int given = 0;
+    static int mark;
+    m_decoder->setOutputFormat(AV_PIX_FMT_RGBA, [&](std::size_t size) -> AVBufferRef* {
+        std::lock_guard lock(mutex);
+        asked.push_back(size);
+        if (given == 3)
+            return nullptr;
+        ++given;
+        return av_buffer_create(
+            static_cast<uint8_t*>(av_malloc(size)), size, [](void*, uint8_t* data) { av_free(data); }, &mark,
+            0);
+    });
+    m_decoder->start();
+    int inGivenMemory = 0;
+    int pictures = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const bool decoding = !m_decoder->hasReachedEnd();
+        FrameQueue& queue = *m_decoder->frameQueue();
+        std::lock_guard lock(queue.mutex());
+        while (auto entry = queue.pop()) {
+            const AVFrame* frame = entry->frame;
+            if (av_buffer_get_opaque(frame->buf[0]) == &mark && frame->data[0] == frame->buf[0]->data)
+                ++inGivenMemory;
+            // Rows aligned to 64 bytes, whoever allocated the picture.
+            EXPECT_EQ(frame->linesize[0] % 64, 0);
+            const std::uint8_t* centre = frame->data[0] + 32 * frame->linesize[0] + 32 * 4;
+            EXPECT_NEAR(centre[0], 255, 3);
+            ++pictures;
+        }
+        return !decoding && queue.size(false) == 0;
+    }));
+    EXPECT_EQ(pictures, 10);
+    EXPECT_EQ(inGivenMemory, 3);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), 64u * 4 * 64) << "one 64x64 RGBA picture";
 }
 
 TEST_F(VideoDecoderTest, TenBitPicturesConvertToEightBitPlanes)
