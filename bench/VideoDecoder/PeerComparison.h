@@ -1,7 +1,11 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -20,6 +24,23 @@ public:
     }
 
     void add(const std::string& name, double seconds) { m_seconds[name].push_back(seconds); }
+
+    // Runs `decode` (which returns the pictures it decoded) once an iteration of a benchmark with
+    // manual time, adding each iteration's seconds under `name`.
+    template <typename Decode>
+    void timeEach(benchmark::State& state, const std::string& name, const Decode& decode)
+    {
+        int64_t pictures = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            pictures += decode();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.SetIterationTime(seconds);
+            add(name, seconds);
+        }
+        state.SetItemsProcessed(pictures);
+    }
 
     // NaN when nothing was added under the name (its benchmark was filtered out).
     double median(const std::string& name) const

@@ -30,7 +30,6 @@ namespace {
 constexpr int64_t clipPictures = 600; // 10 s at 60 a second
 const char* const ours = "our decoder";
 const char* const plainLoop = "a plain libavcodec loop";
-const std::string ffmpeg = fmt::format("ffmpeg -threads {}", tvk::lumora::VideoDecoder::codecThreads());
 
 const std::string& clip()
 {
@@ -80,39 +79,21 @@ int64_t decodeWithPlainLoop()
     return pictures;
 }
 
-// Times `decode` (which returns the pictures it decoded) once an iteration, for the comparison.
-template <typename Decode>
-void timeEach(benchmark::State& state, const std::string& name, const Decode& decode)
-{
-    clip(); // made once, outside the timing
-    int64_t pictures = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        pictures += decode();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        PeerComparison::instance().add(name, seconds);
-    }
-    state.SetItemsProcessed(pictures);
-}
-
 void BM_VideoDecoderQueue(benchmark::State& state)
 {
-    timeEach(state, ours, [] { return drainDecoder(clip()); });
+    clip(); // made once, outside the timing
+    PeerComparison::instance().timeEach(state, ours, [] { return drainDecoder(clip()); });
 }
 
 void BM_FfmpegProgram(benchmark::State& state)
 {
-    timeEach(state, ffmpeg, [] {
-        ffmpegProgramSeconds(clip(), tvk::lumora::VideoDecoder::codecThreads());
-        return clipPictures;
-    });
+    timeFfmpegProgram(state, clip(), clipPictures);
 }
 
 void BM_PlainLibavcodecLoop(benchmark::State& state)
 {
-    timeEach(state, plainLoop, decodeWithPlainLoop);
+    clip(); // made once, outside the timing
+    PeerComparison::instance().timeEach(state, plainLoop, decodeWithPlainLoop);
 }
 
 } // namespace
@@ -128,7 +109,7 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PeerComparison::instance().printSpeedRatio(ours, ffmpeg);
-    PeerComparison::instance().printSpeedRatio(plainLoop, ffmpeg);
+    PeerComparison::instance().printSpeedRatio(ours, ffmpegProgramName());
+    PeerComparison::instance().printSpeedRatio(plainLoop, ffmpegProgramName());
     return 0;
 }

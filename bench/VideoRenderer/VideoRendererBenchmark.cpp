@@ -55,7 +55,6 @@ constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 constexpr double pictureMs = 1000.0 / 60.0;
 constexpr int64_t clipPictures = 600; // 10 s at 60 a second
-const std::string ffmpeg = fmt::format("ffmpeg -threads {}", tvk::lumora::VideoDecoder::codecThreads());
 const char* const decodeOnly = "our decoder";
 const char* const decodeToRgba = "our decoder converting to RGBA";
 
@@ -248,33 +247,18 @@ void BM_RendererThroughput(benchmark::State& state)
     state.SetItemsProcessed(shown);
 }
 
-// Times `decode` (which returns the pictures it decoded) once an iteration, for the comparison.
-template <typename Decode>
-void timeEach(benchmark::State& state, const std::string& name, const Decode& decode)
-{
-    clip(); // made once, outside the timing
-    int64_t pictures = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        pictures += decode();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        PeerComparison::instance().add(name, seconds);
-    }
-    state.SetItemsProcessed(pictures);
-}
-
-// Argument 0: the pictures as decoded; 1: converted to RGBA into reused memory.
+// Argument 0: the pictures as decoded; 1: converted to RGBA into reused memory (the size of
+// the clip's pictures, 3840x1080).
 void BM_DecodeAlone(benchmark::State& state)
 {
+    clip(); // made once, outside the timing
     if (!state.range(0)) {
-        timeEach(state, decodeOnly, [] { return drainDecoder(clip()); });
+        PeerComparison::instance().timeEach(state, decodeOnly, [] { return drainDecoder(clip()); });
         return;
     }
     const int size = av_image_get_buffer_size(AV_PIX_FMT_RGBA, 2 * width, height, 64);
     AVBufferPool* pool = av_buffer_pool_init(static_cast<std::size_t>(size), av_buffer_alloc);
-    timeEach(state, decodeToRgba, [pool] {
+    PeerComparison::instance().timeEach(state, decodeToRgba, [pool] {
         return drainDecoder(clip(), AV_PIX_FMT_RGBA,
                             [pool](std::size_t) { return av_buffer_pool_get(pool); });
     });
@@ -283,10 +267,7 @@ void BM_DecodeAlone(benchmark::State& state)
 
 void BM_FfmpegProgram(benchmark::State& state)
 {
-    timeEach(state, ffmpeg, [] {
-        ffmpegProgramSeconds(clip(), tvk::lumora::VideoDecoder::codecThreads());
-        return clipPictures;
-    });
+    timeFfmpegProgram(state, clip(), clipPictures);
 }
 
 } // namespace
@@ -308,7 +289,7 @@ int main(int argc, char** argv)
             "played at 60 Hz: %lld of %lld pictures dropped, load average %.1f, %.1f ms CPU a picture\n",
             static_cast<long long>(run.dropped), static_cast<long long>(clipPictures), run.loadAverage,
             run.cpuSeconds * 1000.0 / double(clipPictures));
-    PeerComparison::instance().printSpeedRatio(decodeOnly, ffmpeg);
-    PeerComparison::instance().printSpeedRatio(decodeToRgba, ffmpeg);
+    PeerComparison::instance().printSpeedRatio(decodeOnly, ffmpegProgramName());
+    PeerComparison::instance().printSpeedRatio(decodeToRgba, ffmpegProgramName());
     return 0;
 }

@@ -480,11 +480,7 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
         bufferOptions.size = sizeof(matrix);
         bufferOptions.usage = Flags(OxGpu::BufferUsageFlagBits::UniformBufferBit);
         bufferOptions.memoryUsage = OxGpu::MemoryUsage::CpuToGpu;
-        m_conversionBuffer = m_device->createBuffer(bufferOptions);
-        if (void* mapped = m_conversionBuffer.map()) {
-            std::memcpy(mapped, &matrix, sizeof(matrix));
-            m_conversionBuffer.unmap();
-        }
+        m_conversionBuffer = m_device->createBuffer(bufferOptions, &matrix);
         OxGpu::ResourceBindingLayout binding;
         binding.binding = 3;
         binding.resourceType = OxGpu::ResourceBindingType::UniformBuffer;

@@ -69,8 +69,15 @@ protected:
                        uint32_t(Lumora::RenderTargetUsageFlags::TransferSource));
 
         makeDepth(SampleCountFlagBits::Samples1Bit);
-        renderer = std::make_unique<VideoRenderer>();
-        renderer->initialize(&device(), target.get(), 1);
+        makeRenderer();
+    }
+
+    // A new renderer on the single-sample target, with the given clock and device traits.
+    void makeRenderer(VideoRenderer::TimeSource clock = {},
+                      std::optional<tvk::lumora::VideoDeviceTraits> traits = std::nullopt)
+    {
+        renderer = std::make_unique<VideoRenderer>(std::move(clock));
+        renderer->initialize(&device(), target.get(), 1, std::move(traits));
     }
 
     void TearDown() override
@@ -131,6 +138,15 @@ protected:
     {
         return {OxGpuTest::readBack(device(), *target->texture(0), targetWidth, targetHeight, 0),
                 OxGpuTest::readBack(device(), *target->texture(0), targetWidth, targetHeight, 1)};
+    }
+
+    // Reads both eyes back and checks the centre of each.
+    Eyes expectEyeCentres(const Pixel& left, const Pixel& right)
+    {
+        Eyes eyes = readEyes();
+        expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, left, "left");
+        expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, right, "right");
+        return eyes;
     }
 
     // Renders frames until `done` holds after one, for at most 20 seconds.
@@ -220,8 +236,7 @@ TEST_P(GpuVideoUploadPath, EachEyeShowsItsHalfOfThePicture)
     };
     for (const EyeCase& c : cases) {
         SCOPED_TRACE(std::string(c.clip) + (c.flipEyes ? " flipped" : ""));
-        renderer = std::make_unique<VideoRenderer>();
-        renderer->initialize(&device(), target.get(), 1, traits());
+        makeRenderer({}, traits());
         std::vector<float> aspects;
         renderer->aspectRatio.connect([&](float aspect) { aspects.push_back(aspect); });
         renderer->sideBySide = c.sideBySide;
@@ -229,9 +244,7 @@ TEST_P(GpuVideoUploadPath, EachEyeShowsItsHalfOfThePicture)
         ASSERT_TRUE(renderer->isDecoding.get());
 
         renderUntil([&] { return renderer->pictureUploaded(); }, c.flipEyes);
-        const Eyes eyes = readEyes();
-        expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, c.left, "left");
-        expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, c.right, "right");
+        const Eyes eyes = expectEyeCentres(c.left, c.right);
         // Both square eye pictures fit the 2:1 view pillarboxed: black at the sides.
         expectPixel(eyes.left, 4, targetHeight / 2, black, "left-border");
         expectPixel(eyes.right, targetWidth - 5, targetHeight / 2, black, "right-border");
@@ -245,8 +258,7 @@ TEST_P(GpuVideoUploadPath, PicturesAreConvertedWhileDecodingOnlyOnACpuDevice)
     const bool cpu = device().adapter()->properties().deviceType == AdapterDeviceType::Cpu;
     if (!GetParam() && !cpu)
         GTEST_SKIP() << "not a CPU device";
-    renderer = std::make_unique<VideoRenderer>();
-    renderer->initialize(&device(), target.get(), 1, traits());
+    makeRenderer({}, traits());
     renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
     renderUntil([&] { return renderer->pictureUploaded(); });
     // What is still queued: converted to RGBA for a CPU device, whose fragment stage runs on the
@@ -272,17 +284,14 @@ TEST_F(GpuVideoRenderer, AMultisampledPassResolvesBothEyes)
     renderer->sideBySide = true;
     renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
     renderUntil([&] { return renderer->pictureUploaded(); });
-    const Eyes eyes = readEyes();
-    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, red, "left");
-    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, blue, "right");
+    const Eyes eyes = expectEyeCentres(red, blue);
     expectPixel(eyes.left, 4, targetHeight / 2, black, "left-border");
 }
 
 TEST_F(GpuVideoRenderer, TheFirstPictureAfterASeekIsShownAtOnceEvenWhilePaused)
 {
     // A clock that stands still: after the first picture nothing else falls due by itself.
-    renderer = std::make_unique<VideoRenderer>([] { return 0.0; });
-    renderer->initialize(&device(), target.get(), 1);
+    makeRenderer([] { return 0.0; });
     renderer->path = VistrelTestMedia::path("plain.mp4");
     renderUntil([&] { return renderer->pictureUploaded(); });
     renderFrame();
@@ -303,15 +312,12 @@ TEST_F(GpuVideoRenderer, TheFirstPictureAfterASeekIsShownAtOnceEvenWhilePaused)
 TEST_F(GpuVideoRenderer, AVideoOpenedWhilePausedShowsItsFirstPictureAndHolds)
 {
     double now = 0.0;
-    renderer = std::make_unique<VideoRenderer>([&] { return now; });
-    renderer->initialize(&device(), target.get(), 1);
+    makeRenderer([&] { return now; });
     renderer->paused = true;
     renderer->sideBySide = true;
     renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
     renderUntil([&] { return renderer->pictureUploaded(); });
-    const Eyes eyes = readEyes();
-    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, red, "left");
-    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, blue, "right");
+    expectEyeCentres(red, blue);
     for (int i = 0; i < 5; ++i) {
         now += 100.0;
         renderFrame();
@@ -323,8 +329,7 @@ TEST_F(GpuVideoRenderer, AVideoOpenedWhilePausedShowsItsFirstPictureAndHolds)
 TEST_F(GpuVideoRenderer, PauseHoldsThePictureAtOnceAndPlayGoesOnFromIt)
 {
     double now = 0.0;
-    renderer = std::make_unique<VideoRenderer>([&] { return now; });
-    renderer->initialize(&device(), target.get(), 1);
+    makeRenderer([&] { return now; });
     renderer->path = VistrelTestMedia::path("plain.mp4");
     renderUntil([&] { return renderer->pictureUploaded(); });
     // Play a few pictures at 25 a second, until the decoder has filled the queue ahead.
@@ -354,8 +359,7 @@ TEST_F(GpuVideoRenderer, PauseHoldsThePictureAtOnceAndPlayGoesOnFromIt)
 TEST_F(GpuVideoRenderer, AfterTheLastPictureSeeksAndPlayStartAgain)
 {
     double now = 0.0;
-    renderer = std::make_unique<VideoRenderer>([&] { return now; });
-    renderer->initialize(&device(), target.get(), 1);
+    makeRenderer([&] { return now; });
     renderer->path = VistrelTestMedia::path("plain.mp4");
     const auto playToTheEnd = [&] {
         renderUntil([&] {
@@ -405,9 +409,7 @@ TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
     renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
     // Its first picture is uploaded in the frame that makes the texture for it.
     renderUntil([&] { return aspects.size() == 2; });
-    const Eyes eyes = readEyes();
-    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, red, "left");
-    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, blue, "right");
+    expectEyeCentres(red, blue);
     EXPECT_EQ(aspects, (std::vector<float>{128.0f / 72.0f, 2.0f}));
 }
 
@@ -444,9 +446,7 @@ TEST_F(GpuVideoRenderer, AFileThatCannotBeOpenedOnlyClears)
     EXPECT_EQ(renderer->currentTimestamp(), 0.0);
     for (int i = 0; i < 3; ++i)
         renderFrame();
-    const Eyes eyes = readEyes();
-    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, black, "left");
-    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, black, "right");
+    expectEyeCentres(black, black);
 }
 
 } // namespace

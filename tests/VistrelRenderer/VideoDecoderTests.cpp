@@ -185,6 +185,22 @@ protected:
         return pictures;
     }
 
+    // Hands every queued entry to `check` as it comes, until the decoder has reached the end and
+    // the queue is empty; returns how many there were.
+    int forEachPictureToEnd(const std::function<void(const FrameQueue::Entry&)>& check)
+    {
+        int pictures = 0;
+        EXPECT_TRUE(waitUntil([&] {
+            const bool decoding = !m_decoder->hasReachedEnd();
+            FrameQueue& queue = *m_decoder->frameQueue();
+            std::lock_guard lock(queue.mutex());
+            for (; auto entry = queue.pop(); ++pictures)
+                check(*entry);
+            return !decoding && queue.size(false) == 0;
+        }));
+        return pictures;
+    }
+
     // The first picture queued after a seek.
     double firstPictureAfterSeek()
     {
@@ -619,24 +635,16 @@ TEST_F(VideoDecoderTest, PicturesConvertedOnTheDecodingThreadKeepTheirColours)
     ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("red.mp4")), 3);
     m_decoder->setOutputFormat(AV_PIX_FMT_RGBA);
     m_decoder->start();
-    int pictures = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        const bool decoding = !m_decoder->hasReachedEnd();
-        FrameQueue& queue = *m_decoder->frameQueue();
-        std::lock_guard lock(queue.mutex());
-        while (auto entry = queue.pop()) {
-            const AVFrame* frame = entry->frame;
-            EXPECT_EQ(frame->format, AV_PIX_FMT_RGBA);
-            EXPECT_EQ(entry->planeSizes[0], static_cast<std::size_t>(frame->linesize[0] * frame->height));
-            const std::uint8_t* centre = frame->data[0] + 32 * frame->linesize[0] + 32 * 4;
-            EXPECT_NEAR(centre[0], 255, 3);
-            EXPECT_NEAR(centre[1], 0, 3);
-            EXPECT_NEAR(centre[2], 0, 3);
-            EXPECT_EQ(centre[3], 255);
-            ++pictures;
-        }
-        return !decoding && queue.size(false) == 0;
-    }));
+    const int pictures = forEachPictureToEnd([](const FrameQueue::Entry& entry) {
+        const AVFrame* frame = entry.frame;
+        EXPECT_EQ(frame->format, AV_PIX_FMT_RGBA);
+        EXPECT_EQ(entry.planeSizes[0], static_cast<std::size_t>(frame->linesize[0] * frame->height));
+        const std::uint8_t* centre = frame->data[0] + 32 * frame->linesize[0] + 32 * 4;
+        EXPECT_NEAR(centre[0], 255, 3);
+        EXPECT_NEAR(centre[1], 0, 3);
+        EXPECT_NEAR(centre[2], 0, 3);
+        EXPECT_EQ(centre[3], 255);
+    });
     EXPECT_EQ(pictures, 10);
 }
 
@@ -661,23 +669,15 @@ TEST_F(VideoDecoderTest, ConvertedPicturesAreWrittenIntoTheGivenMemoryWhileThere
     });
     m_decoder->start();
     int inGivenMemory = 0;
-    int pictures = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        const bool decoding = !m_decoder->hasReachedEnd();
-        FrameQueue& queue = *m_decoder->frameQueue();
-        std::lock_guard lock(queue.mutex());
-        while (auto entry = queue.pop()) {
-            const AVFrame* frame = entry->frame;
-            if (av_buffer_get_opaque(frame->buf[0]) == &mark && frame->data[0] == frame->buf[0]->data)
-                ++inGivenMemory;
-            // Rows aligned to 64 bytes, whoever allocated the picture.
-            EXPECT_EQ(frame->linesize[0] % 64, 0);
-            const std::uint8_t* centre = frame->data[0] + 32 * frame->linesize[0] + 32 * 4;
-            EXPECT_NEAR(centre[0], 255, 3);
-            ++pictures;
-        }
-        return !decoding && queue.size(false) == 0;
-    }));
+    const int pictures = forEachPictureToEnd([&](const FrameQueue::Entry& entry) {
+        const AVFrame* frame = entry.frame;
+        if (av_buffer_get_opaque(frame->buf[0]) == &mark && frame->data[0] == frame->buf[0]->data)
+            ++inGivenMemory;
+        // Rows aligned to 64 bytes, whoever allocated the picture.
+        EXPECT_EQ(frame->linesize[0] % 64, 0);
+        const std::uint8_t* centre = frame->data[0] + 32 * frame->linesize[0] + 32 * 4;
+        EXPECT_NEAR(centre[0], 255, 3);
+    });
     EXPECT_EQ(pictures, 10);
     EXPECT_EQ(inGivenMemory, 3);
     ASSERT_FALSE(asked.empty());
