@@ -232,6 +232,9 @@ struct AdapterProperties
     uint32_t vendorID{0};
     uint32_t deviceID{0};
     AdapterDeviceType deviceType{AdapterDeviceType::Other};
+    // The VkDriverId of the driver; 0 where the adapter does not say (before Vulkan 1.2 without
+    // VK_KHR_driver_properties).
+    uint32_t driverID{0};
     std::string deviceName;
     std::array<uint8_t, 16> pipelineCacheUUID{};
     AdapterLimits limits;

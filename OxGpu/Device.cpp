@@ -11,6 +11,7 @@
 #include <OxGpu/YCbCrConversion.h>
 #include <OxGpu/vulkan/VulkanResourceManager.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace OxGpu {
@@ -26,6 +27,13 @@ Device::Device(Adapter* adapter, VulkanResourceManager* manager, const DeviceOpt
     m_queues.reserve(descriptions.size());
     for (const QueueDescription& description : descriptions)
         m_queues.emplace_back(m_api, m_device, description);
+}
+
+bool Device::hasEnabledExtension(const std::string& name) const
+{
+    const VulkanDevice* device = m_api ? m_api->getDevice(m_device) : nullptr;
+    return device && std::find(device->enabledExtensions.begin(), device->enabledExtensions.end(), name) !=
+                         device->enabledExtensions.end();
 }
 
 Device::~Device()

@@ -18,6 +18,7 @@
 #include <OxGpu/YCbCrConversionOptions.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace OxGpu {
@@ -59,6 +60,8 @@ public:
     Adapter* adapter() const { return m_adapter; }
     const std::vector<Queue>& queues() const { return m_queues; }
     VulkanResourceManager* resourceManager() const { return m_api; }
+    // Whether the device was made with this extension (offered and asked for, or a default).
+    bool hasEnabledExtension(const std::string& name) const;
 
     void waitUntilIdle();
 

@@ -35,6 +35,14 @@ void MainWindow::setRenderWindow(QWindow* window)
 
 bool MainWindow::handleKeyPress(QKeyEvent* event)
 {
+    const bool used = useKeyPress(event);
+    if (used)
+        m_usedKeys.insert(event->key());
+    return used;
+}
+
+bool MainWindow::useKeyPress(QKeyEvent* event)
+{
     const int modifiers = int(event->modifiers());
     for (const KeyMapping& mapping : m_keyMappings) {
         if (mapping.key == event->key() && mapping.modifiers == modifiers) {
@@ -53,7 +61,7 @@ bool MainWindow::handleKeyPress(QKeyEvent* event)
             showNormal();
         return true;
     case Qt::Key_Return:
-        // Consumed also without Alt, so that Return in a text field of the menu does nothing.
+        // Consumed also without Alt: Return that a control of the menu leaves does nothing.
         if (event->modifiers() & Qt::AltModifier)
             toggleFullScreen();
         return true;
@@ -70,11 +78,11 @@ bool MainWindow::handleKeyPress(QKeyEvent* event)
 
 bool MainWindow::handleKeyRelease(QKeyEvent* event)
 {
-    if (!m_sideMenu || event->key() != Qt::Key_Shift)
-        return false;
-    if (SceneController* scene = m_sideMenu->sceneController())
-        scene->setShiftPressed(false);
-    return true;
+    const int key = event->key();
+    if (key == Qt::Key_Shift && m_sideMenu && m_sideMenu->sceneController())
+        m_sideMenu->sceneController()->setShiftPressed(false);
+    // A held key repeats as release and press pairs; only its last release ends the press.
+    return event->isAutoRepeat() ? m_usedKeys.contains(key) : m_usedKeys.remove(key);
 }
 
 void MainWindow::toggleFullScreen()

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QSet>
 
 #include <vector>
 
@@ -35,7 +36,8 @@ public:
     // True when the key was used. The configured mappings come first: the first whose key and
     // exact modifiers match runs; then the window's own keys, then the side menu's.
     bool handleKeyPress(QKeyEvent* event);
-    // Releasing Shift ends the sliders' fine adjustment.
+    // True for the release of a key whose press was used: a control that never saw the press
+    // must not act on its release. Releasing Shift also ends the sliders' fine adjustment.
     bool handleKeyRelease(QKeyEvent* event);
 
     // Over a model with only the 3D cursor shown, the system cursor is hidden.
@@ -52,6 +54,7 @@ Q_SIGNALS:
     void onScreenshot();
 
 private:
+    bool useKeyPress(QKeyEvent* event);
     void toggleFullScreen();
 
     QWindow* m_renderWindow = nullptr;
@@ -60,6 +63,7 @@ private:
     bool m_mousePressedInMenu = false;
     QPoint m_pressPosition;
     std::vector<KeyMapping> m_keyMappings;
+    QSet<int> m_usedKeys; // pressed and used, not yet released
 };
 
 } // namespace tvk::qt

@@ -38,12 +38,20 @@ SceneFraming frameScene(const glm::vec3& center, const glm::vec3& extent, float 
                         float verticalFieldOfView)
 {
     SceneFraming framing;
-    const float radius = std::max({extent.x, extent.y, extent.z}) * 0.5f;
-    framing.distance = radius * 1.05f / std::min(aspectRatio, 1.0f) /
-                       std::tan(verticalFieldOfView * 0.5f * degreesToRadians);
+    // The box's bounding sphere inside the narrower of the two fields of view, 5 % to spare: every
+    // corner stays in view in both eyes, whose frustums differ only by the eye offset.
+    const float sphereRadius = glm::length(extent) * 0.5f;
+    const float halfVertical = verticalFieldOfView * 0.5f * degreesToRadians;
+    const float halfHorizontal = std::atan(std::tan(halfVertical) * aspectRatio);
+    const float halfAngle = std::min(halfVertical, halfHorizontal);
+    framing.distance = sphereRadius * 1.05f / std::sin(halfAngle);
     framing.position = center - glm::vec3(0.0f, 0.0f, framing.distance);
-    framing.farPlane = radius * 10.0f;
-    framing.nearPlane = framing.farPlane < 100.0f ? 0.01f : 0.1f;
+    // Ten times half the largest extent, and never short of the sphere's far side.
+    const float radius = std::max({extent.x, extent.y, extent.z}) * 0.5f;
+    framing.farPlane = std::max(radius * 10.0f, (framing.distance + sphereRadius) * 1.05f);
+    // A hundredth or a tenth, and nearer still for a model small enough to reach that far.
+    framing.nearPlane =
+        std::min(framing.farPlane < 100.0f ? 0.01f : 0.1f, (framing.distance - sphereRadius) * 0.5f);
     return framing;
 }
 

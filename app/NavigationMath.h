@@ -17,7 +17,8 @@ float focusPlaneDistance(float nearPlane, float farPlane, float focusPercent, fl
 // The focus position (percent, 0 to 100) of a plane at `distance` in front of the eye.
 float focusPercentForDistance(float nearPlane, float farPlane, float distance);
 
-// Where the camera goes to show a whole scene of the given centre and size.
+// Where the camera goes to show a whole scene of the given centre and size: the scene's box whole
+// in view, with a small margin, and between the near and far planes.
 struct SceneFraming
 {
     glm::vec3 position{0.0f};

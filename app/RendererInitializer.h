@@ -159,13 +159,14 @@ public:
             m_config.cameraMappings = defaultCameraMappings();
     }
 
-    // Window-modal, without a nested loop: the engine keeps rendering while it is open.
+    // Window-modal, without a nested loop: the engine keeps rendering while it is open. It opens
+    // where it was last closed, the first time centred on the main window.
     void openRootFolderDialog()
     {
         QSettings settings;
         const QString lastDir = settings.value("lastDirName").toString();
         const QByteArray state = settings.value("lastFileDialogState").toByteArray();
-        const QPoint position = settings.value("lastFileDialogPos").toPoint();
+        const QVariant position = settings.value("lastFileDialogPos");
 
         delete m_dialog;
         m_dialog = new QFileDialog(m_mainWindow, QString(), QString(), QString());
@@ -178,18 +179,23 @@ public:
         m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         QObject::connect(m_dialog, &QDialog::accepted, [this] { acceptRootFolder(); });
         QObject::connect(m_dialog, &QDialog::finished, [this] { saveFileDialogState(); });
+        // Placed before it is shown: a window manager then puts its frame there. Moved once it is
+        // on screen (as a dialog centres itself), the frame would go around the client area
+        // placed there instead.
+        m_dialog->move(position.isValid() ? position.toPoint() : centredOnMainWindow(m_dialog));
         m_dialog->open();
-        m_dialog->move(position);
     }
 
+    // The folder selected or typed in the dialog; with none, the folder it shows.
     void acceptRootFolder()
     {
         if (!m_dialog)
             return;
-        const QString path = m_dialog->directory().absolutePath();
+        const QStringList selected = m_dialog->selectedFiles();
+        const QString path = selected.isEmpty() ? m_dialog->directory().absolutePath()
+                                                : QFileInfo(selected.first()).absoluteFilePath();
         QSettings().setValue("lastDirName", path);
-        if (m_scene)
-            m_scene->setRootFolder(QUrl::fromLocalFile(path));
+        setRootFolder(path);
         rewriteRootFolder(QString::fromLatin1(configPath), path);
     }
 
@@ -539,9 +545,29 @@ private:
         if (file.open(QIODevice::ReadOnly | QIODevice::Text))
             content = file.readAll();
         m_config = parseAppConfig(content);
-        if (m_scene && m_config.rootFolder)
-            m_scene->setRootFolder(QUrl::fromLocalFile(*m_config.rootFolder));
+        if (m_config.rootFolder)
+            setRootFolder(*m_config.rootFolder);
         installKeyMappings();
+    }
+
+    // The frame position that centres a window on the main window's frame; its frame is taken to
+    // be as thick as the main window's, the only one known before it is shown.
+    QPoint centredOnMainWindow(QWidget* window) const
+    {
+        window->adjustSize();
+        const QRect mainFrame = m_mainWindow->frameGeometry();
+        QRect frame(QPoint(), window->size() + (mainFrame.size() - m_mainWindow->size()));
+        frame.moveCenter(mainFrame.center());
+        return frame.topLeft();
+    }
+
+    // A missing root folder is shown as missing by the menu, and named in the log.
+    void setRootFolder(const QString& path)
+    {
+        if (!QFileInfo(path).isDir())
+            qWarning() << "The root folder" << path << "does not exist";
+        if (m_scene)
+            m_scene->setRootFolder(QUrl::fromLocalFile(path));
     }
 
     void connectShell()

@@ -11,8 +11,10 @@
 
 #include <QKeyEvent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QVBoxLayout>
 
 namespace tvk::qt {
@@ -29,6 +31,9 @@ template <typename T> T* singleton(QQmlEngine* engine, const char* name)
 SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
 {
     qputenv("QT_QUICK_CONTROLS_MATERIAL_VARIANT", "Dense");
+    // The root page asks for the dark theme, but a popup's background takes the window's theme:
+    // without this the drop-down lists are white with white entries.
+    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     m_layout = new QVBoxLayout(this);
@@ -104,6 +109,24 @@ bool SideMenu::handleKeyPress(QKeyEvent* event)
     default:
         return false;
     }
+}
+
+bool SideMenu::controlTakesKeys() const
+{
+    const QQuickItem* focus = m_view->quickWindow()->activeFocusItem();
+    if (!focus)
+        return false;
+    if (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"))
+        return true;
+    // A combo box keeps the focus while its list is open; other popups take it into the overlay.
+    const QObject* popup = focus->property("popup").value<QObject*>();
+    if (popup && popup->property("visible").toBool())
+        return true;
+    for (const QQuickItem* item = focus; item; item = item->parentItem()) {
+        if (item->inherits("QQuickOverlay"))
+            return true;
+    }
+    return false;
 }
 
 void SideMenu::applyClearColor()

@@ -39,6 +39,10 @@ public:
     // The menu's own keys (focus, pop-out, eye distance, display toggles); true when used.
     bool handleKeyPress(QKeyEvent* event);
 
+    // True while a text field or an open popup of the menu has the menu's keyboard focus: the
+    // keys that reach the menu are then theirs, not the shortcuts'.
+    bool controlTakesKeys() const;
+
     // The QML view's clear colour from the style's window colour; the view loses it whenever the
     // dock is moved, floated or docked again.
     void applyClearColor();

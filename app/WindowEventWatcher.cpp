@@ -31,6 +31,18 @@ bool WindowEventWatcher::isForMainWindowOrMenu(QObject* object) const
     return top && (top == m_mainWindow->windowHandle() || top == m_mainWindow->dockWidget()->windowHandle());
 }
 
+bool WindowEventWatcher::isForMenuControl(QObject* object) const
+{
+    // A window hands its keys to its focus widget.
+    auto* receiver = qobject_cast<QWidget*>(object);
+    if (object == m_mainWindow->windowHandle())
+        receiver = m_mainWindow->focusWidget();
+    else if (object == m_mainWindow->dockWidget()->windowHandle())
+        receiver = m_mainWindow->dockWidget()->focusWidget();
+    SideMenu* menu = m_mainWindow->sideMenu();
+    return receiver && receiver == menu->quickWidget() && menu->controlTakesKeys();
+}
+
 bool WindowEventWatcher::eventFilter(QObject* object, QEvent* event)
 {
     QObject* renderWindow = m_mainWindow->renderWindow();
@@ -65,11 +77,13 @@ bool WindowEventWatcher::eventFilter(QObject* object, QEvent* event)
         break;
     case QEvent::KeyPress:
         // Dialogs and message boxes are windows of their own: their keys are theirs.
-        if (isForMainWindowOrMenu(object) && m_mainWindow->handleKeyPress(static_cast<QKeyEvent*>(event)))
+        if (isForMainWindowOrMenu(object) && !isForMenuControl(object) &&
+            m_mainWindow->handleKeyPress(static_cast<QKeyEvent*>(event)))
             return true;
         break;
     case QEvent::KeyRelease:
-        if (isForMainWindowOrMenu(object) && m_mainWindow->handleKeyRelease(static_cast<QKeyEvent*>(event)))
+        // Wherever the focus went meanwhile, the release of a used key is used too.
+        if (m_mainWindow->handleKeyRelease(static_cast<QKeyEvent*>(event)))
             return true;
         break;
     case QEvent::Close:

@@ -80,7 +80,8 @@ function(ox_discover_gtests exe)
     # Cases are named by index or by their name generator, never by the raw bytes of a parameter.
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${ARG_LABEL} ${env})
+    # A hang (a frame that never finishes) fails its test instead of the whole run.
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600 ${env})
   if(ARG_LABEL STREQUAL "unit")
     set_property(GLOBAL APPEND PROPERTY OX_UNIT_TEST_TARGETS ${exe})
   elseif(ARG_LABEL STREQUAL "gpu" OR ARG_LABEL STREQUAL "window")

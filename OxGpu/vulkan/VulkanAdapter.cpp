@@ -223,6 +223,8 @@ AdapterProperties VulkanAdapter::queryAdapterProperties()
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MESH_SHADER_PROPERTIES_EXT);
     auto pushDescriptor = vulkanStructure<VkPhysicalDevicePushDescriptorPropertiesKHR>(
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR);
+    auto driver = vulkanStructure<VkPhysicalDeviceDriverProperties>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DRIVER_PROPERTIES);
 
     VkPhysicalDeviceProperties plain;
     vkGetPhysicalDeviceProperties(physicalDevice, &plain);
@@ -240,6 +242,9 @@ AdapterProperties VulkanAdapter::queryAdapterProperties()
         chain(tail, meshShader);
     if (offers(offered, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME))
         chain(tail, pushDescriptor);
+    const bool driverKnown = vulkan12 || offers(offered, VK_KHR_DRIVER_PROPERTIES_EXTENSION_NAME);
+    if (driverKnown)
+        chain(tail, driver);
     vkGetPhysicalDeviceProperties2(physicalDevice, &properties2);
 
     const VkPhysicalDeviceProperties& vk = properties2.properties;
@@ -249,6 +254,7 @@ AdapterProperties VulkanAdapter::queryAdapterProperties()
     properties.vendorID = vk.vendorID;
     properties.deviceID = vk.deviceID;
     properties.deviceType = vkPhysicalDeviceTypeToAdapterDeviceType(vk.deviceType);
+    properties.driverID = driverKnown ? uint32_t(driver.driverID) : 0;
     properties.deviceName = vk.deviceName;
     std::copy(std::begin(vk.pipelineCacheUUID), std::end(vk.pipelineCacheUUID),
               properties.pipelineCacheUUID.begin());

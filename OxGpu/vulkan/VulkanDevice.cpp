@@ -20,8 +20,9 @@ template <typename Function> void load(VkDevice device, Function& entryPoint, co
 VulkanDevice::VulkanDevice(VkDevice vkDevice, uint32_t version, const AdapterFeatures& features,
                            VulkanResourceManager* manager, Handle<Adapter_t> adapter,
                            const std::vector<std::string>& enabledExtensions, bool ownsDevice)
-    : device(vkDevice), apiVersion(version), requestedFeatures(features), vulkanResourceManager(manager),
-      adapterHandle(adapter), owned(ownsDevice)
+    : device(vkDevice), apiVersion(version), requestedFeatures(features),
+      enabledExtensions(enabledExtensions), vulkanResourceManager(manager), adapterHandle(adapter),
+      owned(ownsDevice)
 {
     allocator = createMemoryAllocator(0);
 

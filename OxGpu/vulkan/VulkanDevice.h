@@ -46,6 +46,7 @@ struct VulkanDevice {
     VkDevice device{ VK_NULL_HANDLE };
     uint32_t apiVersion{ 0 };
     AdapterFeatures requestedFeatures;
+    std::vector<std::string> enabledExtensions;
     VulkanResourceManager *vulkanResourceManager{ nullptr };
     Handle<Adapter_t> adapterHandle;
     std::unique_ptr<VulkanMemoryAllocator> allocator;

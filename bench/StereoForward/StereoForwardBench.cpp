@@ -1,7 +1,10 @@
-// Frames per second of the offscreen stereo pipeline at 1920x1080 (the two-view pass and the
+// Frames per second of the offscreen stereo pipeline at 1920x1080 (the stereo pass and the
 // side-by-side compositing pass, driven by the render aspect) for an empty scene and for a
 // generated mesh of two million triangles, against a bare clear-and-submit of the same targets
 // through the GPU abstraction alone: the engine's cost over the floor of submitting a frame.
+// Both stereo paths run where the device allows: multiview, and the layered path that issues
+// every draw once per eye (the mesh stays inside the view, so multiview draws it right even
+// where the driver loses clipped views).
 #include <Lumora/gui/AspectEngine.h>
 #include <Lumora/gui/Buffer.h>
 #include <Lumora/gui/Entity.h>
@@ -12,6 +15,7 @@
 #include <Lumora/gui/render/RenderAspect.h>
 #include <Lumora/gui/render/RenderTargetRef.h>
 #include <Lumora/gui/render/Renderer.h>
+#include <Lumora/gui/render/StereoViewPath.h>
 #include <Lumora/gui/render/WindowExtentWatcher.h>
 #include <Lumora/gui/render/stereo_forward/StereoForwardAlgorithm.h>
 
@@ -31,6 +35,7 @@
 #include <vulkan/vulkan.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -45,9 +50,10 @@ using namespace Lumora;
 constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 
-std::vector<uint32_t> shaderCode(const std::string& name)
+std::vector<uint32_t> shaderCode(const std::string& name, Render::StereoViewPath path)
 {
-    std::ifstream file(std::string(STEREO_BENCH_SHADER_DIR) + "/" + name + ".spv",
+    std::ifstream file(std::string(STEREO_BENCH_SHADER_DIR) + "/" + Render::stereoViewPathFolder(path) +
+                           name + ".spv",
                        std::ios::binary | std::ios::ate);
     if (!file)
         throw std::runtime_error("missing shader " + name);
@@ -102,7 +108,7 @@ public:
 // A grid over the view of `triangles` triangles (rounded to whole rows), indexed.
 struct GridMesh
 {
-    explicit GridMesh(uint32_t triangles)
+    GridMesh(uint32_t triangles, Render::StereoViewPath path)
     {
         const uint32_t columns = 1000;
         const uint32_t rows = triangles / (2 * columns);
@@ -135,8 +141,8 @@ struct GridMesh
         mesh.indexBuffer = &indexData;
         mesh.vertexFormat = OxGpu::VertexOptions{{{0, sizeof(glm::vec3), OxGpu::VertexRate::Vertex}},
                                                  {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}}};
-        program.vertexSource = shaderCode("view_color.vert");
-        program.fragmentSource = shaderCode("view_color.frag");
+        program.vertexSource = shaderCode("view_color.vert", path);
+        program.fragmentSource = shaderCode("view_color.frag", path);
         material.shaderProgram = &program;
         triangleCount = indices.size() / 3;
     }
@@ -149,10 +155,12 @@ struct GridMesh
     size_t triangleCount{0};
 };
 
-void runEngine(benchmark::State& state, uint32_t triangles)
+void runEngine(benchmark::State& state, uint32_t triangles, Render::StereoViewPath path)
 {
+    const bool layered = path == Render::StereoViewPath::Layered;
+    ::setenv("LUMORA_STEREO_PATH", layered ? "layered" : "multiview", 1);
     Gpu gpu;
-    std::unique_ptr<GridMesh> grid = triangles ? std::make_unique<GridMesh>(triangles) : nullptr;
+    std::unique_ptr<GridMesh> grid = triangles ? std::make_unique<GridMesh>(triangles, path) : nullptr;
     auto engine = std::make_unique<AspectEngine>();
     RenderAspect* aspect = engine->registerAspect(std::make_unique<RenderAspect>(gpu.createDevice()));
     engine->running = true;
@@ -173,7 +181,13 @@ void runEngine(benchmark::State& state, uint32_t triangles)
     RenderTargetRef compositing{RenderTarget::Type::Offscreen, {}, extent, 1, 0};
     algorithm->renderTargets = {stereo, compositing};
     algorithm->compositingRenderTargetIndex = 1u;
+    StereoForwardAlgorithm* installed = algorithm.get();
     aspect->setRenderAlgorithm(std::move(algorithm));
+    if (installed->viewPath != path) {
+        state.SkipWithError("the device cannot take this stereo path");
+        engine.reset();
+        return;
+    }
 
     for (int i = 0; i < 4; ++i) // uploads and both frame indices settled
         aspect->processFrame();
@@ -186,14 +200,20 @@ void runEngine(benchmark::State& state, uint32_t triangles)
     engine.reset();
 }
 
+// Argument 0: multiview, 1: layered.
+Render::StereoViewPath pathArgument(const benchmark::State& state)
+{
+    return state.range(0) == 1 ? Render::StereoViewPath::Layered : Render::StereoViewPath::Multiview;
+}
+
 void StereoForwardEmptyScene(benchmark::State& state)
 {
-    runEngine(state, 0);
+    runEngine(state, 0, pathArgument(state));
 }
 
 void StereoForwardTwoMillionTriangles(benchmark::State& state)
 {
-    runEngine(state, 2'000'000);
+    runEngine(state, 2'000'000, pathArgument(state));
 }
 
 OxGpu::Texture createTarget(OxGpu::Device& device, OxGpu::Format format, uint32_t layers, OxGpu::Flags usage)
@@ -273,7 +293,17 @@ void BareClearAndSubmit(benchmark::State& state)
 }
 
 BENCHMARK(BareClearAndSubmit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StereoForwardEmptyScene)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StereoForwardTwoMillionTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StereoForwardEmptyScene)
+    ->ArgName("layered")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(StereoForwardTwoMillionTriangles)
+    ->ArgName("layered")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

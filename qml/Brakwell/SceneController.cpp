@@ -3,6 +3,7 @@
 #include "ValueStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 using ValueStore::storeIfChanged;
@@ -155,6 +156,12 @@ bool SceneController::fileBelongsToFolder(const QUrl& folderUrl, const QUrl& fil
         return false;
     // A folder model reports its root as ".../models/.": clean both before the plain-prefix test.
     return QDir::cleanPath(file).startsWith(QDir::cleanPath(folder));
+}
+
+bool SceneController::folderExists(const QUrl& folderUrl) const
+{
+    const QString folder = folderUrl.toLocalFile();
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
 }
 
 SceneController::FileType SceneController::fileTypeForExtension(const QString& extension)

@@ -66,6 +66,8 @@ public:
     // Name filters for the files a folder lists, chosen from the folder's name.
     Q_INVOKABLE QStringList extensionFiltersForFolder(const QUrl& url) const;
     Q_INVOKABLE bool fileBelongsToFolder(const QUrl& folderUrl, const QUrl& fileUrl) const;
+    // False for an empty URL, one that is no local file, and a folder that is not there.
+    Q_INVOKABLE bool folderExists(const QUrl& folderUrl) const;
 
     static FileType fileTypeForExtension(const QString& extension);
     // "*.ext" then "*.EXT" for each extension, in list order.

@@ -31,6 +31,7 @@
 #include <Lumora/gui/overlays/imgui/Overlay.h>
 #include <Lumora/gui/render/RenderAspect.h>
 #include <Lumora/gui/render/Renderer.h>
+#include <Lumora/gui/render/StereoViewPath.h>
 #include <OxFoundation/Event.h>
 #include <OxGpu/Adapter.h>
 #include <OxGui/MouseMoveEvent.h>
@@ -42,6 +43,7 @@
 #include <glm/geometric.hpp>
 
 #include <imgui.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
@@ -323,6 +325,8 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
 {
     m_navParameters = std::move(navParameters);
     OxGpu::Device device = m_window->createDevice();
+    // Before any shader pair is made: the path decides which variant they load.
+    Lumora::Render::selectStereoViewPath(device);
 
     // The engine owns its layer manager from construction; the layers go there.
     m_layerManager = m_engine.layerManager();
@@ -370,7 +374,7 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
 
     setIfDifferent(m_algorithm->clearColor, clearColor);
     setIfDifferent(m_algorithm->camera, m_camera);
-    setIfDifferent(m_algorithm->samples, Lumora::SamplesCount::Samples4);
+    setIfDifferent(m_algorithm->samples, samplesFor(m_renderAspect->renderer()->device()->adapter()->properties().deviceType));
 
     m_algorithm->overlays = std::vector<Lumora::AbstractOverlay*>{createImGuiOverlay()};
     m_algorithm->videoAspectRatio.connect([this](float aspect) { notifyStereoModeFromAspect(aspect); });
@@ -379,6 +383,17 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
     updateRenderPhases();
     m_engine.setRootEntity(std::move(root));
     m_engine.running = true;
+}
+
+Lumora::SamplesCount LumoraRenderer::samplesFor(OxGpu::AdapterDeviceType deviceType)
+{
+    if (deviceType != OxGpu::AdapterDeviceType::Cpu)
+        return Lumora::SamplesCount::Samples4;
+    // On a CPU device every sample is shaded by the processor: four of them cost the frame rate
+    // four times over, and the eyes drawn at window size and composed at half width are smoothed
+    // by the composition anyway.
+    spdlog::info("The adapter is a CPU device: the eyes are drawn with 1 sample instead of 4");
+    return Lumora::SamplesCount::Samples1;
 }
 
 void LumoraRenderer::createScene()

@@ -8,7 +8,9 @@
 #include <Lumora/gui/AspectEngine.h>
 #include <Lumora/gui/MathUtils.h>
 #include <Lumora/gui/render/RenderTargetRef.h>
+#include <Lumora/gui/render/SamplesCount.h>
 #include <Lumora/gui/render/stereo_forward/StereoForwardAlgorithm.h>
+#include <OxGpu/Enums.h>
 #include <bindings/Property.h>
 
 #include <glm/vec3.hpp>
@@ -142,6 +144,8 @@ public:
     static void addLayers(Lumora::LayerManager& layerManager);
     static TargetSetup targetSetup(uint32_t maxImageArrayLayers, OxGpu::Handle<OxGpu::Surface_t> surface,
                                    LumoraWindow* window);
+    // The eyes' sample count on an adapter of this kind: 4 (shaded per sample), 1 on a CPU device.
+    static Lumora::SamplesCount samplesFor(OxGpu::AdapterDeviceType deviceType);
     // Empty for a value outside the enumeration.
     static std::optional<CompositingMode> compositingModeFor(tvk::DisplayMode mode, bool stereoSwapchain);
     // In recording order; empty for a mode outside the enumeration.

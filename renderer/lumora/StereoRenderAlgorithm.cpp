@@ -224,7 +224,7 @@ void StereoRenderAlgorithm::recordStereoPass(OxGpu::CommandRecorder* recorder, u
     RenderTargetData& stereo = *renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
     OxGpu::RenderPassCommandRecorderOptions options =
         clearingPass(stereo, clearColor.get(), OxGpu::TextureLayout::ColorAttachmentOptimal);
-    options.viewCount = 2;
+    setStereoPassViews(options);
     OxGpu::RenderPassCommandRecorder pass = recorder->beginRenderPass(options);
     if (frame.scenePass == StereoFramePlan::ScenePass::Phases)
         recordRenderPhases(&pass, frameIndex);
@@ -242,6 +242,7 @@ StereoRenderAlgorithm::renderVideo(uint32_t frameIndex,
         videoRenderer.reset();
     if (!videoRenderer) {
         videoRenderer = std::make_unique<VideoRenderer>();
+        videoRenderer->viewPath = viewPath;
         videoRenderer->initialize(renderer()->device(), stereo.target, stereo.samples);
         videoRenderer->aspectRatio.connect([this](float ratio) { videoAspectRatio.emit(ratio); });
         videoRenderer->path = videoPath.get();

@@ -209,7 +209,12 @@ void VideoRenderer::createQuadBuffer()
     m_renderPassOptions.colorAttachments = {color};
     m_renderPassOptions.depthStencilAttachment = {};
     m_renderPassOptions.samples = static_cast<OxGpu::SampleCountFlagBits>(m_sampleCount);
-    m_renderPassOptions.viewCount = 2;
+    if (viewPath == Lumora::Render::StereoViewPath::Layered) {
+        m_renderPassOptions.viewCount = 1;
+        m_renderPassOptions.framebufferArrayLayers = 2;
+    } else {
+        m_renderPassOptions.viewCount = 2;
+    }
 }
 
 void VideoRenderer::startDecoding()
@@ -407,9 +412,11 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
         shape.path == VideoUploadPath::TwoPlane420 || shape.path == VideoUploadPath::ThreePlane420;
     // Read first: a missing file throws before anything is made, so the next picture tries again
     // instead of drawing with half the objects.
-    const std::vector<uint32_t> vertexCode = readShaderFile("lumora/shaders/video_quad.vert.spv");
-    const std::vector<uint32_t> fragmentCode = readShaderFile(
-        separatePlanes ? "lumora/shaders/video_planes.frag.spv" : "lumora/shaders/video_quad.frag.spv");
+    const std::string folder =
+        std::string("lumora/shaders/") + Lumora::Render::stereoViewPathFolder(viewPath);
+    const std::vector<uint32_t> vertexCode = readShaderFile(folder + "video_quad.vert.spv");
+    const std::vector<uint32_t> fragmentCode =
+        readShaderFile(folder + (separatePlanes ? "video_planes.frag.spv" : "video_quad.frag.spv"));
 
     m_frameShape = shape;
     aspectRatio.emit(static_cast<float>(shape.width) / static_cast<float>(shape.height));
@@ -513,7 +520,7 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     pipelineOptions.depthStencil.depthWritesEnabled = true;
     pipelineOptions.depthStencil.depthCompareOperation = OxGpu::CompareOperation::Less;
     pipelineOptions.multisample.samples = static_cast<OxGpu::SampleCountFlagBits>(m_sampleCount);
-    pipelineOptions.viewCount = 2;
+    pipelineOptions.viewCount = viewPath == Lumora::Render::StereoViewPath::Layered ? 1 : 2;
     m_pipeline = m_device->createGraphicsPipeline(pipelineOptions);
 
     bindGroupOptions.label = "VideoBindGroup";
@@ -652,7 +659,8 @@ void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t hei
         placement.translation = translation.get();
         placement.zoom = zoom.get();
         pass.pushConstant(m_pushConstantRange, &placement);
-        pass.draw({6, 1});
+        // One instance per eye on the layered path.
+        pass.draw({6, viewPath == Lumora::Render::StereoViewPath::Layered ? 2u : 1u});
     }
     pass.end();
     m_commandBuffers[slot].push_back(recorder.finish());

@@ -5,6 +5,7 @@
 #include <renderer/lumora/VideoStagingPool.h>
 #include <renderer/lumora/VideoUploadPath.h>
 
+#include <Lumora/gui/render/StereoViewPath.h>
 #include <OxFoundation/Object.h>
 #include <OxGpu/BindGroup.h>
 #include <OxGpu/BindGroupLayout.h>
@@ -73,6 +74,9 @@ public:
 
     // width / height of the pictures, whenever their texture is made.
     OxBindings::Signal<float> aspectRatio;
+
+    // How the quad reaches both eye layers; read by initialize.
+    Lumora::Render::StereoViewPath viewPath{Lumora::Render::stereoViewPath()};
 
     // GPU set-up that does not depend on the video. The device outlives the renderer. The upload
     // path follows the device's traits unless others are given.

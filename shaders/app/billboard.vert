@@ -1,6 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
 #extension GL_GOOGLE_include_directive : require
+
+#include "stereo_vertex.glsl"
 
 #include "scene.glsl"
 
@@ -13,7 +14,8 @@ layout(location = 0) out vec2 texCoord;
 
 void main()
 {
-    CameraData eye = camera.eye[gl_ViewIndex];
+    emitStereoEye();
+    CameraData eye = camera.eye[STEREO_EYE];
     vec4 center = eye.viewMatrix * entity.model * vec4(0.0, 0.0, 0.0, 1.0);
     float scale = length(entity.model[0].xyz);
     vec4 corner = center + vec4(vertexPosition.xy * scale, 0.0, 0.0);

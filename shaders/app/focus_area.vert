@@ -1,6 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
 #extension GL_GOOGLE_include_directive : require
+
+#include "stereo_vertex.glsl"
 
 #include "scene.glsl"
 
@@ -12,6 +13,7 @@ layout(location = 0) out vec3 color;
 
 void main()
 {
-    gl_Position = camera.eye[gl_ViewIndex].viewProjectionMatrix * vec4(vertexPosition, 1.0);
+    emitStereoEye();
+    gl_Position = camera.eye[STEREO_EYE].viewProjectionMatrix * vec4(vertexPosition, 1.0);
     color = vertexColor;
 }

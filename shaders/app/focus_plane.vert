@@ -1,6 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
 #extension GL_GOOGLE_include_directive : require
+
+#include "stereo_vertex.glsl"
 
 #include "scene.glsl"
 
@@ -9,5 +10,6 @@ layout(location = 0) in vec3 vertexPosition;
 
 void main()
 {
-    gl_Position = camera.eye[gl_ViewIndex].viewProjectionMatrix * vec4(vertexPosition, 1.0);
+    emitStereoEye();
+    gl_Position = camera.eye[STEREO_EYE].viewProjectionMatrix * vec4(vertexPosition, 1.0);
 }

@@ -1,4 +1,7 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
+
+#include "stereo_vertex.glsl"
 
 // Outlines of one eye's frustum slice, in world space, seen from above.
 layout(location = 0) in vec3 vertexPosition;
@@ -10,5 +13,6 @@ layout(set = 4, binding = 0) uniform FrustumViewProjection {
 
 void main()
 {
+    emitStereoEye();
     gl_Position = topView.viewProjection * vec4(vertexPosition, 1.0);
 }

@@ -1,6 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
 #extension GL_GOOGLE_include_directive : require
+
+#include "stereo_fragment.glsl"
 
 #include "scene.glsl"
 #include "environment.glsl"
@@ -41,18 +42,23 @@ vec3 perturbedNormal(vec3 normal)
     const float scale = inversesqrt(max(max(dot(tangent, tangent), dot(bitangent, bitangent)), 1e-12));
     const vec3 mapped = texture(normalImage, texCoord).xyz * 2.0 - 1.0;
     const vec3 bent = mat3(tangent * scale, bitangent * scale, normal) * mapped;
-    return normalize(mix(normal, bent, clamp(material.params4.w, 0.0, 1.0)));
+    return safeNormalize(mix(normal, bent, clamp(material.params4.w, 0.0, 1.0)));
 }
 
 void main()
 {
-    const vec3 towardsEye = normalize(eyePosition(gl_ViewIndex) - worldPosition);
-    vec3 normal = normalize(worldNormal);
+    const vec3 towardsEye = safeNormalize(eyePosition(STEREO_EYE) - worldPosition);
+    const vec3 base = material.params1.rgb + material.params3.rgb * texture(detailImage, texCoord).rgb;
+    vec3 normal = safeNormalize(worldNormal);
+    // Without a normal (points, lines, meshes without normals) the colour shows unlit.
+    if (dot(normal, normal) == 0.0) {
+        fragColor = vec4(clamp(base * material.params5.y, 0.0, 1.0), 1.0);
+        return;
+    }
     if (dot(normal, towardsEye) < 0.0)
         normal = -normal;
     normal = perturbedNormal(normal);
 
-    const vec3 base = material.params1.rgb + material.params3.rgb * texture(detailImage, texCoord).rgb;
     vec3 lit = vec3(0.0);
     if (lights.count == 0u)
         lit = base * max(dot(normal, towardsEye), 0.0);

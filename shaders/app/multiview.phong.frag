@@ -1,6 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
 #extension GL_GOOGLE_include_directive : require
+
+#include "stereo_fragment.glsl"
 
 #include "scene.glsl"
 #include "phong.glsl"
@@ -12,5 +13,5 @@ layout(location = 0) out vec4 fragColor;
 
 void main()
 {
-    fragColor = vec4(phong(material.diffuse.rgb, worldPosition, normalize(worldNormal), gl_ViewIndex), 1.0);
+    fragColor = vec4(phong(material.diffuse.rgb, worldPosition, safeNormalize(worldNormal), STEREO_EYE), 1.0);
 }

@@ -1,6 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
 #extension GL_GOOGLE_include_directive : require
+
+#include "stereo_fragment.glsl"
 
 #include "scene.glsl"
 #include "phong.glsl"
@@ -17,5 +18,5 @@ void main()
 {
     const vec4 texel = texture(diffuseTexture, texCoord);
     const vec3 albedo = material.diffuse.rgb * texel.rgb;
-    fragColor = vec4(phong(albedo, worldPosition, normalize(worldNormal), gl_ViewIndex), texel.a);
+    fragColor = vec4(phong(albedo, worldPosition, safeNormalize(worldNormal), STEREO_EYE), texel.a);
 }

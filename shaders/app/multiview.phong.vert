@@ -1,6 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
 #extension GL_GOOGLE_include_directive : require
+
+#include "stereo_vertex.glsl"
 
 #include "scene.glsl"
 
@@ -12,8 +13,9 @@ layout(location = 1) out vec3 worldNormal;
 
 void main()
 {
+    emitStereoEye();
     const vec4 world = entity.model * vec4(vertexPosition, 1.0);
     worldPosition = world.xyz;
-    worldNormal = transpose(inverse(mat3(entity.model))) * vertexNormal;
-    gl_Position = camera.eye[gl_ViewIndex].viewProjectionMatrix * world;
+    worldNormal = finiteOrZero(transpose(inverse(mat3(entity.model))) * vertexNormal);
+    gl_Position = camera.eye[STEREO_EYE].viewProjectionMatrix * world;
 }

@@ -12,13 +12,18 @@ layout(set = 3, binding = 0) uniform PhongMaterial
 }
 material;
 
+// normal: unit length, or zero where the surface has none (points, lines, meshes without normals),
+// which shows its colour unlit.
 vec3 phong(vec3 albedo, vec3 position, vec3 normal, int view)
 {
-    const vec3 towardsEye = normalize(eyePosition(view) - position);
+    if (dot(normal, normal) == 0.0)
+        return exposeAndContrast(material.ambient.rgb + albedo, material.evGain, material.contrast);
+    const vec3 towardsEye = safeNormalize(eyePosition(view) - position);
     // Both faces are lit alike: models often come with inconsistent winding.
     if (dot(normal, towardsEye) < 0.0)
         normal = -normal;
-    const float shininess = max(material.shininess, 1.0);
+    // A file's shininess may be anything: an exponent out of range or NaN would spoil pow().
+    const float shininess = isnan(material.shininess) ? 1.0 : clamp(material.shininess, 1.0, 4096.0);
     vec3 color = material.ambient.rgb;
     if (lights.count == 0u) {
         // A headlight, so that a model shows before any light is set up.

@@ -46,18 +46,35 @@ layout(set = 2, binding = 0) uniform LumoraLights
 }
 lights;
 
+// normalize() of a zero vector is undefined (NaN on most devices): such a vector stays zero.
+vec3 safeNormalize(vec3 v)
+{
+    const float length2 = dot(v, v);
+    return length2 > 1e-30 ? v * inversesqrt(length2) : vec3(0.0);
+}
+
+// Vertex data from files may hold NaN or infinite values; interpolated into the fragment stage
+// they spoil every derivative and texture lookup of the primitive.
+vec3 finiteOrZero(vec3 v)
+{
+    return any(isnan(v)) || any(isinf(v)) ? vec3(0.0) : v;
+}
+
 vec3 eyePosition(int view)
 {
     return camera.eye[view].inverseViewMatrix[3].xyz;
 }
 
-// Unit vector from the surface towards light i; type 0 lights shine along their direction,
-// the others from their position.
+// Unit vector from the surface towards light i. The application's lights (type 1) shine along
+// their direction from far away; type 0 lights along their world direction; any other type is a
+// point light at its position.
 vec3 towardsLight(int i, vec3 surface)
 {
+    if (lights.light[i].type == 1)
+        return safeNormalize(-lights.light[i].direction);
     if (lights.light[i].type == 0)
-        return normalize(-lights.light[i].worldDirection);
-    return normalize(lights.light[i].worldPosition - surface);
+        return safeNormalize(-lights.light[i].worldDirection);
+    return safeNormalize(lights.light[i].worldPosition - surface);
 }
 
 // The presenter's picture controls: ev_gain in stops, contrast around mid grey (0.5 keeps it).

@@ -1,5 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
+#extension GL_GOOGLE_include_directive : require
+
+#include "stereo_vertex.glsl"
 
 // The stereo photograph as a quad in both eyes (view 0 left, view 1 right), scaled to fit the
 // window, zoomed and moved. Each eye samples its own half of a side-by-side or top/bottom
@@ -25,7 +27,8 @@ const uint sideBySide = 65536u;
 
 void main()
 {
-    const float eye = float(gl_ViewIndex ^ placement.flipEyes);
+    emitStereoEye();
+    const float eye = float(STEREO_EYE ^ placement.flipEyes);
     vec2 uv = pictureCoordinate;
     if ((placement.layoutBits & sideBySide) != 0u)
         uv.x = 0.5 * (uv.x + eye);

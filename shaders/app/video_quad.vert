@@ -1,5 +1,7 @@
 #version 450
-#extension GL_EXT_multiview : require
+#extension GL_GOOGLE_include_directive : require
+
+#include "stereo_vertex.glsl"
 
 // The video picture as a quad in both eyes (view 0 left, view 1 right). Each eye samples its own
 // half of a side-by-side or top/bottom picture, the other one when the eyes are flipped.
@@ -24,7 +26,8 @@ const uint sideBySide = 65536u;
 
 void main()
 {
-    const float eye = float(gl_ViewIndex ^ placement.flipEyes);
+    emitStereoEye();
+    const float eye = float(STEREO_EYE ^ placement.flipEyes);
     vec2 uv = pictureCoordinate;
     if ((placement.layoutBits & sideBySide) != 0u)
         uv.x = 0.5 * (uv.x + eye);

@@ -68,7 +68,7 @@ TEST(DeviceExtensionSelection, KeepsOfferedNamesInOrderAndWarnsAboutTheRest)
     EXPECT_TRUE(
         log.contains("warning: Unable to find default requested device extension VK_EXT_mesh_shader"));
     EXPECT_TRUE(log.contains("warning: Unable to find default requested device extension VK_EXT_missing"));
-    EXPECT_EQ(log.count("Unable to find default requested device extension"), 18 + 1);
+    EXPECT_EQ(log.count("Unable to find default requested device extension"), 19 + 1);
 }
 
 TEST(DeviceExtensionSelection, SwapchainNeedsTheSurfaceOnTheInstance)

@@ -1,9 +1,17 @@
 #include <app/NavigationMath.h>
 
+#include <Lumora/gui/StereoCamera.h>
+#include <Lumora/gui/StereoCameraLens.h>
+#include <Lumora/gui/Transform.h>
+
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -53,13 +61,58 @@ TEST(NavigationMath, FramingSetsPlanesFromTheLargestExtent)
         EXPECT_FLOAT_EQ(framing.farPlane, c.farPlane);
         EXPECT_FLOAT_EQ(framing.nearPlane, c.nearPlane);
     }
-    // r = 1; at 90 degrees tan(45) = 1: d = 1.05, and a narrow window moves the eye back.
+    // The box (2, 1, 1) has a bounding sphere of radius sqrt(6) / 2; at 90 degrees it fits at
+    // r / sin(45) with 5 % to spare, and a narrow window (its horizontal field the narrower) moves
+    // the eye back.
+    const float r = std::sqrt(6.0f) / 2.0f;
     const SceneFraming wide = frameScene(glm::vec3(1, 2, 3), glm::vec3(2, 1, 1), 1.5f, 90.0f);
-    EXPECT_NEAR(wide.distance, 1.05f, 1e-5f);
-    EXPECT_NEAR(wide.position.z, 3.0f - 1.05f, 1e-5f);
+    EXPECT_NEAR(wide.distance, r * 1.05f / std::sin(glm::radians(45.0f)), 1e-5f);
+    EXPECT_NEAR(wide.position.z, 3.0f - wide.distance, 1e-5f);
     EXPECT_FLOAT_EQ(wide.position.x, 1.0f);
     const SceneFraming narrow = frameScene(glm::vec3(0), glm::vec3(2, 1, 1), 0.5f, 90.0f);
-    EXPECT_NEAR(narrow.distance, 2.1f, 1e-5f);
+    EXPECT_NEAR(narrow.distance, r * 1.05f / std::sin(std::atan(0.5f)), 1e-5f);
+}
+
+// After framing, every corner of the box lies inside both eyes' views and between the planes,
+// for compact, round, long and flat scenes, in wide and narrow windows.
+TEST(NavigationMath, FramingKeepsEveryCornerInsideBothEyes)
+{
+    struct Case
+    {
+        const char* name;
+        glm::vec3 extent;
+        float aspectRatio;
+    };
+    for (const Case& c :
+         {Case{"cube", {1, 1, 1}, 16.0f / 9.0f}, Case{"sphere", {2, 2, 2}, 1.0f},
+          Case{"long bar", {20, 0.5f, 0.5f}, 16.0f / 9.0f}, Case{"flat plate", {10, 0.01f, 10}, 0.6f},
+          Case{"tiny part", {0.002f, 0.001f, 0.003f}, 4.0f / 3.0f}}) {
+        SCOPED_TRACE(c.name);
+        const glm::vec3 center(1, -2, 3);
+        const float fieldOfView = 45.0f;
+        const SceneFraming framing = frameScene(center, c.extent, c.aspectRatio, fieldOfView);
+        // The eyes converge on the scene's centre, a thirtieth of the distance apart.
+        Lumora::StereoCamera camera;
+        camera.interocularDistance = framing.distance / 30.0f;
+        camera.convergenceDistance = framing.distance;
+        camera.lens()->setPerspectiveProjection(fieldOfView, c.aspectRatio, framing.nearPlane,
+                                                framing.farPlane);
+        Lumora::setTransformLookAt(&camera, framing.position, center, glm::vec3(0, 1, 0), false);
+        camera.transform()->worldMatrix = camera.transform()->localMatrix.get();
+        const std::array<std::pair<glm::mat4, glm::mat4>, 2> eyes{
+            {{camera.leftEyeViewMatrix.get(), camera.lens()->leftEyeProjectionMatrix.get()},
+             {camera.rightEyeViewMatrix.get(), camera.lens()->rightEyeProjectionMatrix.get()}}};
+        for (const auto& [view, projection] : eyes)
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec3 sign((corner & 1) ? 1 : -1, (corner & 2) ? 1 : -1, (corner & 4) ? 1 : -1);
+                const glm::vec4 seen = view * glm::vec4(center + sign * c.extent * 0.5f, 1.0f);
+                const glm::vec4 clip = projection * seen;
+                EXPECT_LT(std::abs(clip.x / clip.w), 1.0f) << "corner " << corner;
+                EXPECT_LT(std::abs(clip.y / clip.w), 1.0f) << "corner " << corner;
+                EXPECT_GT(-seen.z, framing.nearPlane) << "corner " << corner;
+                EXPECT_LT(-seen.z, framing.farPlane) << "corner " << corner;
+            }
+    }
 }
 
 TEST(NavigationMath, DollyStepGrowsNearTheSceneAndStopsAtTheLimits)

@@ -16,7 +16,11 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
 #include <array>
+#include <cmath>
 #include <typeinfo>
 
 namespace {
@@ -336,7 +340,8 @@ TEST_F(WindowMedia, LoadedModelIsFramedWithPlanesNavigationBoxAndFocus)
         const tvk::OrbitalStereoCamera& camera = m_initializer->camera();
         EXPECT_FLOAT_EQ(camera.farPlane.get(), c.farPlane);
         EXPECT_FLOAT_EQ(camera.nearPlane.get(), c.nearPlane);
-        const float d = c.extent.x * 0.5f * 1.05f;
+        // The box's bounding sphere at 5 % inside the 90 degree field (the narrower one here).
+        const float d = glm::length(c.extent) * 0.5f * 1.05f / std::sin(glm::radians(45.0f));
         EXPECT_NEAR(camera.position.get().z, 3.0f - d, 1e-4f);
         EXPECT_EQ(camera.viewDirection.get(), glm::vec3(0, 0, 1));
         EXPECT_EQ(m_initializer->navParameters()->min, glm::vec3(1, 2, 3) - c.extent);

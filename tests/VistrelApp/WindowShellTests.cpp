@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "WarningCapture.h"
 
 #include <app/MainWindow.h>
 #include <app/RendererInitializer.h>
@@ -236,6 +237,18 @@ TEST_F(WindowShell, InitializerReadsTheConfigFile)
     EXPECT_EQ(m_initializer->config().keyMappings[0].key, Qt::Key_F9);
 }
 
+// A root folder that is not there is named in the log (the menu shows it as missing).
+TEST_F(WindowShell, MissingRootFolderIsNamedInTheLog)
+{
+    QTemporaryDir media;
+    const QString missing = QDir(media.path()).filePath("gone");
+    writeConfig(QJsonDocument(QJsonObject{{"root_folder", missing}}).toJson());
+    shelltest::WarningCapture warnings;
+    m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
+    EXPECT_TRUE(warnings.contains("The root folder \"" + missing.toStdString() + "\" does not exist"));
+    EXPECT_EQ(m_mainWindow->sideMenu()->sceneController()->rootFolder(), QUrl::fromLocalFile(missing));
+}
+
 TEST_F(WindowShell, AspectRatioFollowsTheRenderWindowButIgnoresZeroSizes)
 {
     m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
@@ -259,48 +272,6 @@ TEST_F(WindowShell, ClosingTheMainWindowDeletesTheRendererAndKeepsTheWindow)
     EXPECT_TRUE(rendererLog.destroyed);
     EXPECT_EQ(m_initializer->renderer(), nullptr);
     EXPECT_TRUE(m_mainWindow->isVisible());
-}
-
-TEST_F(WindowShell, RootFolderDialogSetsTheFolderAndRewritesAnExistingConfig)
-{
-    writeConfig(R"({"background_color": "#000000", "root_folder": "/old"})");
-    m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
-    QTemporaryDir media;
-    Q_EMIT m_mainWindow->sideMenu()->sceneController()->OpenLoadModelDialog();
-    QFileDialog* dialog = m_initializer->rootFolderDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), "Select Root Folder");
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-    EXPECT_TRUE(dialog->isVisible());
-    dialog->setDirectory(media.path());
-    static_cast<QDialog*>(dialog)->accept();
-
-    EXPECT_EQ(m_mainWindow->sideMenu()->sceneController()->rootFolder(), QUrl::fromLocalFile(media.path()));
-    EXPECT_EQ(QSettings().value("lastDirName").toString(), media.path());
-    EXPECT_FALSE(QSettings().value("lastFileDialogState").toByteArray().isEmpty());
-    QFile file("config.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
-    EXPECT_EQ(json.value("root_folder").toString(), media.path());
-    EXPECT_EQ(json.value("background_color").toString(), "#000000");
-
-    // The next dialog opens where the last one was left.
-    Q_EMIT m_mainWindow->sideMenu()->sceneController()->OpenLoadModelDialog();
-    ASSERT_TRUE(processUntil([&] { return m_initializer->rootFolderDialog() != dialog; }) ||
-                m_initializer->rootFolderDialog() != nullptr);
-    EXPECT_EQ(m_initializer->rootFolderDialog()->directory().absolutePath(), media.path());
-}
-
-TEST_F(WindowShell, RootFolderDialogCreatesNoConfig)
-{
-    m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
-    QTemporaryDir media;
-    Q_EMIT m_mainWindow->sideMenu()->sceneController()->OpenLoadModelDialog();
-    ASSERT_NE(m_initializer->rootFolderDialog(), nullptr);
-    m_initializer->rootFolderDialog()->setDirectory(media.path());
-    static_cast<QDialog*>(m_initializer->rootFolderDialog())->accept();
-    EXPECT_EQ(m_mainWindow->sideMenu()->sceneController()->rootFolder(), QUrl::fromLocalFile(media.path()));
-    EXPECT_FALSE(QFile::exists("config.json"));
 }
 
 } // namespace

@@ -227,18 +227,16 @@ TEST_F(GpuStereoRenderAlgorithm, ZoomAndTranslationMoveThePictureInBothEyes)
 {
     installApp(64, 32);
     addPicture("red-blue-sbs.png");
-    // Zoomed out: lavapipe draws a primitive clipped at the view's edges into view 0 only, so the
-    // picture stays inside the view here.
-    picture->zoom = 0.5f;
+    // Twice as large, the picture reaches past the top and bottom of each eye's view and fills it.
+    picture->zoom = 2.0f;
     runFrames(3);
-    expectPixels(asCapture(screenshot()),
-                 {{32, 16, red, tolerance},
-                  {20, 16, clear},
-                  {32, 4, clear},
-                  {96, 16, blue, tolerance},
-                  {84, 16, clear},
-                  {96, 28, clear}},
-                 "zoomed");
+    std::vector<ExpectedPixel> filled;
+    for (uint32_t x : {4u, 17u, 32u, 46u, 56u}) // clear of the halves' shared edge
+        for (uint32_t y : {0u, 16u, 31u}) {
+            filled.push_back({x, y, red, tolerance});
+            filled.push_back({64 + x, y, blue, tolerance});
+        }
+    expectPixels(asCapture(screenshot()), filled, "zoomed");
 
     picture->zoom = 1.0f;
     picture->translation = glm::vec2(0.5f, 0.0f); // a quarter of the width to the right

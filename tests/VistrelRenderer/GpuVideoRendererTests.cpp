@@ -31,6 +31,7 @@ extern "C" {
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace OxGpu;
@@ -212,15 +213,27 @@ tvk::lumora::VideoDeviceTraits gpuWithoutSamplerConversion(OxGpu::Device& device
     return {false, false, [adapter](Format format) { return adapter->formatProperties(format); }};
 }
 
-class GpuVideoUploadPath : public GpuVideoRenderer, public ::testing::WithParamInterface<bool>
+// Separate planes (or the device's own upload path), drawn through a stereo view path.
+using UploadCase = std::tuple<bool, Lumora::Render::StereoViewPath>;
+
+class GpuVideoUploadPath : public GpuVideoRenderer, public ::testing::WithParamInterface<UploadCase>
 {
 protected:
-    // The device's own path, or separate planes converted in the shader.
-    std::optional<tvk::lumora::VideoDeviceTraits> traits()
+    bool separatePlanes() const { return std::get<0>(GetParam()); }
+
+    // A renderer on the case's upload and view paths.
+    void makePathRenderer()
     {
-        if (GetParam())
-            return gpuWithoutSamplerConversion(device());
-        return std::nullopt;
+        const Lumora::Render::StereoViewPath viewPath = std::get<1>(GetParam());
+        if (viewPath == Lumora::Render::StereoViewPath::Layered &&
+            !device().hasEnabledExtension("VK_EXT_shader_viewport_index_layer"))
+            GTEST_SKIP() << "the device cannot write the layer from the vertex stage";
+        renderer = std::make_unique<VideoRenderer>();
+        renderer->viewPath = viewPath;
+        std::optional<tvk::lumora::VideoDeviceTraits> traits;
+        if (separatePlanes())
+            traits = gpuWithoutSamplerConversion(device());
+        renderer->initialize(&device(), target.get(), 1, traits);
     }
 };
 
@@ -236,7 +249,9 @@ TEST_P(GpuVideoUploadPath, EachEyeShowsItsHalfOfThePicture)
     };
     for (const EyeCase& c : cases) {
         SCOPED_TRACE(std::string(c.clip) + (c.flipEyes ? " flipped" : ""));
-        makeRenderer({}, traits());
+        makePathRenderer();
+        if (IsSkipped())
+            return;
         std::vector<float> aspects;
         renderer->aspectRatio.connect([&](float aspect) { aspects.push_back(aspect); });
         renderer->sideBySide = c.sideBySide;
@@ -256,9 +271,11 @@ TEST_P(GpuVideoUploadPath, EachEyeShowsItsHalfOfThePicture)
 TEST_P(GpuVideoUploadPath, PicturesAreConvertedWhileDecodingOnlyOnACpuDevice)
 {
     const bool cpu = device().adapter()->properties().deviceType == AdapterDeviceType::Cpu;
-    if (!GetParam() && !cpu)
+    if (!separatePlanes() && !cpu)
         GTEST_SKIP() << "not a CPU device";
-    makeRenderer({}, traits());
+    makePathRenderer();
+    if (IsSkipped())
+        return;
     renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
     renderUntil([&] { return renderer->pictureUploaded(); });
     // What is still queued: converted to RGBA for a CPU device, whose fragment stage runs on the
@@ -266,12 +283,18 @@ TEST_P(GpuVideoUploadPath, PicturesAreConvertedWhileDecodingOnlyOnACpuDevice)
     tvk::lumora::FrameQueue& queue = *renderer->decoder->frameQueue();
     ASSERT_TRUE(waitUntilQueued(queue));
     std::lock_guard lock(queue.mutex());
-    EXPECT_EQ(queue.peek()->frame->format, GetParam() ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGBA);
+    EXPECT_EQ(queue.peek()->frame->format, separatePlanes() ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGBA);
 }
 
-INSTANTIATE_TEST_SUITE_P(GpuPaths, GpuVideoUploadPath, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "SeparatePlanes" : "DevicesOwn";
+INSTANTIATE_TEST_SUITE_P(GpuPaths, GpuVideoUploadPath,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(Lumora::Render::StereoViewPath::Multiview,
+                                                              Lumora::Render::StereoViewPath::Layered)),
+                         [](const ::testing::TestParamInfo<UploadCase>& info) {
+                             return std::string(std::get<0>(info.param) ? "SeparatePlanes" : "DevicesOwn") +
+                                    (std::get<1>(info.param) == Lumora::Render::StereoViewPath::Layered
+                                         ? "Layered"
+                                         : "Multiview");
                          });
 
 TEST_F(GpuVideoRenderer, AMultisampledPassResolvesBothEyes)

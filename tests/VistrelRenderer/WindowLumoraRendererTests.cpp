@@ -10,18 +10,23 @@
 #include <renderer/lumora/Frustum.h>
 #include <renderer/lumora/FrustumRect.h>
 #include <renderer/lumora/LumoraRenderer.h>
+#include <renderer/lumora/PhongMaterial.h>
 #include <renderer/lumora/PickingApplicationLayer.h>
 #include <renderer/lumora/StereoImage.h>
 #include <renderer/lumora/StereoRenderAlgorithm.h>
 #include <renderer/lumora/VideoRenderer.h>
 
 #include <app/ModelNavParameters.h>
+#include <app/NavigationMath.h>
 #include <app/StereoCamera.h>
+#include <tests/Lumora/support/StereoScene.h>
 #include <tests/OxGpu/support/GpuTest.h>
 #include <tests/OxGpu/support/XcbTestWindow.h>
 #include <tests/media/TestMedia.h>
 
+#include <Lumora/gui/Buffer.h>
 #include <Lumora/gui/Entity.h>
+#include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/StereoCamera.h>
 #include <Lumora/gui/overlays/imgui/Overlay.h>
 #include <OxFoundation/CoreApplication.h>
@@ -31,9 +36,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -113,24 +123,42 @@ protected:
         return result;
     }
 
+    // The Phong block of the loaded model's first material.
+    tvk::lumora::PhongData modelPhongBlock() const
+    {
+        tvk::lumora::PhongData block;
+        std::vector<const Lumora::Entity*> pending{renderer->modelEntity()};
+        while (!pending.empty()) {
+            const Lumora::Entity* entity = pending.back();
+            pending.pop_back();
+            if (const auto* meshRenderer = entity->component<Lumora::MeshRenderer>())
+                if (const auto* phong =
+                        dynamic_cast<const tvk::lumora::PhongMaterial*>(meshRenderer->material.get())) {
+                    const auto& bytes = phong->uniformBuffer()->data.get();
+                    std::memcpy(&block, bytes.data(), std::min(bytes.size(), sizeof(block)));
+                    return block;
+                }
+            for (const auto& child : entity->childEntities())
+                pending.push_back(child.get());
+        }
+        ADD_FAILURE() << "the model has no Phong material";
+        return block;
+    }
+
+    // Only the model in the eyes: no frustum view, focus area, focus plane or cursor.
+    void showTheModelAlone()
+    {
+        renderer->setOption("frustum_view_enabled", false);
+        renderer->setOption("show_focus_area", false);
+        renderer->setOption("show_focus_plane", false);
+        renderer->setCursorVisible(false);
+    }
+
     // Frames run until the eyes arrive; a failure when they never do.
     Screenshot screenshot()
     {
         return takeScreenshot([&](ScreenshotDelivery callback) { renderer->screenshot(std::move(callback)); },
                               [&] { frames(1); }, 20);
-    }
-
-    // Bytes in which the left eye's half differs from the right eye's.
-    static size_t eyeDifference(const Screenshot& shot)
-    {
-        size_t differing = 0;
-        const unsigned eyeWidth = shot.width / 2;
-        for (unsigned y = 0; y < shot.height; ++y)
-            for (unsigned x = 0; x < eyeWidth * 4; ++x) {
-                const size_t row = size_t(y) * shot.width * 4;
-                differing += shot.rgba[row + x] != shot.rgba[row + eyeWidth * 4 + x];
-            }
-        return differing;
     }
 
     // The red-blue media: the middle of the left eye red, of the right eye blue.
@@ -393,7 +421,233 @@ TEST_F(WindowLumoraRenderer, SeeksWithoutAVideoChangeNothing)
     EXPECT_TRUE(notifications.empty());
 }
 
-// Each medium in turn shows a first stereo frame whose eyes differ where they should.
+// The colour the Phong pairs give a face of unit normal `normal` at `surface` seen from `eye`,
+// under the presenter's four direction-only lights at `lightIntensity`, as the material's block
+// says: ambient, then diffuse and specular per light, exposed by ev_gain stops and spread by
+// contrast around mid grey.
+glm::vec3 litColor(const tvk::lumora::PhongData& block, const glm::vec3& normal, const glm::vec3& surface,
+                   const glm::vec3& eye, float lightIntensity)
+{
+    const glm::vec3 towardsEye = glm::normalize(eye - surface);
+    const float shininess = std::clamp(block.shininess, 1.0f, 4096.0f);
+    glm::vec3 color = glm::vec3(block.ambient);
+    for (const glm::vec3 direction :
+         {glm::vec3(1, -1, 1), glm::vec3(-1, -1, -1), glm::vec3(1, 1, -1), glm::vec3(-1, 1, 1)}) {
+        const glm::vec3 l = -glm::normalize(direction);
+        const float lambert = std::max(glm::dot(normal, l), 0.0f);
+        const float highlight =
+            lambert > 0 ? std::pow(std::max(glm::dot(glm::reflect(-l, normal), towardsEye), 0.0f), shininess)
+                        : 0.0f;
+        color +=
+            lightIntensity * (glm::vec3(block.diffuse) * lambert + glm::vec3(block.specular) * highlight);
+    }
+    color *= std::exp2(block.evGain);
+    return glm::clamp((color - 0.5f) * (2.0f * block.contrast) + 0.5f, 0.0f, 1.0f);
+}
+
+// The front face of a unit cube at the origin, seen head-on from +Z: lit by the two of the
+// presenter's four direction-only lights that face it, each at cos = 1/sqrt(3), as the Phong block
+// of its material says, then exposed by ev_gain stops and spread by contrast around mid grey.
+struct LitFaceCase
+{
+    const char* name;
+    float evGain;
+    float contrast;
+    float lightIntensity;
+};
+
+void PrintTo(const LitFaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowLitModel : public WindowLumoraRenderer, public ::testing::WithParamInterface<LitFaceCase>
+{
+protected:
+    // An OBJ cube of half size 0.5 whose one material has these Phong colours.
+    static std::filesystem::path writeLitCube()
+    {
+        const auto folder = std::filesystem::temp_directory_path() / "vistrel-lit-cube";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "lit.mtl", std::ios::trunc)
+            << "newmtl lit\nKa 0.05 0.05 0.05\nKd 0.6 0.4 0.2\nKs 0.5 0.5 0.5\nNs 2\n";
+        const auto cube = writeObjCube("lit", 0.5f);
+        std::ifstream in(cube);
+        std::ofstream out(folder / "lit.obj", std::ios::trunc);
+        out << "mtllib lit.mtl\nusemtl lit\n" << in.rdbuf();
+        return folder / "lit.obj";
+    }
+
+    static glm::vec3 expectedColor(const LitFaceCase& c, const glm::vec3& eye)
+    {
+        tvk::lumora::PhongData block;
+        // The loader keeps ambient light faint: Ka times 0.05.
+        block.ambient = glm::vec4(0.05f * 0.05f);
+        block.diffuse = {0.6f, 0.4f, 0.2f, 1.0f};
+        block.specular = glm::vec4(0.5f);
+        block.shininess = 2.0f;
+        block.evGain = c.evGain;
+        block.contrast = c.contrast;
+        return litColor(block, {0, 0, 1}, {0, 0, 0.5f}, eye, c.lightIntensity);
+    }
+};
+
+TEST_P(WindowLitModel, TheFrontFaceHasTheColourOfTheLightsThatFaceIt)
+{
+    const LitFaceCase& c = GetParam();
+    renderer->loadModel(writeLitCube());
+    showTheModelAlone();
+    renderer->setOption("ev_gain", c.evGain);
+    renderer->setOption("contrast", c.contrast);
+    renderer->setOption("light_intensity", c.lightIntensity);
+    const glm::vec3 eye(0.0f, 0.0f, 3.0f);
+    appCamera.position = eye;
+    appCamera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
+    appCamera.interocularDistance = 0.01f;
+    appCamera.convergenceDistance = 2.5f;
+    appCamera.aspectRatio = float(windowWidth) / windowHeight;
+    renderer->updateCameraView();
+    renderer->updateCameraProjection();
+
+    const Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, 2 * windowWidth);
+    const glm::vec3 expected = expectedColor(c, eye) * 255.0f;
+    for (unsigned eyeIndex = 0; eyeIndex < 2; ++eyeIndex) {
+        const unsigned char* p =
+            &shot.rgba[(size_t(windowHeight / 2) * shot.width + eyeIndex * windowWidth + windowWidth / 2) *
+                       4];
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(p[channel], expected[channel], 3.0) << "eye " << eyeIndex << ", channel " << channel;
+    }
+    if (HasFailure())
+        LumoraTest::Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4)
+            .save(std::string("WindowLitModel_") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowPictureControls, WindowLitModel,
+                         ::testing::Values(LitFaceCase{"Defaults", 0.0f, 0.5f, 0.5f},
+                                           LitFaceCase{"OneStopBrighter", 1.0f, 0.5f, 0.5f},
+                                           LitFaceCase{"MoreContrast", 0.0f, 0.75f, 0.5f},
+                                           LitFaceCase{"BrighterLights", 0.0f, 0.5f, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Framed as the presenter frames a loaded model, the whole silhouette stays inside each eye: the
+// border of both eyes shows only the background, the middle shows the model.
+struct FramedShape
+{
+    const char* name;
+    std::function<std::filesystem::path()> write;
+    glm::vec3 extent;
+};
+
+void PrintTo(const FramedShape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
+class WindowFramedModel : public WindowLumoraRenderer, public ::testing::WithParamInterface<FramedShape>
+{
+};
+
+TEST_P(WindowFramedModel, ViewAllShowsTheWholeSilhouetteInBothEyes)
+{
+    const FramedShape& shape = GetParam();
+    renderer->loadModel(shape.write());
+    showTheModelAlone();
+    ASSERT_NEAR(glm::length(renderer->sceneExtent() - shape.extent), 0.0f, 1e-3f);
+    const float aspect = float(windowWidth) / windowHeight;
+    const tvk::qt::SceneFraming framing =
+        tvk::qt::frameScene(renderer->sceneCenter(), renderer->sceneExtent(), aspect, 45.0f);
+    appCamera.position = framing.position;
+    appCamera.setViewDirection(renderer->sceneCenter() - framing.position);
+    appCamera.nearPlane = framing.nearPlane;
+    appCamera.farPlane = framing.farPlane;
+    appCamera.verticalFieldOfView = 45.0f;
+    appCamera.aspectRatio = aspect;
+    appCamera.convergenceDistance = framing.distance;
+    appCamera.interocularDistance = framing.distance / 30.0f;
+    renderer->updateCameraView();
+    renderer->updateCameraProjection();
+
+    const Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, 2 * windowWidth);
+    const auto lit = [&](unsigned x, unsigned y) {
+        const unsigned char* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+        return p[0] + p[1] + p[2] > 0;
+    };
+    for (unsigned eye = 0; eye < 2; ++eye) {
+        const unsigned first = eye * windowWidth;
+        int border = 0;
+        int model = 0;
+        for (unsigned y = 0; y < windowHeight; ++y)
+            for (unsigned x = 0; x < windowWidth; ++x) {
+                const bool edge = x == 0 || y == 0 || x == windowWidth - 1 || y == windowHeight - 1;
+                (edge ? border : model) += lit(first + x, y);
+            }
+        EXPECT_EQ(border, 0) << "eye " << eye << ": the model reaches the view's edge";
+        EXPECT_GT(model, 0) << "eye " << eye << ": no model in view";
+    }
+    if (HasFailure())
+        LumoraTest::Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4)
+            .save(std::string("WindowFramedModel_") + shape.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowShapes, WindowFramedModel,
+    ::testing::Values(FramedShape{"Cube", [] { return writeObjCube("framed", 0.5f); }, glm::vec3(1.0f)},
+                      FramedShape{"Sphere", [] { return writeObjSphere("framed-sphere", 1.0f); },
+                                  glm::vec3(2.0f)},
+                      FramedShape{"LongBar",
+                                  [] {
+                                      return writeObjBox("framed-bar", {5.0f, 0.4f, 0.4f});
+                                  },
+                                  glm::vec3(10.0f, 0.8f, 0.8f)},
+                      FramedShape{"FlatPlate",
+                                  [] {
+                                      return writeObjBox("framed-plate", {2.0f, 1.5f, 0.01f});
+                                  },
+                                  glm::vec3(4.0f, 3.0f, 0.02f)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A unit cube seen from 0.6 units before its front face: the face fills both eyes' views, every
+// one of its triangles clipped at the view's edges, and both eyes show it alike.
+TEST_F(WindowLumoraRenderer, ACubeFillingTheViewCoversEachEyeAlike)
+{
+    renderer->loadModel(writeObjCube("renderer-near", 0.5f));
+    showTheModelAlone();
+    appCamera.position = glm::vec3(0.0f, 0.0f, 1.1f);
+    appCamera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
+    appCamera.interocularDistance = 0.02f;
+    appCamera.convergenceDistance = 0.6f;
+    appCamera.aspectRatio = float(windowWidth) / windowHeight;
+    renderer->updateCameraView();
+    renderer->updateCameraProjection();
+
+    const Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, 2 * windowWidth);
+    const auto pixel = [&](unsigned x, unsigned y) {
+        const unsigned char* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    int uncovered = 0;
+    int unlike = 0;
+    for (unsigned y = 0; y < windowHeight; ++y)
+        for (unsigned x = 0; x < windowWidth; ++x) {
+            const auto left = pixel(x, y);
+            const auto right = pixel(windowWidth + x, y);
+            // The background is black; the lit face is not.
+            uncovered += (left[0] + left[1] + left[2] < 30) + (right[0] + right[1] + right[2] < 30);
+            for (int c = 0; c < 3; ++c)
+                unlike += std::abs(left[c] - right[c]) > 6;
+        }
+    EXPECT_EQ(uncovered, 0) << "pixels of the eyes show no face";
+    EXPECT_EQ(unlike, 0) << "channels differ between the eyes";
+    if (HasFailure())
+        LumoraTest::Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4)
+            .save("ACubeFillingTheView");
+}
+
+// Each medium in turn shows a first stereo frame with what each eye must see.
 TEST_F(WindowLumoraRenderer, AModelAPictureAndAVideoEachShowTheirEyes)
 {
     appCamera.position = glm::vec3(0.0f, 0.0f, 6.0f);
@@ -405,9 +659,21 @@ TEST_F(WindowLumoraRenderer, AModelAPictureAndAVideoEachShowTheirEyes)
     renderer->updateCameraProjection();
 
     renderer->loadModel(writeObjCube("renderer-eyes"));
+    showTheModelAlone();
     const Screenshot model = screenshot();
     ASSERT_FALSE(model.rgba.empty());
-    EXPECT_GT(eyeDifference(model), 0u) << "the eyes see the cube from two places";
+    // Each eye shows the lit front face of the cube in its middle and the black background in
+    // its corners.
+    const glm::vec3 face = litColor(modelPhongBlock(), {0, 0, 1}, {0, 0, 1}, {0, 0, 6}, 0.5f) * 255.0f;
+    for (unsigned eye = 0; eye < 2; ++eye) {
+        const auto pixel = [&](unsigned x, unsigned y) {
+            const unsigned char* p = &model.rgba[(size_t(y) * model.width + eye * windowWidth + x) * 4];
+            return glm::vec3(p[0], p[1], p[2]);
+        };
+        EXPECT_LT(glm::length(pixel(windowWidth / 2, windowHeight / 2) - face), 6.0f) << "eye " << eye;
+        EXPECT_EQ(pixel(0, 0), glm::vec3(0.0f)) << "eye " << eye;
+        EXPECT_EQ(pixel(windowWidth - 1, windowHeight - 1), glm::vec3(0.0f)) << "eye " << eye;
+    }
 
     notifications.clear();
     renderer->setOption("side_by_side", true);

@@ -131,6 +131,11 @@ void TextureStorage::create(Texture* texture, TextureResource& record)
     if (type != Texture::TextureType::Texture2D && type != Texture::TextureType::Texture3D &&
         type != Texture::TextureType::Cube)
         return;
+    // Nothing loaded (a missing or unreadable file): no image can be described, and the bind
+    // groups keep the stand-in.
+    if (texture->format.get() == OxGpu::Format::UNDEFINED || texture->width.get() == 0 ||
+        texture->height.get() == 0)
+        return;
 
     Render::createTexture(*m_renderer->device(), *m_renderer->graphicsQueue(), *texture, record);
     const OxGpu::Format format = texture->format.get();

@@ -9,8 +9,11 @@ import Brakwell
 Column {
     id: root
 
-    property alias rootFolder: folderModel.folder
+    property url rootFolder
     property url currentFile
+    // Nothing is listed without a root folder: a folder model without a folder lists the
+    // program's working folder, and one whose folder is missing may still show that listing.
+    readonly property bool rootFound: Scene.folderExists(rootFolder)
 
     signal fileSelected(url fileUrl)
 
@@ -134,21 +137,7 @@ Column {
             highlightMoveVelocity: -1
             ScrollBar.vertical: ScrollBar {}
 
-            model: FolderListModel {
-                id: folderModel
-
-                showDirs: true
-                showDotAndDotDot: true
-                showFiles: false
-                sortField: FolderListModel.Name
-
-                onStatusChanged: {
-                    if (status === FolderListModel.Ready && folderList.rootEntryPending) {
-                        folderList.rootEntryPending = false;
-                        folderList.currentIndex = root.rowOfFolderNumber(0);
-                    }
-                }
-            }
+            model: root.rootFound ? folderModel : null
 
             delegate: EntryRow {
                 id: folderRow
@@ -167,6 +156,17 @@ Column {
                 if (currentItem)
                     console.debug(" Current Item Changed " + currentItem.fileUrl);
             }
+        }
+
+        Label {
+            objectName: "missingRootRow"
+            anchors.fill: parent
+            anchors.margins: 5
+            visible: !root.rootFound && root.rootFolder.toString() !== ""
+            text: "0 = <root> not found: " + decodeURIComponent(root.rootFolder.toString().replace(/^file:\/\//, ""))
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            font: Style.fontDefault
+            color: Style.brightText
         }
 
         ResizeBar {
@@ -198,20 +198,7 @@ Column {
             highlightMoveVelocity: -1
             ScrollBar.vertical: ScrollBar {}
 
-            model: FolderListModel {
-                id: filesModel
-
-                readonly property url folderUrl: folderList.currentItem ? folderList.currentItem.fileUrl : ""
-                readonly property bool currentFileIsInFolder: Scene.fileBelongsToFolder(folderUrl, root.currentFile)
-
-                folder: folderUrl
-                showDirs: true
-                showFiles: true
-                sortField: FolderListModel.Name
-                // The patterns name each extension in lower and upper case; "c.Png" is a picture too.
-                caseSensitive: false
-                nameFilters: Scene.extensionFiltersForFolder(folder)
-            }
+            model: filesModel.folderUrl.toString() !== "" ? filesModel : null
 
             delegate: EntryRow {
                 id: fileRow
@@ -228,6 +215,38 @@ Column {
         ResizeBar {
             objectName: "filesResizeBar"
         }
+    }
+
+    FolderListModel {
+        id: folderModel
+
+        folder: root.rootFolder
+        showDirs: true
+        showDotAndDotDot: true
+        showFiles: false
+        sortField: FolderListModel.Name
+
+        onStatusChanged: {
+            if (status === FolderListModel.Ready && folderList.rootEntryPending) {
+                folderList.rootEntryPending = false;
+                folderList.currentIndex = root.rowOfFolderNumber(0);
+            }
+        }
+    }
+
+    FolderListModel {
+        id: filesModel
+
+        readonly property url folderUrl: folderList.currentItem ? folderList.currentItem.fileUrl : ""
+        readonly property bool currentFileIsInFolder: Scene.fileBelongsToFolder(folderUrl, root.currentFile)
+
+        folder: folderUrl
+        showDirs: true
+        showFiles: true
+        sortField: FolderListModel.Name
+        // The patterns name each extension in lower and upper case; "c.Png" is a picture too.
+        caseSensitive: false
+        nameFilters: Scene.extensionFiltersForFolder(folder)
     }
 
     Connections {

@@ -18,6 +18,14 @@ Item {
         currentFile: top.currentFile
     }
 
+    Component {
+        id: browserComponent
+
+        DirectoriesListView {
+            width: 380
+        }
+    }
+
     SignalSpy {
         id: selectedSpy
         target: browser
@@ -201,6 +209,32 @@ Item {
             compare(chosenFolder(), "models");
             compareShownTexts(filesList, ["1 = a.obj", "2 = b.GLB"]);
             compare(selectedSpy.count, 1);
+        }
+
+        // A browser made without a root folder, or with one that is not there, lists nothing: not
+        // the program's working folder, which its folder models fall back to. A missing root is
+        // named in the root's row.
+        function test_nothingListedWithoutARoot_data() {
+            return [{tag: "no root", root: "", row: ""},
+                    {tag: "missing root", root: media("gone"), row: "0 = <root> not found: " + decodeURIComponent(media("gone").replace("file://", ""))}];
+        }
+
+        function test_nothingListedWithoutARoot(data) {
+            const made = createTemporaryObject(browserComponent, top, {rootFolder: data.root});
+            // Room for the listing that the models start on their own.
+            wait(500);
+            compare(findChild(made, "folderList").count, 0);
+            compare(findChild(made, "filesList").count, 0);
+            const row = findChild(made, "missingRootRow");
+            verify(row);
+            compare(row.visible, data.row !== "");
+            if (data.row !== "")
+                compare(row.text, data.row);
+
+            // Once the root is there it is listed.
+            made.rootFolder = Shell.mediaTree();
+            compareShownTexts(findChild(made, "folderList"), rootFolders);
+            verify(!row.visible);
         }
 
         function test_resizeBars_data() {

@@ -102,6 +102,21 @@ TEST_F(GpuTextureStorage, OneDimensionalTextureGetsAnEmptyRecord)
     EXPECT_FALSE(record->view.isValid());
 }
 
+// A texture whose file could not be read describes no image: no image is made (an undefined
+// format or an empty extent is invalid), and the materials keep the stand-in bound.
+TEST_F(GpuTextureStorage, ATextureThatDidNotLoadGetsAnEmptyRecord)
+{
+    Texture2D missing;
+    missing.setPath("/nonexistent/picture.png");
+    storage().add(&missing);
+    const TextureResource* record = renderer->textureResource(&missing);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->texture.isValid());
+    EXPECT_FALSE(record->view.isValid());
+    storage().update(&missing);
+    EXPECT_FALSE(renderer->textureResource(&missing)->texture.isValid());
+}
+
 TEST_F(GpuTextureStorage, FallbackIsOneTexelKeptUntilClear)
 {
     TextureResource* fallback = storage().fallbackResource();

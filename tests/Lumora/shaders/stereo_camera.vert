@@ -1,7 +1,10 @@
 #version 450
-#extension GL_EXT_multiview : require
-// A multiview shader as the stereo forward algorithm's scenes declare it: both eyes' cameras in
-// one block, picked by the view index.
+#extension GL_GOOGLE_include_directive : require
+
+#include "stereo_vertex.glsl"
+
+// A stereo shader as the stereo forward algorithm's scenes declare it: both eyes' cameras in one
+// block, picked by the eye.
 struct Cam
 {
     mat4 view;
@@ -19,5 +22,6 @@ layout(location = 0) in vec3 vertexPosition;
 
 void main()
 {
-    gl_Position = camera.eyes[gl_ViewIndex].viewProjection * entity.model * vec4(vertexPosition, 1.0);
+    emitStereoEye();
+    gl_Position = camera.eyes[STEREO_EYE].viewProjection * entity.model * vec4(vertexPosition, 1.0);
 }

@@ -102,7 +102,7 @@ TEST_P(GpuRenderTargetData, MakesTheAttachmentsOfItsSampleCountAndLayers)
     OffscreenRenderTarget* target = targets->create(0, c.width, 4, 1.0f, c.layers, c.usageFlags);
     ASSERT_NE(target, nullptr);
 
-    record.init(renderer->device(), target, c.samples);
+    record.init(renderer->device(), target, c.samples, c.layers);
 
     EXPECT_EQ(record.target, target);
     EXPECT_EQ(record.samples, c.samples);

@@ -1,14 +1,19 @@
 #include "../render/TestShaders.h"
 
+#include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/StereoCamera.h>
 #include <Lumora/gui/Transform.h>
 #include <Lumora/gui/overlays/AbstractOverlay.h>
 #include <Lumora/gui/overlays/AbstractOverlayRenderer.h>
+#include <Lumora/gui/render/Renderer.h>
+#include <Lumora/gui/render/StereoViewPath.h>
 #include <Lumora/gui/render/stereo_forward/RenderTargetData.h>
 #include <Lumora/gui/render/stereo_forward/StereoCameraBindGroup.h>
 
 #include <tests/Lumora/support/StereoScene.h>
 
+#include <OxGpu/Adapter.h>
+#include <OxGpu/Device.h>
 #include <OxGpu/RenderPassCommandRecorder.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -17,6 +22,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,10 +40,8 @@ constexpr std::array<uint8_t, 4> red{255, 0, 0, 255};
 constexpr std::array<uint8_t, 4> blue{0, 0, 255, 255};
 constexpr std::array<uint8_t, 4> clear{51, 51, 51, 255};
 
-// Two triangles filling the view exactly. (On lavapipe the usual oversized full-screen
-// triangle, clipped at the view's edges, reaches view 0 of a multiview pass only.)
-const std::vector<glm::vec3> fullView{{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, 1, 0.5f},
-                                      {1, 1, 0.5f},   {1, -1, 0.5f}, {-1, -1, 0.5f}};
+// One triangle reaching well past the view's edges: clipped at all four in both eyes.
+const std::vector<glm::vec3> fullView{{-1, -1, 0.5f}, {3, -1, 0.5f}, {-1, 3, 0.5f}};
 // The top-left quarter of the view (clip y grows downwards).
 const std::vector<glm::vec3> topLeftQuarter{{-1, -1, 0.5f}, {-1, 0, 0.5f}, {0, 0, 0.5f},
                                             {0, 0, 0.5f},   {0, -1, 0.5f}, {-1, -1, 0.5f}};
@@ -45,9 +49,9 @@ const std::vector<glm::vec3> topLeftQuarter{{-1, -1, 0.5f}, {-1, 0, 0.5f}, {0, 0
 class GpuStereoPixels : public LumoraTest::StereoScene
 {
 protected:
-    void addViewColored(const std::vector<glm::vec3>& positions)
+    Entity* addViewColored(const std::vector<glm::vec3>& positions)
     {
-        addDrawable(positions, shaderCode("view_color.vert"), shaderCode("view_color.frag"));
+        return addDrawable(positions, shaderCode("view_color.vert"), shaderCode("view_color.frag"));
     }
 
     // Three frames settle uploads and both frame indices; then the target is read back.
@@ -244,8 +248,11 @@ protected:
         algorithm->camera = &camera;
         const std::vector<glm::vec3> quad{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},
                                           {0.5f, 0.5f, 0},   {-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}};
-        quadEntity = addDrawable(quad, testShaderCode("stereo_camera.vert.spv"),
-                                 testShaderCode("solid_green.frag.spv"));
+        quadEntity =
+            addDrawable(quad,
+                        testShaderCode(std::string(Render::stereoViewPathFolder(algorithm->viewPath)) +
+                                       "stereo_camera.vert.spv"),
+                        testShaderCode("solid_green.frag.spv"));
     }
 
     // The mean column of the quad's pixels in columns [first, first + width).
@@ -331,6 +338,213 @@ TEST_P(GpuStereoCameraPixels, CullingByTheLeftEyeDropsWhatOnlyTheRightEyeSees)
     if (HasFailure()) {
         drawn.save("GpuStereoCameraPixels_unculled");
         culled.save("GpuStereoCameraPixels_culled");
+    }
+}
+
+// The stereo paths a test can force on this device: the layered one needs the layer output
+// extension, multiview must not be one the driver is known to break for `clipped` scenes.
+std::optional<std::string> whyPathUnusable(const OxGpu::Device& device, Render::StereoViewPath path,
+                                           bool clipped)
+{
+    if (path == Render::StereoViewPath::Layered &&
+        !device.hasEnabledExtension("VK_EXT_shader_viewport_index_layer"))
+        return "the device cannot write the layer from the vertex stage";
+    if (path == Render::StereoViewPath::Multiview && clipped && device.adapter() &&
+        Render::multiviewLosesClippedViews(*device.adapter()))
+        return "this driver loses clipped views in multiview passes";
+    return std::nullopt;
+}
+
+const char* pathName(Render::StereoViewPath path)
+{
+    return path == Render::StereoViewPath::Layered ? "layered" : "multiview";
+}
+
+// Where a point given in clip coordinates lands in layer `eye` of a capture of the stereo target.
+ExpectedPixel atClip(const glm::vec2& clip, uint32_t eye, const std::array<uint8_t, 4>& rgba)
+{
+    return {eye * width + uint32_t((clip.x + 1.0f) / 2.0f * width), uint32_t((clip.y + 1.0f) / 2.0f * height),
+            rgba};
+}
+
+// Each eye's colour at the points inside, the clear colour at the points outside, in both layers.
+std::vector<ExpectedPixel> bothEyes(const std::vector<glm::vec2>& inside,
+                                    const std::vector<glm::vec2>& outside)
+{
+    std::vector<ExpectedPixel> pixels;
+    for (const glm::vec2& point : inside) {
+        pixels.push_back(atClip(point, 0, red));
+        pixels.push_back(atClip(point, 1, blue));
+    }
+    for (const glm::vec2& point : outside) {
+        pixels.push_back(atClip(point, 0, clear));
+        pixels.push_back(atClip(point, 1, clear));
+    }
+    return pixels;
+}
+
+struct ClippedCase
+{
+    std::string name;
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec2> inside;
+    std::vector<glm::vec2> outside;
+};
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+// Whatever the clipper does to a draw's primitives in either eye, each eye's pixels stay in its
+// own layer. Vulkan clip space: x, y in [-1, 1] (y down), depth in [0, 1].
+std::vector<ClippedCase> clippedCases()
+{
+    return {
+        {"PastEveryEdge", fullView, {{-0.95f, -0.9f}, {0.95f, 0.9f}, {0.95f, -0.9f}, {-0.95f, 0.9f}}, {}},
+        {"JustPastOneEdge",
+         {{-0.5f, -0.5f, 0.5f},
+          {1.005f, -0.5f, 0.5f},
+          {1.005f, 0.5f, 0.5f},
+          {1.005f, 0.5f, 0.5f},
+          {-0.5f, 0.5f, 0.5f},
+          {-0.5f, -0.5f, 0.5f}},
+         {{0.95f, 0.0f}, {-0.4f, 0.0f}},
+         {{-0.8f, 0.0f}, {0.0f, -0.8f}}},
+        // Depth -0.5 at the top-left corner, 0.5 at the others: the near plane cuts off that corner.
+        {"CutByTheNearPlane",
+         {{-1, -1, -0.5f}, {3, -1, 0.5f}, {-1, 3, 0.5f}},
+         {{0.9f, 0.9f}, {0.0f, 0.0f}},
+         {{-0.95f, -0.95f}}},
+        {"CutByTheFarPlane",
+         {{-1, -1, 1.5f}, {3, -1, 0.5f}, {-1, 3, 0.5f}},
+         {{0.9f, 0.9f}},
+         {{-0.95f, -0.95f}}},
+        {"ANaNVertexBesideAGoodTriangle",
+         {{-1, -1, 0.5f}, {-1, 0, 0.5f}, {0, 0, 0.5f}, {nan, 0, 0.5f}, {1, 1, 0.5f}, {1, 0, 0.5f}},
+         {{-0.6f, -0.2f}},
+         {{0.6f, 0.6f}, {0.9f, 0.2f}}},
+    };
+}
+
+class GpuStereoPathPixels
+    : public GpuStereoPixels,
+      public ::testing::WithParamInterface<std::tuple<Render::StereoViewPath, SamplesCount>>
+{
+protected:
+    Render::StereoViewPath path() const { return std::get<0>(GetParam()); }
+
+    // Installs the algorithm on the parameter's path; false (and the test skipped) when this device
+    // cannot draw the scene correctly on it.
+    bool installOnPath(bool clipped)
+    {
+        if (const std::optional<std::string> why = whyPathUnusable(*renderer->device(), path(), clipped)) {
+            skipReason = *why;
+            return false;
+        }
+        const ForcedPath forced(pathName(path()));
+        install(width, height, std::get<1>(GetParam()));
+        EXPECT_EQ(algorithm->viewPath, path());
+        return true;
+    }
+
+    using ForcedPath = LumoraTest::ForcedStereoPath;
+    std::string skipReason;
+};
+
+TEST_P(GpuStereoPathPixels, ClippedPrimitivesLandInTheirOwnEyesLayer)
+{
+    if (!installOnPath(true))
+        GTEST_SKIP() << skipReason;
+    for (const ClippedCase& c : clippedCases()) {
+        SCOPED_TRACE(c.name);
+        Entity* entity = addViewColored(c.positions);
+        runFrames(3);
+        expectPixels(capture(stereoTarget), bothEyes(c.inside, c.outside), c.name);
+        root->takeChild(entity).reset();
+    }
+}
+
+// Lines clipped by the view's edge: a line list and a triangle drawn as its outline, both
+// reaching past the right edge. The lines lie on pixel centres: row 8 and column 16.
+TEST_P(GpuStereoPathPixels, LinesCutByTheViewsEdgeAppearInBothEyes)
+{
+    if (!installOnPath(true))
+        GTEST_SKIP() << skipReason;
+    if (!renderer->device()->adapter()->features().fillModeNonSolid)
+        GTEST_SKIP() << "the device draws no polygon outlines";
+    const float row = 8.5f / height * 2.0f - 1.0f;
+    const float column = 16.5f / width * 2.0f - 1.0f;
+    const std::vector<glm::vec3> lines{{column, row, 0.5f}, {3.0f, row, 0.5f}};
+    RenderStateSet lineList;
+    lineList.primitiveRasterizerState().topology = OxGpu::PrimitiveTopology::LineList;
+    addViewColored(lines)->component<MeshRenderer>()->renderStates = lineList;
+    const std::vector<glm::vec3> outline{{column, -3.0f, 0.5f}, {column, 3.0f, 0.5f}, {5.0f, 0.7f, 0.5f}};
+    RenderStateSet wireframe;
+    wireframe.primitiveRasterizerState().polygonMode = OxGpu::PolygonMode::Line;
+    addViewColored(outline)->component<MeshRenderer>()->renderStates = wireframe;
+    runFrames(3);
+    std::vector<ExpectedPixel> pixels;
+    for (uint32_t eye = 0; eye < 2; ++eye) {
+        const std::array<uint8_t, 4>& color = eye == 0 ? red : blue;
+        for (uint32_t x : {20u, 40u, 64u})
+            pixels.push_back({eye * width + x, 8, color});
+        for (uint32_t y : {0u, 20u, 31u})
+            pixels.push_back({eye * width + 16, y, color});
+        pixels.push_back({eye * width + 40, 20, clear});
+    }
+    expectPixels(capture(stereoTarget), pixels);
+}
+
+// Unclipped scenes draw alike on both paths, composed as well as captured.
+TEST_P(GpuStereoPathPixels, TheTopLeftQuarterLandsTopLeftInEachEye)
+{
+    if (!installOnPath(false))
+        GTEST_SKIP() << skipReason;
+    addViewColored(topLeftQuarter);
+    expectPixels(
+        composed(Mode::SideBySide),
+        {{2, 2, red}, {2, 28, clear}, {28, 2, clear}, {34, 2, blue}, {34, 28, clear}, {64, 16, clear}},
+        "composed");
+    expectPixels(capture(stereoTarget),
+                 bothEyes({{-0.9f, -0.9f}, {-0.1f, -0.1f}}, {{0.5f, 0.5f}, {-0.5f, 0.5f}}), "stereo");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GpuPaths, GpuStereoPathPixels,
+    ::testing::Combine(::testing::Values(Render::StereoViewPath::Multiview, Render::StereoViewPath::Layered),
+                       ::testing::Values(SamplesCount::Samples1, SamplesCount::Samples4)),
+    [](const auto& info) {
+        return std::string(pathName(std::get<0>(info.param))) + "_x" +
+               std::to_string(uint32_t(std::get<1>(info.param)));
+    });
+
+// With the eyes together both see what the centre camera sees: a quad cut by the view's left and top
+// edges, captured with both eyes and with the mono composition, which draws the centre view twice.
+TEST_P(GpuStereoCameraPixels, WithoutSeparationEachEyeIsTheMonoImage)
+{
+    camera.interocularDistance = 0.0f;
+    quadEntity->component<Transform>()->worldMatrix =
+        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(-1.5f, 0.5f, 0.0f)), glm::vec3(2.0f));
+    algorithm->compositingMode = Mode::SideBySide;
+    runFrames(3);
+    const Capture stereo = capture(stereoTarget);
+    algorithm->compositingMode = Mode::Mono;
+    runFrames(3);
+    const Capture mono = capture(stereoTarget);
+    ASSERT_FALSE(stereo.empty() || mono.empty());
+    uint32_t covered = 0;
+    for (uint32_t eye = 0; eye < 2; ++eye)
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                ASSERT_EQ(stereo.pixel(eye * width + x, y), mono.pixel(x, y))
+                    << "eye " << eye << " differs from the mono image at (" << x << ", " << y << ")";
+                covered += mono.pixel(x, y)[1] > 128 ? 1 : 0;
+            }
+    // The quad covers the view's left edge, and not all of the view.
+    EXPECT_GT(covered, 0u);
+    EXPECT_LT(covered, 2 * width * height);
+    EXPECT_EQ(mono.pixel(0, height / 2)[1], 255);
+    if (HasFailure()) {
+        stereo.save("GpuStereoCameraPixels_unseparated");
+        mono.save("GpuStereoCameraPixels_mono");
     }
 }
 

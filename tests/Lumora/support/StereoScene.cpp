@@ -4,6 +4,7 @@
 #include <Lumora/gui/Transform.h>
 #include <Lumora/gui/render/RenderTargetRef.h>
 #include <Lumora/gui/render/Renderer.h>
+#include <Lumora/gui/render/StereoViewPath.h>
 #include <Lumora/gui/render/WindowExtentWatcher.h>
 
 #include <OxGpu/CommandRecorder.h>
@@ -15,6 +16,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -219,7 +221,8 @@ void StereoScene::expectPixels(const Capture& image, const std::vector<ExpectedP
 
 std::vector<uint32_t> StereoScene::shaderCode(const std::string& name)
 {
-    const std::string path = std::string(LUMORA_SUPPORT_SHADER_DIR) + "/" + name + ".spv";
+    const std::string path = std::string(LUMORA_SUPPORT_SHADER_DIR) + "/" +
+                             Render::stereoViewPathFolder(Render::stereoViewPath()) + name + ".spv";
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         throw std::runtime_error("cannot read " + path);
@@ -227,6 +230,21 @@ std::vector<uint32_t> StereoScene::shaderCode(const std::string& name)
     file.seekg(0);
     file.read(reinterpret_cast<char*>(words.data()), std::streamsize(words.size() * 4));
     return words;
+}
+
+ForcedStereoPath::ForcedStereoPath(const char* path)
+{
+    if (const char* previous = std::getenv(variable))
+        m_previous = previous;
+    ::setenv(variable, path, 1);
+}
+
+ForcedStereoPath::~ForcedStereoPath()
+{
+    if (m_previous)
+        ::setenv(variable, m_previous->c_str(), 1);
+    else
+        ::unsetenv(variable);
 }
 
 } // namespace LumoraTest

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,20 @@ struct ExpectedPixel
     uint32_t y;
     std::array<uint8_t, 4> rgba;
     int tolerance{2};
+};
+
+// Forces the stereo path of the algorithms installed while it lives ("multiview" or "layered").
+class ForcedStereoPath
+{
+public:
+    explicit ForcedStereoPath(const char* path);
+    ~ForcedStereoPath();
+    ForcedStereoPath(const ForcedStereoPath&) = delete;
+    ForcedStereoPath& operator=(const ForcedStereoPath&) = delete;
+
+private:
+    static constexpr const char* variable = "LUMORA_STEREO_PATH";
+    std::optional<std::string> m_previous;
 };
 
 // The stereo forward frame with captures: deliveries first, then the frame, then the copies of
@@ -99,8 +114,9 @@ protected:
     void expectPixels(const Capture& image, const std::vector<ExpectedPixel>& expected,
                       const std::string& label = {});
 
-    // The harness's own shaders by file name: "view_color.vert" passes object-space positions
-    // through as clip coordinates; "view_color.frag" paints view 0 red and view 1 blue.
+    // The harness's own shaders by file name, in the variant of the installed algorithm's stereo
+    // path: "view_color.vert" passes object-space positions through as clip coordinates;
+    // "view_color.frag" paints the left eye red and the right eye blue.
     static std::vector<uint32_t> shaderCode(const std::string& name);
 
     std::unique_ptr<Lumora::AspectEngine> engine;

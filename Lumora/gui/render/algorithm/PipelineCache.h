@@ -6,6 +6,7 @@
 #include <OxGpu/RayTracingPipeline.h>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct GraphicsPipeline
     // The program's bind-group layouts, by set number.
     std::vector<OxGpu::Handle<OxGpu::BindGroupLayout_t>> bindGroupLayouts;
     uint16_t unusedFrames{pipelineUnusedFrameLimit};
+    // Where the draws bind constantVertexInputBytes zero bytes for the inputs the mesh lacks.
+    std::optional<uint32_t> constantInputBinding;
 };
 
 struct RayTracingPipeline

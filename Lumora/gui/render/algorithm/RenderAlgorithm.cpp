@@ -8,6 +8,7 @@
 #include <Lumora/gui/render/RenderUtils.h>
 #include <Lumora/gui/render/Renderer.h>
 #include <Lumora/gui/render/StagingContext.h>
+#include <Lumora/gui/render/algorithm/CompletedVertexFormat.h>
 #include <Lumora/gui/render/algorithm/PipelineHash.h>
 
 #include <OxGpu/Adapter.h>
@@ -221,13 +222,18 @@ Render::GraphicsPipeline* RenderAlgorithm::graphicsPipeline(const OxGpu::VertexO
                                                             ShaderProgram* program, RenderStateSet* states,
                                                             uint32_t viewCount)
 {
-    const Render::PipelineKey key = pipelineKey(vertexFormat, program, states, viewCount);
+    const Render::CompletedVertexFormat completed =
+        Render::CompletedVertexFormat::complete(vertexFormat, *program);
+    const Render::PipelineKey key = pipelineKey(completed.format, program, states, viewCount);
     if (const auto it = m_graphicsPipelines.find(key); it != m_graphicsPipelines.end()) {
         it->second.unusedFrames = Render::pipelineUnusedFrameLimit;
         return &it->second;
     }
-    return &m_graphicsPipelines.emplace(key, createGraphicsPipeline(vertexFormat, program, states, viewCount))
-                .first->second;
+    Render::GraphicsPipeline& made =
+        m_graphicsPipelines.emplace(key, createGraphicsPipeline(completed.format, program, states, viewCount))
+            .first->second;
+    made.constantInputBinding = completed.constantBinding;
+    return &made;
 }
 
 Render::GraphicsPipeline RenderAlgorithm::createGraphicsPipeline(const OxGpu::VertexOptions& vertexFormat,

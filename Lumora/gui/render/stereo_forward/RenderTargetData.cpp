@@ -50,11 +50,12 @@ OxGpu::TextureView wholeView(const OxGpu::Texture& texture, uint32_t layers)
 } // namespace
 
 void StereoForwardAlgorithm::RenderTargetData::init(OxGpu::Device* gpu, RenderTarget* renderTarget,
-                                                    uint32_t sampleCount)
+                                                    uint32_t sampleCount, uint32_t views)
 {
     device = gpu;
     target = renderTarget;
     samples = sampleCount;
+    viewCount = views;
     if (samples > 1)
         createMsaaColorTexture();
     createDepthTextures();
@@ -104,7 +105,7 @@ void StereoForwardAlgorithm::RenderTargetData::createNullPipeline()
     options.depthStencil.depthWritesEnabled = true;
     options.depthStencil.depthCompareOperation = OxGpu::CompareOperation::Less;
     options.multisample.samples = OxGpu::SampleCountFlagBits(samples);
-    options.viewCount = target->layers();
+    options.viewCount = viewCount;
     nullPipeline = device->createGraphicsPipeline(options);
 }
 

@@ -33,7 +33,8 @@ public:
 
     // Throws std::system_error (no such file) when an embedded null shader is missing; the
     // textures made before stay.
-    void init(OxGpu::Device* device, RenderTarget* target, uint32_t samples);
+    // viewCount: the views of the null pipeline, as the passes into the target record them.
+    void init(OxGpu::Device* device, RenderTarget* target, uint32_t samples, uint32_t viewCount);
     void createMsaaColorTexture();
     void createDepthTextures();
     void createNullPipeline();
@@ -57,6 +58,7 @@ public:
     RenderTarget* target{nullptr};
     OxGpu::Device* device{nullptr};
     uint32_t samples{1};
+    uint32_t viewCount{1};
     OxGpu::GraphicsPipeline nullPipeline;
     OxGpu::PipelineLayout nullPipelineLayout;
 };

@@ -19,6 +19,7 @@
 #include <Lumora/gui/render/RenderUtils.h>
 #include <Lumora/gui/render/Renderer.h>
 #include <Lumora/gui/render/StandardUniformData.h>
+#include <Lumora/gui/render/algorithm/CompletedVertexFormat.h>
 #include <Lumora/gui/render/algorithm/building_blocks/MaterialBindGroupHandler.h>
 
 #include <OxGpu/Adapter.h>
@@ -178,6 +179,14 @@ uint64_t StereoForwardAlgorithm::modelMatrixStride(uint64_t minUniformBufferOffs
 
 void StereoForwardAlgorithm::initializeResources()
 {
+    viewPath = Render::selectStereoViewPath(*renderer()->device());
+    const std::vector<uint8_t> zeros(Render::constantVertexInputBytes, 0);
+    OxGpu::BufferOptions constantOptions;
+    constantOptions.label = "ConstantVertexInputs";
+    constantOptions.size = zeros.size();
+    constantOptions.usage = OxGpu::Flags(OxGpu::BufferUsageFlagBits::VertexBufferBit);
+    constantOptions.memoryUsage = OxGpu::MemoryUsage::CpuToGpu;
+    constantVertexInputs = renderer()->device()->createBuffer(constantOptions, zeros.data());
     // After a release the global buffers are gone: the first update makes them again.
     dirty = true;
     m_clearColorConnection = clearColor.valueChanged().connect([this](const glm::vec4&) {
@@ -192,6 +201,7 @@ void StereoForwardAlgorithm::releaseResources()
     m_clearColorConnection = OxBindings::ConnectionHandle{};
     // No frame is in flight when the algorithm goes: the pages go at once.
     modelMatrixPages.clear();
+    constantVertexInputs = {};
     releaseGlobalBindGroups();
     cleanupPipelines();
     compositingPass->release(deleter());
@@ -200,7 +210,7 @@ void StereoForwardAlgorithm::releaseResources()
 void StereoForwardAlgorithm::createRenderTargetResources(RenderTarget* target)
 {
     auto record = std::make_unique<RenderTargetData>();
-    record->init(renderer()->device(), target, uint32_t(samples.get()));
+    record->init(renderer()->device(), target, uint32_t(samples.get()), stereoPipelineViewCount(*target));
     renderTargetsData.push_back(std::move(record));
 }
 
@@ -356,7 +366,22 @@ Render::GraphicsPipeline* StereoForwardAlgorithm::phasePipeline(const RenderData
 
     return graphicsPipeline(meshRenderer->mesh.get()->vertexFormat.get(),
                             meshRenderer->material.get()->shaderProgram.get(), &states,
-                            stereoTarget.target->layers());
+                            stereoPipelineViewCount(*stereoTarget.target));
+}
+
+uint32_t StereoForwardAlgorithm::stereoPipelineViewCount(const RenderTarget& target) const
+{
+    return viewPath == Render::StereoViewPath::Layered ? 1u : target.layers();
+}
+
+void StereoForwardAlgorithm::setStereoPassViews(OxGpu::RenderPassCommandRecorderOptions& options) const
+{
+    if (viewPath == Render::StereoViewPath::Layered) {
+        options.viewCount = 1;
+        options.framebufferArrayLayers = 2;
+    } else {
+        options.viewCount = 2;
+    }
 }
 
 void StereoForwardAlgorithm::updateRenderables()
@@ -730,7 +755,7 @@ void StereoForwardAlgorithm::recordStereoPass(OxGpu::CommandRecorder* recorder, 
 {
     OxGpu::RenderPassCommandRecorderOptions options =
         passOptions(stereo, clearColor.get(), colorLayoutAfterPass(*stereo.target));
-    options.viewCount = 2;
+    setStereoPassViews(options);
     OxGpu::RenderPassCommandRecorder pass = recorder->beginRenderPass(options);
 
     if (renderables.empty())
@@ -946,6 +971,7 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
     const OxGpu::Rect2D fullScissor{0, 0, width, height};
     const RenderPhase& phase = renderPhases.get().at(phaseIndex);
     const CameraData& left = stereoCameraBindGroup->left;
+    const uint32_t eyes = eyeInstances();
 
     const Render::GraphicsPipeline* previousPipeline = nullptr;
     const Material* previousMaterial = nullptr;
@@ -980,6 +1006,8 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
         for (size_t k = 0; k < mesh->vertexBuffers.size(); ++k)
             pass->setVertexBuffer(uint32_t(k), mesh->vertexBuffers[k],
                                   mesh->vertexBufferOffsets.at(k)[frameIndex]);
+        if (p->constantInputBinding)
+            pass->setVertexBuffer(*p->constantInputBinding, constantVertexInputs.handle());
         if (mesh->hasIndexBuffer)
             pass->setIndexBuffer(mesh->indexBuffer, mesh->indexBufferOffsets[frameIndex],
                                  OxGpu::IndexType(mesh->indexType));
@@ -1008,11 +1036,13 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
             pass->setScissor(ownScissor ? OxGpu::Rect2D{command.scissorX, command.scissorY,
                                                         command.scissorWidth, command.scissorHeight}
                                         : fullScissor);
+            const uint32_t instances = command.instanceCount * eyes;
+            const uint32_t firstInstance = command.firstInstance * eyes;
             if (mesh->hasIndexBuffer)
-                pass->drawIndexed({command.count, command.instanceCount, command.first, command.vertexOffset,
-                                   command.firstInstance});
+                pass->drawIndexed(
+                    {command.count, instances, command.first, command.vertexOffset, firstInstance});
             else
-                pass->draw({command.count, command.instanceCount, command.first, command.firstInstance});
+                pass->draw({command.count, instances, command.first, firstInstance});
         }
     }
 }

@@ -5,10 +5,12 @@
 #include <Lumora/gui/render/CameraData.h>
 #include <Lumora/gui/render/DefaultMaterialStorage.h>
 #include <Lumora/gui/render/ModelMatrixUBO.h>
+#include <Lumora/gui/render/StereoViewPath.h>
 #include <Lumora/gui/render/algorithm/RenderAlgorithm.h>
 #include <Lumora/gui/render/algorithm/building_blocks/EntityBindGroup.h>
 #include <Lumora/gui/render/algorithm/building_blocks/LightBindGroup.h>
 
+#include <OxGpu/Buffer.h>
 #include <OxGpu/CommandBuffer.h>
 #include <OxGpu/Enums.h>
 
@@ -26,7 +28,8 @@
 
 namespace OxGpu {
 class RenderPassCommandRecorder;
-}
+struct RenderPassCommandRecorderOptions;
+} // namespace OxGpu
 
 namespace Lumora {
 
@@ -141,6 +144,14 @@ public:
                          OxGpu::Handle<OxGpu::Fence_t> fence) override;
     void postSubmit(uint32_t frameIndex) override;
 
+    // Views of a pipeline drawn in the stereo pass into `target`: its layers with multiview, 1 on
+    // the layered path.
+    uint32_t stereoPipelineViewCount(const RenderTarget& target) const;
+    // Makes `options` a stereo pass over both eye layers on the algorithm's path.
+    void setStereoPassViews(OxGpu::RenderPassCommandRecorderOptions& options) const;
+    // Instances a stereo-pass draw issues per instance asked for: one per eye on the layered path.
+    uint32_t eyeInstances() const { return viewPath == Render::StereoViewPath::Layered ? 2u : 1u; }
+
     // The mode the frame records: None when the stereo target is a swapchain or is the compositing
     // target, since the compositing pass would sample the image it draws into.
     CompositingMode effectiveCompositingMode() const;
@@ -165,6 +176,8 @@ public:
     // Read every frame; changes set no dirty flag.
     OxBindings::Property<CompositingMode> compositingMode{CompositingMode::SideBySide};
 
+    // Chosen for the renderer's device when the algorithm is installed.
+    Render::StereoViewPath viewPath{Render::StereoViewPath::Multiview};
     // Set by changes of overlays, renderPhases and the two target indices; the next update
     // rebuilds the global bind groups and every phase membership.
     bool dirty{true};
@@ -178,6 +191,8 @@ public:
     // One per overlay, made by the dirty update for the compositing target.
     std::vector<std::unique_ptr<AbstractOverlayRenderer>> overlayRenderers;
     std::unique_ptr<CompositingPassBindGroup> compositingPass;
+    // Zero bytes bound where a pipeline reads inputs its mesh does not give.
+    OxGpu::Buffer constantVertexInputs;
     // Slot f keeps frame f's command buffer alive until frame f is submitted again.
     std::array<OxGpu::CommandBuffer, 2> commandBuffers;
     FrameTimings frameTimings{};

@@ -1,0 +1,211 @@
+// Frames per second of the application renderer at 1920x1080 in a real X window, for an empty
+// scene and for a unit cube framed as the presenter frames a loaded model, against vkcube (the
+// Vulkan tools' spinning cube) at the same size in the same run. vkcube's own start-up is taken
+// out by timing two frame counts and dividing the difference.
+#include <tests/VistrelRenderer/SurfaceWindow.h>
+
+#include <renderer/lumora/LumoraRenderer.h>
+
+#include <app/ModelNavParameters.h>
+#include <app/NavigationMath.h>
+#include <app/StereoCamera.h>
+#include <tests/OxGpu/support/XcbTestWindow.h>
+
+#include <Lumora/gui/AspectEngine.h>
+#include <OxFoundation/CoreApplication.h>
+#include <OxGpu/vulkan/VulkanResourceManager.h>
+
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr uint32_t Width = 1920;
+constexpr uint32_t Height = 1080;
+
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path writeUnitCube()
+{
+    const auto file =
+        std::filesystem::temp_directory_path() / ("vistrel-frames-" + std::to_string(getpid()) + ".obj");
+    std::ofstream out(file, std::ios::trunc);
+    for (int corner : {0, 1, 3, 2, 4, 5, 7, 6})
+        out << "v " << ((corner & 1) ? 0.5 : -0.5) << " " << ((corner & 2) ? 0.5 : -0.5) << " "
+            << ((corner & 4) ? 0.5 : -0.5) << "\n";
+    for (const char* face : {"1 3 2", "1 4 3", "5 6 7", "5 7 8", "1 2 6", "1 6 5", "4 8 7", "4 7 3", "1 5 8",
+                             "1 8 4", "2 3 7", "2 7 6"})
+        out << "f " << face << "\n";
+    return file;
+}
+
+// The presenter's renderer on its own window and instance, its frames run by the foundation's
+// loop as the program runs them.
+class Presenter
+{
+public:
+    Presenter()
+    {
+        const char* extensions[] = {VK_KHR_SURFACE_EXTENSION_NAME,
+                                    OxGpuTest::XcbTestWindow::surfaceExtension()};
+        VkApplicationInfo application{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+        application.apiVersion = VK_API_VERSION_1_2;
+        VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+        info.pApplicationInfo = &application;
+        info.enabledExtensionCount = 2;
+        info.ppEnabledExtensionNames = extensions;
+        if (!xWindow.available() || vkCreateInstance(&info, nullptr, &vkInstance) != VK_SUCCESS)
+            return;
+        manager = std::make_unique<OxGpu::VulkanResourceManager>();
+        instance = manager->adoptInstance(vkInstance, {extensions[0], extensions[1]});
+        surface = std::make_unique<TestWindowSurface>(xWindow, vkInstance, *manager, instance);
+        window = std::make_unique<SurfaceWindow>(Width, Height, instance, *surface);
+        camera.aspectRatio = float(Width) / Height;
+        renderer = std::make_unique<tvk::lumora::LumoraRenderer>(window.get(), &camera,
+                                                                 [](std::string_view, std::any) {});
+        renderer->createAspects(std::make_shared<tvk::ModelNavParameters>(),
+                                glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+        renderer->setOption("frustum_view_enabled", false);
+        renderer->updateCameraView();
+        renderer->updateCameraProjection();
+    }
+
+    ~Presenter()
+    {
+        renderer.reset();
+        window.reset();
+        surface.reset();
+        instance = {};
+        manager.reset();
+        if (vkInstance)
+            vkDestroyInstance(vkInstance, nullptr);
+    }
+
+    bool ready() const { return renderer != nullptr; }
+
+    // As the shell does after a load: the scene's box in view, the eyes converging on its centre.
+    void frameLoadedModel()
+    {
+        const tvk::qt::SceneFraming framing = tvk::qt::frameScene(
+            renderer->sceneCenter(), renderer->sceneExtent(), camera.aspectRatio.get(), 45.0f);
+        camera.position = framing.position;
+        camera.setViewDirection(renderer->sceneCenter() - framing.position);
+        camera.nearPlane = framing.nearPlane;
+        camera.farPlane = framing.farPlane;
+        camera.convergenceDistance = framing.distance;
+        camera.interocularDistance = framing.distance / 30.0f;
+        renderer->updateCameraView();
+        renderer->updateCameraProjection();
+    }
+
+    // Runs the loop until `count` more engine frames have started.
+    void frames(int count)
+    {
+        auto last = renderer->engine().currentFrameStart();
+        for (int seen = 0; seen < count;) {
+            app.processEvents(0);
+            const auto start = renderer->engine().currentFrameStart();
+            if (start != last) {
+                last = start;
+                ++seen;
+            }
+        }
+    }
+
+    OxFoundation::CoreApplication app;
+    OxGpuTest::XcbTestWindow xWindow{Width, Height};
+    VkInstance vkInstance = VK_NULL_HANDLE;
+    std::unique_ptr<OxGpu::VulkanResourceManager> manager;
+    OxGpu::Instance instance;
+    std::unique_ptr<TestWindowSurface> surface;
+    std::unique_ptr<SurfaceWindow> window;
+    tvk::StereoCamera camera;
+    std::unique_ptr<tvk::lumora::LumoraRenderer> renderer;
+};
+
+// One presenter for the whole run, as the program has one: the empty scene first, then the cube.
+Presenter& presenter()
+{
+    static Presenter* made = [] {
+        spdlog::set_level(spdlog::level::err);
+        std::filesystem::current_path(OX_RUNTIME_DIR);
+        return new Presenter;
+    }();
+    return *made;
+}
+
+void runPresenter(benchmark::State& state, bool withCube)
+{
+    Presenter& program = presenter();
+    if (!program.ready()) {
+        state.SkipWithError("no X display of 1920x1080 or no Vulkan surface");
+        return;
+    }
+    if (withCube) {
+        const std::filesystem::path cube = writeUnitCube();
+        program.renderer->loadModel(cube);
+        std::filesystem::remove(cube);
+        program.renderer->setCursorVisible(false);
+        program.frameLoadedModel();
+    }
+    program.frames(5); // pipelines made, uploads done, both frames in flight
+    for (auto _ : state)
+        program.frames(1);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PresenterEmptyScene(benchmark::State& state)
+{
+    runPresenter(state, false);
+}
+
+void BM_PresenterFramedUnitCube(benchmark::State& state)
+{
+    runPresenter(state, true);
+}
+
+// Seconds vkcube takes to show `frames` frames at the size, start-up included.
+double vkcubeSeconds(int frames)
+{
+    const std::string command = "vkcube --width " + std::to_string(Width) + " --height " +
+                                std::to_string(Height) + " --c " + std::to_string(frames) +
+                                " >/dev/null 2>&1";
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_Vkcube(benchmark::State& state)
+{
+    constexpr int few = 60;
+    constexpr int many = 360;
+    for (auto _ : state) {
+        const double short_ = vkcubeSeconds(few);
+        const double long_ = vkcubeSeconds(many);
+        if (short_ < 0 || long_ < 0) {
+            state.SkipWithError("vkcube (vulkan-tools) did not run");
+            return;
+        }
+        state.SetIterationTime((long_ - short_) / (many - few));
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_Vkcube)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PresenterEmptyScene)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_PresenterFramedUnitCube)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+BENCHMARK_MAIN();
