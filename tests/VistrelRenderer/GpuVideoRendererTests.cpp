@@ -456,7 +456,10 @@ TEST_F(GpuVideoRenderer, WithoutItsShadersTheFirstPictureThrowsEachTime)
     }
     std::filesystem::current_path(previous);
     EXPECT_EQ(failures, 2);
-    EXPECT_TRUE(log.contains("Failed to open file lumora/shaders/video_quad.vert.spv"));
+    // The shaders of the process's stereo view path, which an earlier test may have chosen.
+    EXPECT_TRUE(log.contains(std::string("Failed to open file lumora/shaders/") +
+                             Lumora::Render::stereoViewPathFolder(renderer->viewPath) +
+                             "video_quad.vert.spv"));
     EXPECT_FALSE(renderer->pictureUploaded());
 }
 
