@@ -14,22 +14,24 @@ extern "C" {
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 // Decodes a whole file through the video decoder, taking its pictures out of the queue as fast as
-// they arrive (converted to `outputFormat` on the decoding thread unless it is AV_PIX_FMT_NONE).
-// Returns the number of pictures.
-inline int64_t drainDecoder(const std::string& path, AVPixelFormat outputFormat = AV_PIX_FMT_NONE)
+// they arrive (converted to `outputFormat` on the decoding thread, into `memory` where given,
+// unless it is AV_PIX_FMT_NONE). Returns the number of pictures.
+inline int64_t drainDecoder(const std::string& path, AVPixelFormat outputFormat = AV_PIX_FMT_NONE,
+                            tvk::lumora::VideoDecoder::PictureMemory memory = {})
 {
     tvk::lumora::VideoDecoder decoder;
     decoder.path.set(path.c_str());
     if (!decoder.open() || !decoder.selectCodecs() || !decoder.canDecode())
         throw std::runtime_error("the decoder cannot set up the clip");
-    decoder.setOutputFormat(outputFormat);
+    decoder.setOutputFormat(outputFormat, std::move(memory));
     decoder.start();
     tvk::lumora::FrameQueue& queue = *decoder.frameQueue();
     int64_t pictures = 0;
     for (;;) {
-        const bool running = decoder.isRunning();
+        const bool decoding = decoder.isRunning() && !decoder.hasReachedEnd();
         {
             std::lock_guard lock(queue.mutex());
             while (auto entry = queue.pop()) {
@@ -37,7 +39,7 @@ inline int64_t drainDecoder(const std::string& path, AVPixelFormat outputFormat 
                 ++pictures;
             }
         }
-        if (!running && queue.size(true) == 0)
+        if (!decoding && queue.size(true) == 0)
             return pictures;
         std::this_thread::yield();
     }

@@ -1,7 +1,14 @@
-// Pictures per second out of the decoder's queue, the consumer taking them as fast as it can,
-// against a plain libavcodec loop over the same 3840x1080 side-by-side H.264 clip with the same
-// codec threads. The decoder's extra work is its thread hand-over and one copy per picture.
+// The video decoder against the ffmpeg program on the playback clip: 3840x1080 side-by-side H.264
+// at 60 pictures a second for 10 s, one slice a picture, as libx264 writes by default.
+// - BM_VideoDecoderQueue: our decoder, the consumer taking pictures out of its queue as fast as
+//   they arrive (open, thread hand-over and queue included);
+// - BM_FfmpegProgram: `ffmpeg -threads N -i clip -f null -` with N our decoder's codec threads;
+// - BM_PlainLibavcodecLoop: a plain libavcodec loop with our decoder's threading, which shows what
+//   the thread hand-over costs.
+// The run ends with the speed ratios of the medians against the ffmpeg program.
 #include <bench/VideoDecoder/DrainDecoder.h>
+#include <bench/VideoDecoder/FfmpegProgram.h>
+#include <bench/VideoDecoder/PeerComparison.h>
 
 #include <tests/media/TestMedia.h>
 
@@ -15,11 +22,14 @@ extern "C" {
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
+#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 namespace {
+
+constexpr int64_t clipPictures = 600; // 10 s at 60 a second
+const char* const ours = "our decoder";
+const char* const plainLoop = "a plain libavcodec loop";
 
 const std::string& clip()
 {
@@ -27,17 +37,12 @@ const std::string& clip()
         av_log_set_level(AV_LOG_ERROR);
         spdlog::set_default_logger(spdlog::null_logger_mt("quiet"));
         spdlog::null_logger_mt("video_decoder");
-        return VistrelTestMedia::path("sbs-3840x1080.mp4");
+        return VistrelTestMedia::path("sbs-3840x1080-60.mp4");
     }();
     return path;
 }
 
-int64_t decodeWithVideoDecoder()
-{
-    return drainDecoder(clip()); // clip() first, so the decoder finds the quiet logger
-}
-
-// The same threading choice as the decoder's: up to four threads, slices before frames.
+// The decoder's threading: its codec threads, frames before slices.
 int64_t decodeWithPlainLoop()
 {
     AVFormatContext* format = nullptr;
@@ -47,9 +52,9 @@ int64_t decodeWithPlainLoop()
     const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
     AVCodecContext* context = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
-    context->thread_count = static_cast<int>(std::min(std::thread::hardware_concurrency(), 4u));
+    context->thread_count = tvk::lumora::VideoDecoder::codecThreads();
     context->thread_type =
-        (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) ? FF_THREAD_SLICE : FF_THREAD_FRAME;
+        (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) ? FF_THREAD_FRAME : FF_THREAD_SLICE;
     avcodec_open2(context, codec, nullptr);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -77,22 +82,34 @@ int64_t decodeWithPlainLoop()
 void BM_VideoDecoderQueue(benchmark::State& state)
 {
     clip(); // made once, outside the timing
-    int64_t pictures = 0;
-    for (auto _ : state)
-        pictures += decodeWithVideoDecoder();
-    state.SetItemsProcessed(pictures);
+    PeerComparison::instance().timeEach(state, ours, [] { return drainDecoder(clip()); });
+}
+
+void BM_FfmpegProgram(benchmark::State& state)
+{
+    timeFfmpegProgram(state, clip(), clipPictures);
 }
 
 void BM_PlainLibavcodecLoop(benchmark::State& state)
 {
-    clip();
-    int64_t pictures = 0;
-    for (auto _ : state)
-        pictures += decodeWithPlainLoop();
-    state.SetItemsProcessed(pictures);
+    clip(); // made once, outside the timing
+    PeerComparison::instance().timeEach(state, plainLoop, decodeWithPlainLoop);
 }
 
 } // namespace
 
-BENCHMARK(BM_VideoDecoderQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainLibavcodecLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VideoDecoderQueue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_FfmpegProgram)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PlainLibavcodecLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PeerComparison::instance().printSpeedRatio(ours, ffmpegProgramName());
+    PeerComparison::instance().printSpeedRatio(plainLoop, ffmpegProgramName());
+    return 0;
+}

@@ -1,13 +1,19 @@
-// A 10-second 3840x1080 side-by-side H.264 clip at 60 pictures a second, played by the video
-// renderer into an offscreen 1920x1080 two-eye target with two frames in flight:
+// A 10-second 3840x1080 side-by-side H.264 clip at 60 pictures a second (one slice a picture),
+// played by the video renderer into an offscreen 1920x1080 two-eye target with two frames in
+// flight:
 // - BM_PlaybackAt60Hz renders on a 60 Hz tick with the renderer's own clock and counts the
-//   pictures that never reached the screen;
+//   pictures that never reached the screen (the run ends with each run's count and the load
+//   average it ran under: the device is the CPU, shared with whatever else runs);
 // - BM_RendererThroughput renders as fast as pictures arrive, each render advancing the
 //   presentation clock by one picture, so every picture is uploaded and drawn;
 // - BM_DecodeAlone/0 drains the decoder's queue as fast as it fills (decode only), and
-//   BM_DecodeAlone/1 does the same with the RGBA conversion the renderer asks for where the device
-//   cannot sample YCbCr.
+//   BM_DecodeAlone/1 does the same with the RGBA conversion a CPU device asks for, into reused
+//   memory as the renderer's staging pool gives it;
+// - BM_FfmpegProgram runs `ffmpeg -threads N -i clip -f null -` on the same clip, N being the
+//   decoder's codec threads; the run ends with the speed ratios of the decoder against it.
 #include <bench/VideoDecoder/DrainDecoder.h>
+#include <bench/VideoDecoder/FfmpegProgram.h>
+#include <bench/VideoDecoder/PeerComparison.h>
 #include <renderer/lumora/FrameQueue.h>
 #include <renderer/lumora/VideoDecoder.h>
 #include <renderer/lumora/VideoRenderer.h>
@@ -22,26 +28,58 @@
 #include <tests/media/TestMedia.h>
 
 extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 }
 
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 #include <vulkan/vulkan.h>
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 constexpr double pictureMs = 1000.0 / 60.0;
+constexpr int64_t clipPictures = 600; // 10 s at 60 a second
+const char* const decodeOnly = "our decoder";
+const char* const decodeToRgba = "our decoder converting to RGBA";
+
+struct PlaybackRun
+{
+    int64_t dropped;
+    double loadAverage; // over the minute before the run
+    double cpuSeconds;  // of the whole process: decoding, the renderer and the CPU device
+};
+std::vector<PlaybackRun> playbackRuns;
+
+double loadAverage()
+{
+    double minute = 0.0;
+    std::ifstream("/proc/loadavg") >> minute;
+    return minute;
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 const std::string& clip()
 {
@@ -145,7 +183,8 @@ Gpu& gpu()
 
 bool playing(const tvk::lumora::VideoRenderer& renderer)
 {
-    return renderer.isDecoderRunning() || renderer.decoder->frameQueue()->size(true) > 0;
+    return (renderer.isDecoderRunning() && !renderer.decoder->hasReachedEnd()) ||
+           renderer.decoder->frameQueue()->size(true) > 0;
 }
 
 int64_t picturesInClip()
@@ -162,6 +201,9 @@ void BM_PlaybackAt60Hz(benchmark::State& state)
     int64_t shown = 0;
     int64_t runs = 0;
     for (auto _ : state) {
+        const double load = loadAverage();
+        const double cpuBefore = processCpuSeconds();
+        const int64_t shownBefore = shown;
         tvk::lumora::VideoRenderer renderer;
         renderer.initialize(&g.device, g.target.get(), 1);
         renderer.sideBySide = true;
@@ -173,6 +215,7 @@ void BM_PlaybackAt60Hz(benchmark::State& state)
             shown += g.renderFrame(renderer, frame);
         }
         ++runs;
+        playbackRuns.push_back({pictures - (shown - shownBefore), load, processCpuSeconds() - cpuBefore});
     }
     state.counters["pictures"] = double(pictures);
     state.counters["dropped"] = double(pictures * runs - shown) / double(runs);
@@ -204,19 +247,49 @@ void BM_RendererThroughput(benchmark::State& state)
     state.SetItemsProcessed(shown);
 }
 
-// Argument 0: the pictures as decoded; 1: converted to RGBA.
+// Argument 0: the pictures as decoded; 1: converted to RGBA into reused memory (the size of
+// the clip's pictures, 3840x1080).
 void BM_DecodeAlone(benchmark::State& state)
 {
-    clip();
-    const AVPixelFormat format = state.range(0) ? AV_PIX_FMT_RGBA : AV_PIX_FMT_NONE;
-    int64_t pictures = 0;
-    for (auto _ : state)
-        pictures += drainDecoder(clip(), format);
-    state.SetItemsProcessed(pictures);
+    clip(); // made once, outside the timing
+    if (!state.range(0)) {
+        PeerComparison::instance().timeEach(state, decodeOnly, [] { return drainDecoder(clip()); });
+        return;
+    }
+    const int size = av_image_get_buffer_size(AV_PIX_FMT_RGBA, 2 * width, height, 64);
+    AVBufferPool* pool = av_buffer_pool_init(static_cast<std::size_t>(size), av_buffer_alloc);
+    PeerComparison::instance().timeEach(state, decodeToRgba, [pool] {
+        return drainDecoder(clip(), AV_PIX_FMT_RGBA,
+                            [pool](std::size_t) { return av_buffer_pool_get(pool); });
+    });
+    av_buffer_pool_uninit(&pool);
+}
+
+void BM_FfmpegProgram(benchmark::State& state)
+{
+    timeFfmpegProgram(state, clip(), clipPictures);
 }
 
 } // namespace
 
-BENCHMARK(BM_PlaybackAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PlaybackAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RendererThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_FfmpegProgram)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const PlaybackRun& run : playbackRuns)
+        std::printf(
+            "played at 60 Hz: %lld of %lld pictures dropped, load average %.1f, %.1f ms CPU a picture\n",
+            static_cast<long long>(run.dropped), static_cast<long long>(clipPictures), run.loadAverage,
+            run.cpuSeconds * 1000.0 / double(clipPictures));
+    PeerComparison::instance().printSpeedRatio(decodeOnly, ffmpegProgramName());
+    PeerComparison::instance().printSpeedRatio(decodeToRgba, ffmpegProgramName());
+    return 0;
+}

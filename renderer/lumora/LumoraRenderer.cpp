@@ -3,6 +3,7 @@
 #include <renderer/lumora/ColorData.h>
 #include <renderer/lumora/Cursor.h>
 #include <renderer/lumora/CursorType.h>
+#include <renderer/lumora/EyeExtentWatcher.h>
 #include <renderer/lumora/FocusArea.h>
 #include <renderer/lumora/FocusPlanePreview.h>
 #include <renderer/lumora/Frustum.h>
@@ -175,13 +176,12 @@ LumoraRenderer::TargetSetup LumoraRenderer::targetSetup(uint32_t maxImageArrayLa
     Lumora::RenderTargetRef swapchain{
         Lumora::RenderTarget::Type::Swapchain, surface, std::make_shared<LumoraWindowExtentWatcher>(window),
         std::min(maxImageArrayLayers, 2u), uint32_t(Usage::TransferSource) | uint32_t(Usage::Sampled)};
-    Lumora::RenderTargetRef offscreen{Lumora::RenderTarget::Type::Offscreen,
-                                      {},
-                                      std::make_shared<LumoraWindowExtentWatcher>(window),
-                                      2,
-                                      uint32_t(Usage::TransferSource)};
     TargetSetup setup;
+    setup.eyeExtent = std::make_shared<EyeExtentWatcher>(window);
+    Lumora::RenderTargetRef offscreen{
+        Lumora::RenderTarget::Type::Offscreen, {}, setup.eyeExtent, 2, uint32_t(Usage::TransferSource)};
     if (maxImageArrayLayers > 1) {
+        setup.eyeExtent.reset();
         setup.targets = {swapchain};
         setup.compositingRenderTargetIndex = 0;
         setup.compositingMode = CompositingMode::None;
@@ -379,14 +379,21 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
     m_stereoSwapchain = maxLayers > 1;
 
     auto setup = targetSetup(maxLayers, m_window->surface().handle(), m_window);
+    m_eyeExtent = setup.eyeExtent;
     m_algorithm->renderTargets = std::move(setup.targets);
     m_algorithm->stereoRenderTargetIndex = setup.stereoRenderTargetIndex;
     m_algorithm->compositingRenderTargetIndex = setup.compositingRenderTargetIndex;
     setIfDifferent(m_algorithm->compositingMode, setup.compositingMode);
+    m_algorithm->compositingMode.valueChanged().connect(
+        [this](const CompositingMode& mode) { followCompositingMode(mode); });
 
     setIfDifferent(m_algorithm->clearColor, clearColor);
     setIfDifferent(m_algorithm->camera, m_camera);
-    setIfDifferent(m_algorithm->samples, samplesFor(m_renderAspect->renderer()->device()->adapter()->properties().deviceType));
+    const OxGpu::AdapterDeviceType deviceType =
+        m_renderAspect->renderer()->device()->adapter()->properties().deviceType;
+    m_cpuDevice = deviceType == OxGpu::AdapterDeviceType::Cpu;
+    followCompositingMode(m_algorithm->compositingMode.get());
+    setIfDifferent(m_algorithm->samples, samplesFor(deviceType));
 
     m_algorithm->overlays = std::vector<Lumora::AbstractOverlay*>{createImGuiOverlay()};
     m_algorithm->videoAspectRatio.connect([this](float aspect) { notifyStereoModeFromAspect(aspect); });
@@ -601,6 +608,12 @@ void LumoraRenderer::applyDisplayMode(tvk::DisplayMode mode)
         return;
     if (auto* a = algorithm())
         setIfDifferent(a->compositingMode, *compositing);
+}
+
+void LumoraRenderer::followCompositingMode(CompositingMode mode)
+{
+    if (m_eyeExtent)
+        m_eyeExtent->setHalved(m_cpuDevice && mode == CompositingMode::SideBySide);
 }
 
 void LumoraRenderer::updateRenderPhases()

@@ -46,6 +46,8 @@ struct ModelNavParameters;
 
 namespace tvk::lumora {
 
+class EyeExtentWatcher;
+
 class Cursor;
 class FocusArea;
 class FocusPlanePreview;
@@ -74,6 +76,8 @@ public:
         uint64_t stereoRenderTargetIndex = 0;
         uint64_t compositingRenderTargetIndex = 0;
         CompositingMode compositingMode = CompositingMode::SideBySide;
+        // The offscreen eye target's watcher; null when the swapchain holds the eyes.
+        std::shared_ptr<EyeExtentWatcher> eyeExtent;
     };
 
     // Creates no GPU object and no scene object: that is `createAspects`.
@@ -173,6 +177,8 @@ private:
     void createScene();
     void updateRenderPhases();
     void applyDisplayMode(tvk::DisplayMode mode);
+    // On a CPU device the eye target is drawn at the size side-by-side composition shows it.
+    void followCompositingMode(CompositingMode mode);
     void notifyStereoModeFromAspect(float aspect);
     Lumora::ImGui::Overlay* createImGuiOverlay();
     void setSceneMode(SceneMode mode);
@@ -199,6 +205,8 @@ private:
     FrustumRect* m_frustumRect = nullptr;
     tvk::StereoCamera* m_appCamera;
     bool m_stereoSwapchain = false;
+    bool m_cpuDevice = false;
+    std::shared_ptr<EyeExtentWatcher> m_eyeExtent;
     std::shared_ptr<tvk::ModelNavParameters> m_navParameters;
     Lumora::StereoCamera* m_camera = nullptr;
     Lumora::StereoCamera* m_topViewSourceCamera = nullptr;

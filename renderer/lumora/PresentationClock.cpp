@@ -8,6 +8,7 @@ void PresentationClock::referenceFirstPicture(double ptsMs, double nowMs)
     m_basePtsMs = ptsMs;
     m_baseClockMs = nowMs;
     m_lastShownPtsMs = 0.0;
+    m_showing = false;
 }
 
 void PresentationClock::referenceSeekPicture(double ptsMs, double elapsedMs, bool paused)
@@ -16,6 +17,7 @@ void PresentationClock::referenceSeekPicture(double ptsMs, double elapsedMs, boo
     m_baseClockMs = elapsedMs;
     m_basePtsMs = ptsMs;
     m_lastShownPtsMs = ptsMs;
+    m_showing = true;
     if (paused)
         m_pauseStartMs = elapsedMs;
     m_pausedTotalMs = 0.0;
@@ -23,6 +25,8 @@ void PresentationClock::referenceSeekPicture(double ptsMs, double elapsedMs, boo
 
 PresentationClock::Decision PresentationClock::decide(double ptsMs, std::size_t queued, double nowMs) const
 {
+    if (m_paused && m_showing)
+        return {Step::Wait, 0.0, false};
     // Older than the picture on screen: left behind by a seek or out of order.
     if (m_lastShownPtsMs > ptsMs)
         return {Step::Drop, 0.0, false};
@@ -39,6 +43,7 @@ double PresentationClock::pauseEnded(double elapsedMs)
 {
     const double duration = elapsedMs - m_pauseStartMs;
     m_pausedTotalMs += duration;
+    m_paused = false;
     return duration;
 }
 

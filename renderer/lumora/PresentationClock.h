@@ -6,8 +6,10 @@ namespace tvk::lumora {
 
 // Decides when decoded video pictures are shown. The clock is referenced to one picture (its
 // timestamp and the clock reading it was shown at); every later picture is due when the clock has
-// advanced as far as its timestamp. A pause is taken off the clock when it ends. All times are in
-// milliseconds; "elapsed" is the renderer's running clock, "now" that reading with pauses taken off.
+// advanced as far as its timestamp. The clock stands still during a pause, which holds the picture
+// on screen; when the pause ends it is taken off the clock, so playing goes on from that picture.
+// All times are in milliseconds; "elapsed" is the renderer's running clock, "now" that reading
+// with pauses taken off.
 class PresentationClock
 {
 public:
@@ -31,7 +33,7 @@ public:
         bool reportLate = false;
     };
 
-    double now(double elapsedMs) const { return elapsedMs - m_pausedTotalMs; }
+    double now(double elapsedMs) const { return (m_paused ? m_pauseStartMs : elapsedMs) - m_pausedTotalMs; }
 
     bool isReferenced() const { return m_referenced; }
     // The first picture of a video: due at once, whatever its timestamp.
@@ -39,11 +41,20 @@ public:
     // The first picture after a seek is shown at once and restarts the clock with it; the pause
     // bookkeeping starts again, with a running pause counted from here.
     void referenceSeekPicture(double ptsMs, double elapsedMs, bool paused);
-    // What to do with the earliest queued picture, `queued` pictures being in the queue.
+    // What to do with the earliest queued picture, `queued` pictures being in the queue. During a
+    // pause every picture waits, except the first one of a video opened in the pause.
     Decision decide(double ptsMs, std::size_t queued, double nowMs) const;
-    void shown(double ptsMs) { m_lastShownPtsMs = ptsMs; }
+    void shown(double ptsMs)
+    {
+        m_lastShownPtsMs = ptsMs;
+        m_showing = true;
+    }
 
-    void pauseStarted(double elapsedMs) { m_pauseStartMs = elapsedMs; }
+    void pauseStarted(double elapsedMs)
+    {
+        m_pauseStartMs = elapsedMs;
+        m_paused = true;
+    }
     // Takes the pause off the clock and returns its length.
     double pauseEnded(double elapsedMs);
 
@@ -55,6 +66,8 @@ public:
 
 private:
     bool m_referenced = false;
+    bool m_showing = false; // a picture has been shown since the reference
+    bool m_paused = false;
     double m_basePtsMs = 0.0;
     double m_baseClockMs = 0.0;
     double m_lastShownPtsMs = 0.0;

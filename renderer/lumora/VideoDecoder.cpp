@@ -72,7 +72,8 @@ VideoDecoder::VideoDecoder(VideoDecoderHardware hardware)
       m_codecContext(nullptr, [](AVCodecContext* context) { avcodec_free_context(&context); }),
       m_frame(nullptr, [](AVFrame* frame) { av_frame_free(&frame); }),
       m_transferFrame(nullptr, [](AVFrame* frame) { av_frame_free(&frame); }),
-      m_packet(nullptr, [](AVPacket* packet) { av_packet_free(&packet); }), m_logger(decoderLogger())
+      m_packet(nullptr, [](AVPacket* packet) { av_packet_free(&packet); }), m_logger(decoderLogger()),
+      m_skippedPicture(nullptr, [](AVFrame* frame) { av_frame_free(&frame); })
 {
     if (!m_hardware.createDevice) {
         m_hardware.createDevice = [](AVBufferRef** device, AVHWDeviceType type) {
@@ -306,12 +307,20 @@ bool VideoDecoder::initializeCommonCodecSetup()
     const bool sliceThreads = m_codec->capabilities & AV_CODEC_CAP_SLICE_THREADS;
     m_logger->warn("Codec supports Multithreading Multi Frame MT {} Slice Mt {}", frameThreads, sliceThreads);
     if (frameThreads || sliceThreads) {
-        m_codecContext->thread_count = static_cast<int>(std::min(std::thread::hardware_concurrency(), 4u));
-        m_codecContext->thread_type = sliceThreads ? FF_THREAD_SLICE : FF_THREAD_FRAME;
+        m_codecContext->thread_count = codecThreads();
+        // Frames before slices: a stream of one slice a picture, as encoders write by default,
+        // decodes on one thread under slice threading. Frame threading delays the first picture
+        // by a few packets, which playback from a file does not notice.
+        m_codecContext->thread_type = frameThreads ? FF_THREAD_FRAME : FF_THREAD_SLICE;
     }
     m_logger->warn("Video Frame Width {} Height {} Format {}", m_codecParameters->width,
                    m_codecParameters->height, m_codecParameters->format);
     return true;
+}
+
+int VideoDecoder::codecThreads()
+{
+    return static_cast<int>(std::min(std::thread::hardware_concurrency(), 4u));
 }
 
 bool VideoDecoder::allocateFrames(bool withTransferFrame)
@@ -348,6 +357,10 @@ void VideoDecoder::start()
         std::lock_guard lock(m_stateMutex);
         m_decodeGeneration = m_seekGeneration;
         m_frameQueue->clear(m_decodeGeneration);
+        // Like a seek's, the first picture passes a closed pause gate: a video opened while
+        // paused shows it and holds.
+        m_waitingForFirstFrame = true;
+        m_atEnd = false;
     }
     m_thread = std::thread(&VideoDecoder::decodeFrames, this);
 }
@@ -408,17 +421,15 @@ void VideoDecoder::decodeFrames()
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
             continue;
         }
-        if (readResult == AVERROR_EOF) {
-            // Send the end-of-stream packet: the codec still holds the last pictures.
-            decodePacket(nullptr);
-            stopMessage = "Stopping Decoding Loop due to av_read_frame error";
-            break;
-        }
         if (readResult < 0) {
-            m_logger->error("av_read_frame error {} (0x{:08X}): {}", readResult,
-                            static_cast<uint32_t>(readResult), errorText(readResult));
-            stopMessage = "Stopping Decoding Loop due to av_read_frame error";
-            break;
+            if (readResult != AVERROR_EOF) {
+                m_logger->error("av_read_frame error {} (0x{:08X}): {}", readResult,
+                                static_cast<uint32_t>(readResult), errorText(readResult));
+            }
+            // The codec still holds the last pictures.
+            decodePacket(nullptr);
+            waitAtEnd();
+            continue;
         }
 
         if (m_packet->stream_index == m_videoStreamIndex) {
@@ -436,16 +447,11 @@ void VideoDecoder::decodeFrames()
                 }
                 if (!m_running)
                     break;
-                result = held ? decodePacket(held.get()) : 0;
+                if (held)
+                    decodePacket(held.get());
             }
-            av_packet_unref(m_packet.get());
-            if (result < 0) {
-                stopMessage = "Stopping Decoding Loop due to packet decoding error";
-                break;
-            }
-        } else {
-            av_packet_unref(m_packet.get());
         }
+        av_packet_unref(m_packet.get());
 
         if (m_waitingForFirstFrame) {
             std::lock_guard lock(m_stateMutex);
@@ -464,18 +470,37 @@ void VideoDecoder::decodeFrames()
     m_firstFrameQueued.notify_all();
 }
 
+void VideoDecoder::waitAtEnd()
+{
+    // A seek beyond the last picture shows the last one.
+    if (m_skippedPicture)
+        queuePicture(std::move(m_skippedPicture));
+    {
+        std::lock_guard lock(m_stateMutex);
+        // A seek made meanwhile is carried out at once and waits for its own first picture.
+        if (!m_seekRequested) {
+            m_logger->warn("End of file: the last picture stays until a seek");
+            m_atEnd = true;
+            m_waitingForFirstFrame = false;
+        }
+    }
+    m_firstFrameQueued.notify_all();
+    std::unique_lock lock(m_gateMutex);
+    m_gateOpened.wait(lock, [this] { return m_seekRequested || !m_running; });
+}
+
 void VideoDecoder::carryOutSeek()
 {
     const double target = m_seekTarget;
     const AVStream* stream = m_formatContext->streams[m_videoStreamIndex];
     const int64_t timestamp =
         av_rescale_q(static_cast<int64_t>(target * 1000000.0), AVRational{1, 1000000}, stream->time_base);
-    const int flags = m_currentTime > target ? AVSEEK_FLAG_BACKWARD : 0;
-    int result = av_seek_frame(m_formatContext, m_videoStreamIndex, timestamp, flags);
-    // Past the last key picture a forward seek finds nothing and would leave the demuxer at the
-    // end of the file, ending playback: land on the last key picture before the target instead.
-    if (result < 0 && flags == 0)
-        result = av_seek_frame(m_formatContext, m_videoStreamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
+    // From the key picture at or before the target, forward as well as back: with key pictures
+    // seconds apart the next one may lie far beyond it. The pictures before the target are decoded
+    // but not queued. Only a target before the first key picture needs the forward search.
+    int result = av_seek_frame(m_formatContext, m_videoStreamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (result < 0)
+        result = av_seek_frame(m_formatContext, m_videoStreamIndex, timestamp, 0);
     m_logger->warn(">>>>>>>>>>>>>>> SEEKING At {} Res {} Timestamp {}", target, result, timestamp);
     if (result < 0)
         m_logger->error("av_seek_frame error {}: {}", result, errorText(result));
@@ -483,6 +508,9 @@ void VideoDecoder::carryOutSeek()
     m_decodeGeneration = m_seekGeneration;
     m_frameQueue->clear(m_decodeGeneration);
     m_lastPts = AV_NOPTS_VALUE;
+    m_skipBefore = timestamp;
+    m_skippedPicture.reset();
+    m_atEnd = false;
     m_waitingForFirstFrame = true;
     m_seekRequested = false;
 }
@@ -491,14 +519,18 @@ int VideoDecoder::decodePacket(AVPacket* packet)
 {
     int result = m_hardware.sendPacket(m_codecContext.get(), packet);
     if (result < 0) {
-        m_logger->warn("Error while sending a packet to the decoder: {}", result);
         if (m_hardwareDecoding) {
+            m_logger->warn("Error while sending a packet to the decoder: {}", result);
             m_logger->warn("Hardware decoding failed (error {}), attempting fallback to software decoding",
                            result);
             return hardwareFailure;
         }
+        // The codec has dropped the damaged packet; the next one decodes on, as in ffmpeg.
+        if (packet)
+            skipDamaged("packet", result);
         return result;
     }
+    bool failed = false;
     for (;;) {
         result = avcodec_receive_frame(m_codecContext.get(), m_frame.get());
         if (result == AVERROR(EAGAIN))
@@ -506,14 +538,22 @@ int VideoDecoder::decodePacket(AVPacket* packet)
         if (result == AVERROR_EOF)
             return AVERROR_EOF;
         if (result < 0) {
-            m_logger->warn("Error while receiving a frame from the decoder: {}", result);
-            return result;
+            // Only that picture is lost: the codec goes on with the next (with frame threads, the
+            // error of an earlier packet can come out here, pictures still following it). A codec
+            // that fails twice in a row gets the next packet instead.
+            skipDamaged("picture", result);
+            if (failed)
+                return result;
+            failed = true;
+            continue;
         }
+        failed = false;
         AVFrame* source = m_frame.get();
         if (m_hardwareDecoding && m_frame->format == m_hwPixelFormat) {
             result = av_hwframe_transfer_data(m_transferFrame.get(), m_frame.get(), 0);
             if (result < 0) {
                 m_logger->warn("Error transferring from GPU to system memory");
+                av_frame_unref(m_frame.get());
                 return result;
             }
             // Timestamps and colour description come along with the picture.
@@ -522,31 +562,54 @@ int VideoDecoder::decodePacket(AVPacket* packet)
                 reinterpret_cast<const AVHWFramesContext*>(m_frame->hw_frames_ctx->data)->sw_format;
             source = m_transferFrame.get();
         }
-        queuePicture(source);
+        takePicture(*source);
+        av_frame_unref(source);
         if (source != m_frame.get())
-            av_frame_unref(source);
+            av_frame_unref(m_frame.get());
     }
 }
 
-void VideoDecoder::queuePicture(AVFrame* source)
+void VideoDecoder::skipDamaged(const char* what, int error)
 {
+    const AVStream* stream = m_formatContext->streams[m_videoStreamIndex];
+    const double at = m_lastPts == AV_NOPTS_VALUE ? 0.0 : av_q2d(stream->time_base) * double(m_lastPts);
+    m_logger->warn("Skipping a damaged {} after {:.3f} s: {}", what, at, errorText(error));
+}
+
+void VideoDecoder::takePicture(const AVFrame& source)
+{
+    const AVStream* stream = m_formatContext->streams[m_videoStreamIndex];
+    const int64_t pts = pictureTimestamp(source, *stream);
+    m_lastPts = pts;
     // A new reference rather than a copy of the pixels: decoded pictures are reference counted,
-    // so the codec takes fresh buffers while the queue holds these, and the copy would cost
-    // about a tenth of the decoding time of a 3840x1080 picture.
-    FfmpegPointer<AVFrame> picture(av_frame_clone(source), [](AVFrame* frame) { av_frame_free(&frame); });
+    // so the codec takes fresh buffers while the queue holds these.
+    FfmpegPointer<AVFrame> picture(av_frame_clone(&source), [](AVFrame* frame) { av_frame_free(&frame); });
     if (!picture) {
         m_logger->warn("Failed to reference the decoded picture");
         return;
     }
+    picture->pts = pts;
+    if (m_skipBefore != AV_NOPTS_VALUE) {
+        // Decoded on the way from the key picture to a seek's target: shown only when the file
+        // ends before the target.
+        if (pts + pictureDuration(source, *stream) <= m_skipBefore) {
+            m_skippedPicture = std::move(picture);
+            return;
+        }
+        m_skipBefore = AV_NOPTS_VALUE;
+        m_skippedPicture.reset();
+    }
+    queuePicture(std::move(picture));
+}
+
+void VideoDecoder::queuePicture(FfmpegPointer<AVFrame> picture)
+{
     if (m_outputFormat != AV_PIX_FMT_NONE && picture->format != m_outputFormat) {
         picture.reset(convertPicture(*picture));
         if (!picture)
             return;
     }
     const AVStream* stream = m_formatContext->streams[m_videoStreamIndex];
-    picture->pts = pictureTimestamp(*source, *stream);
-    m_lastPts = picture->pts;
-
     FrameQueue::Entry entry;
     const ptrdiff_t lineSizes[4] = {picture->linesize[0], picture->linesize[1], picture->linesize[2],
                                     picture->linesize[3]};
@@ -592,7 +655,7 @@ AVFrame* VideoDecoder::convertPicture(const AVFrame& picture)
     converted->format = m_outputFormat;
     converted->width = picture.width;
     converted->height = picture.height;
-    if (av_frame_get_buffer(converted.get(), 0) < 0 || av_frame_copy_props(converted.get(), &picture) < 0) {
+    if (!allocatePicture(*converted) || av_frame_copy_props(converted.get(), &picture) < 0) {
         m_logger->warn("Failed to allocate the converted picture");
         return nullptr;
     }
@@ -604,6 +667,21 @@ AVFrame* VideoDecoder::convertPicture(const AVFrame& picture)
     return converted.release();
 }
 
+bool VideoDecoder::allocatePicture(AVFrame& picture)
+{
+    constexpr int rowAlignment = 64;
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    const int size = av_image_get_buffer_size(format, picture.width, picture.height, rowAlignment);
+    if (size < 0)
+        return false;
+    AVBufferRef* memory = m_pictureMemory ? m_pictureMemory(static_cast<std::size_t>(size)) : nullptr;
+    if (!memory)
+        return av_frame_get_buffer(&picture, 0) >= 0;
+    picture.buf[0] = memory;
+    return av_image_fill_arrays(picture.data, picture.linesize, memory->data, format, picture.width,
+                                picture.height, rowAlignment) >= 0;
+}
+
 int64_t VideoDecoder::pictureTimestamp(const AVFrame& picture, const AVStream& stream) const
 {
     if (picture.best_effort_timestamp != AV_NOPTS_VALUE)
@@ -613,12 +691,17 @@ int64_t VideoDecoder::pictureTimestamp(const AVFrame& picture, const AVStream& s
     // Elementary streams carry no timestamps: count on from the previous picture.
     if (m_lastPts == AV_NOPTS_VALUE)
         return stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    return m_lastPts + pictureDuration(picture, stream);
+}
+
+int64_t VideoDecoder::pictureDuration(const AVFrame& picture, const AVStream& stream) const
+{
     if (picture.pkt_duration > 0)
-        return m_lastPts + picture.pkt_duration;
+        return picture.pkt_duration;
     AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = m_codecContext->framerate.num > 0 ? m_codecContext->framerate : AVRational{25, 1};
-    return m_lastPts + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream.time_base));
+    return std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream.time_base));
 }
 
 void VideoDecoder::seek(double seconds)
@@ -649,6 +732,16 @@ void VideoDecoder::waitForSeek()
     std::unique_lock lock(m_stateMutex);
     m_firstFrameQueued.wait(lock,
                             [this] { return !m_waitingForFirstFrame || !m_running || !m_thread.joinable(); });
+}
+
+int VideoDecoder::pictureWidth() const
+{
+    return m_codecParameters ? m_codecParameters->width : 0;
+}
+
+int VideoDecoder::pictureHeight() const
+{
+    return m_codecParameters ? m_codecParameters->height : 0;
 }
 
 double VideoDecoder::currentTimestamp() const

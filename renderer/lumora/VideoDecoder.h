@@ -18,6 +18,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+struct AVBufferRef;
 struct AVCodec;
 struct AVCodecContext;
 struct AVCodecParameters;
@@ -65,16 +66,33 @@ public:
     bool selectCodecs();
     bool canDecode();
 
+    // Where converted pictures are written, called on the decoding thread with the byte size of a
+    // picture (its planes one after the other, rows aligned to 64 bytes); null when nothing is
+    // free, and the decoder allocates the picture itself.
+    using PictureMemory = std::function<AVBufferRef*(std::size_t size)>;
+
     // AV_PIX_FMT_NONE (the default) queues pictures as the codec makes them. Another format has
     // the decoding thread convert every picture to it (libswscale, honouring the picture's colour
     // range and matrix), for a consumer that cannot sample the decoded planes. Set before `start`.
-    void setOutputFormat(AVPixelFormat format) { m_outputFormat = format; }
+    void setOutputFormat(AVPixelFormat format, PictureMemory memory = {})
+    {
+        m_outputFormat = format;
+        m_pictureMemory = std::move(memory);
+    }
+
+    // The video stream's picture size as its parameters state it; 0 before a stream is chosen.
+    int pictureWidth() const;
+    int pictureHeight() const;
+
+    // The codec's own threads (0: FFmpeg's automatic choice).
+    static int codecThreads();
 
     void start();
     void stop();
 
-    // Targets are clamped to [0, duration]; without a stated duration every seek goes to 0.
-    // Ignored once the decoding thread has ended.
+    // Targets are clamped to [0, duration]; without a stated duration every seek goes to 0. The
+    // first picture queued after a seek is the one on screen at the target. Ignored once the
+    // decoding thread has ended.
     void seek(double seconds);
     void seekRelative(double offsetSeconds);
     // Blocks until the first picture after the last seek is queued or the thread has ended.
@@ -82,7 +100,10 @@ public:
 
     double currentTimestamp() const;
     double duration(bool lock) const;
+    // The thread runs from `start` to `stop`; it ends by itself only when decoding cannot go on.
     bool isRunning() const { return m_running; }
+    // Every picture up to the end of the file is queued; the thread waits for a seek.
+    bool hasReachedEnd() const { return m_atEnd; }
     bool isHardwareDecoding() const { return m_hardwareDecoding; }
     FrameQueue* frameQueue() const { return m_frameQueue.get(); }
 
@@ -98,10 +119,15 @@ private:
     bool allocateFrames(bool withTransferFrame);
     void decodeFrames();
     int decodePacket(AVPacket* packet);
-    void queuePicture(AVFrame* source);
+    void skipDamaged(const char* what, int error);
+    void takePicture(const AVFrame& source);
+    void queuePicture(FfmpegPointer<AVFrame> picture);
     AVFrame* convertPicture(const AVFrame& picture);
+    bool allocatePicture(AVFrame& picture);
     int64_t pictureTimestamp(const AVFrame& picture, const AVStream& stream) const;
+    int64_t pictureDuration(const AVFrame& picture, const AVStream& stream) const;
     void carryOutSeek();
+    void waitAtEnd();
     void waitAtPauseGate();
     void setPauseGate(bool closed);
     void wakePauseGate();
@@ -122,6 +148,7 @@ private:
     std::atomic<bool> m_hardwareDecoding{false};
     std::thread m_thread;
     std::atomic<bool> m_running{true};
+    std::atomic<bool> m_atEnd{false};
     std::unique_ptr<FrameQueue> m_frameQueue;
     std::shared_ptr<spdlog::logger> m_logger;
 
@@ -143,9 +170,14 @@ private:
     // The seek generation the decoding thread stamps its pictures with; decoding thread only.
     std::uint64_t m_decodeGeneration = 0;
     AVPixelFormat m_outputFormat = AV_PIX_FMT_NONE;
+    PictureMemory m_pictureMemory;
     SwsContext* m_scaler = nullptr; // decoding thread only
-    // Timestamp of the picture queued last, in stream units; decoding thread only.
+    // Timestamp of the picture decoded last, in stream units; decoding thread only.
     std::int64_t m_lastPts = AV_NOPTS_VALUE;
+    // After a seek, pictures that end at or before this (stream units) are not queued; the last
+    // of them is kept for a file that ends first. Decoding thread only.
+    std::int64_t m_skipBefore = AV_NOPTS_VALUE;
+    FfmpegPointer<AVFrame> m_skippedPicture;
 };
 
 } // namespace tvk::lumora

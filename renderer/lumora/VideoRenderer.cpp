@@ -17,7 +17,9 @@
 #include <spdlog/spdlog.h>
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -85,14 +87,22 @@ VideoRenderer::VideoRenderer(TimeSource timeSource)
             stopDecoding();
         startDecoding();
     });
-    paused.valueChanged().connect([this](const bool& value) {
-        if (value) {
-            m_presentation.pauseStarted(elapsedMs());
-            return;
-        }
-        const double duration = m_presentation.pauseEnded(elapsedMs());
-        spdlog::default_logger()->warn(">>>>>>>>>>>>>>>>>>>> PAUSE DURATION: {} ms", duration);
-    });
+    paused.valueChanged().connect([this](const bool& value) { pauseChanged(value); });
+}
+
+void VideoRenderer::pauseChanged(bool value)
+{
+    if (value) {
+        m_presentation.pauseStarted(elapsedMs());
+        return;
+    }
+    const double duration = m_presentation.pauseEnded(elapsedMs());
+    spdlog::default_logger()->warn(">>>>>>>>>>>>>>>>>>>> PAUSE DURATION: {} ms", duration);
+    // Play after the last picture starts the video again.
+    if (isDecoding.get() && decoder->hasReachedEnd() && decoder->frameQueue()->size(true) == 0) {
+        seekPending = true;
+        decoder->seek(0.0);
+    }
 }
 
 VideoRenderer::~VideoRenderer()
@@ -100,6 +110,7 @@ VideoRenderer::~VideoRenderer()
     stopDecoding();
     if (m_device) {
         m_device->waitUntilIdle();
+        releaseSlotPictures();
         releaseFrameResources();
         m_vertexBuffer = {};
         m_commandBuffers = {};
@@ -110,6 +121,32 @@ VideoRenderer::~VideoRenderer()
         m_queue = {};
     }
     decoder.reset();
+    m_picturePool.reset();
+}
+
+void VideoRenderer::releaseSlotPictures()
+{
+    for (AVBufferRef*& picture : m_slotPictures)
+        av_buffer_unref(&picture);
+}
+
+VideoDecoder::PictureMemory VideoRenderer::pictureMemory(AVPixelFormat format)
+{
+    const int size = av_image_get_buffer_size(format, decoder->pictureWidth(), decoder->pictureHeight(), 64);
+    if (size <= 0)
+        return {};
+    if (!m_picturePool || m_picturePool->bufferSize() < static_cast<std::size_t>(size)) {
+        if (m_picturePool) {
+            // The last pictures' uploads may still read the old buffers.
+            m_device->waitUntilIdle();
+            releaseSlotPictures();
+            m_picturePool.reset();
+        }
+        // The queue's pictures, one for each frame slot and the one being converted.
+        m_picturePool = std::make_unique<VideoStagingPool>(*m_device, static_cast<std::size_t>(size),
+                                                           FrameQueue::capacity + 3);
+    }
+    return [pool = m_picturePool.get()](std::size_t bytes) { return pool->take(bytes); };
 }
 
 double VideoRenderer::elapsedMs() const
@@ -120,13 +157,22 @@ double VideoRenderer::elapsedMs() const
 }
 
 void VideoRenderer::initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget,
-                               uint32_t sampleCount)
+                               uint32_t sampleCount, std::optional<VideoDeviceTraits> traits)
 {
     m_device = device;
     m_queue = device->queues().front();
-    m_samplerYcbcrConversion = device->adapter() && device->adapter()->features().samplerYcbcrConversion;
-    // Without the feature the pictures are converted to RGBA while decoding and sampled plainly.
-    if (!m_samplerYcbcrConversion)
+    const OxGpu::Adapter* adapter = device->adapter();
+    if (traits) {
+        m_deviceTraits = *traits;
+    } else if (adapter) {
+        m_deviceTraits.samplerYcbcrConversion = adapter->features().samplerYcbcrConversion;
+        m_deviceTraits.cpu = adapter->properties().deviceType == OxGpu::AdapterDeviceType::Cpu;
+    }
+    if (!m_deviceTraits.formatProperties && adapter)
+        m_deviceTraits.formatProperties = [adapter](OxGpu::Format f) { return adapter->formatProperties(f); };
+    // Without the feature pictures are converted in the fragment shader, or on a CPU device while
+    // decoding.
+    if (!adapter || !adapter->features().samplerYcbcrConversion)
         m_logger->error("Adapter has no support for YUV sampler conversions");
     m_depthFormat = renderTarget->depthFormat();
     m_colorFormat = renderTarget->colorFormat();
@@ -189,8 +235,10 @@ void VideoRenderer::startDecoding()
         m_logger->warn("Unable to decode video file");
         return;
     }
-    if (!m_samplerYcbcrConversion || m_convertPictures)
-        decoder->setOutputFormat(AV_PIX_FMT_RGBA);
+    if (m_deviceTraits.cpu || m_convertPictures) {
+        const AVPixelFormat format = videoConversionFormat(m_deviceTraits);
+        decoder->setOutputFormat(format, m_device ? pictureMemory(format) : VideoDecoder::PictureMemory{});
+    }
     decoder->start();
     isDecoding = true;
     m_clock.restart();
@@ -198,6 +246,8 @@ void VideoRenderer::startDecoding()
         m_timeSourceStartMs = m_timeSource();
     // Another file, or the same one again, starts from its own first picture.
     m_presentation.reset();
+    if (paused.get())
+        m_presentation.pauseStarted(elapsedMs());
     seekPending = false;
 }
 
@@ -231,8 +281,10 @@ OxGpu::Handle<OxGpu::GpuSemaphore_t> VideoRenderer::render(uint32_t frameIndex, 
                                                            bool flipEyes)
 {
     const uint32_t slot = frameIndex % 2;
-    // The caller has waited for this slot's previous frame: its command buffers are done with.
+    // The caller has waited for this slot's previous frame: its command buffers and the staging
+    // memory its upload read are done with.
     m_commandBuffers[slot].clear();
+    av_buffer_unref(&m_slotPictures[slot]);
     m_uploaded = false;
     if (isDecoding.get())
         decodeFrame(slot, waits);
@@ -317,26 +369,21 @@ void VideoRenderer::restartConverting()
 bool VideoRenderer::prepareFrameResources(const AVFrame& picture)
 {
     const auto format = static_cast<AVPixelFormat>(picture.format);
+    const std::optional<VideoUploadPath> path = chooseVideoUploadPath(m_deviceTraits, format);
+    if (!path) {
+        m_logger->warn("Pictures in {} are converted to {}", av_get_pix_fmt_name(format),
+                       av_get_pix_fmt_name(videoConversionFormat(m_deviceTraits)));
+        return false;
+    }
     FrameShape shape;
     shape.width = static_cast<uint32_t>(picture.width);
     shape.height = static_cast<uint32_t>(picture.height);
-    if (format != AV_PIX_FMT_RGBA) {
-        shape.path = chooseVideoUploadPath(
-            m_samplerYcbcrConversion,
-            [this](OxGpu::Format f) { return m_device->adapter()->formatProperties(f); }, format);
-        if (shape.path == VideoUploadPath::Rgba) {
-            // Only a device that samples YCbCr gets unconverted pictures; this one it cannot.
-            m_logger->warn("Pictures in {} are converted to RGBA", av_get_pix_fmt_name(format));
-            return false;
-        }
-        shape.conversion =
-            videoYCbCrConversion(shape.path, format, picture.color_range, picture.colorspace, picture.height);
-    } else {
-        shape.conversion.format = OxGpu::Format::R8G8B8A8_UNORM;
-    }
-    if (!m_texture.isValid() || !(shape == m_frameShape)) {
-        if (m_texture.isValid()) {
-            // Frames in flight may still sample the old texture.
+    shape.path = *path;
+    shape.conversion =
+        videoYCbCrConversion(shape.path, format, picture.color_range, picture.colorspace, picture.height);
+    if (m_textures.empty() || !(shape == m_frameShape)) {
+        if (!m_textures.empty()) {
+            // Frames in flight may still sample the old textures.
             m_device->waitUntilIdle();
             releaseFrameResources();
         }
@@ -351,45 +398,61 @@ void VideoRenderer::releaseFrameResources()
     m_pipeline = {};
     m_pipelineLayout = {};
     m_bindGroupLayout = {};
-    m_textureView = {};
-    m_texture = {};
+    m_textureViews.clear();
+    m_textures.clear();
     m_sampler = {};
     m_yCbCrConversion = {};
+    m_conversionBuffer = {};
 }
 
 void VideoRenderer::createFrameResources(const FrameShape& shape)
 {
+    const bool separatePlanes = shape.path == VideoUploadPath::Planes;
+    const bool ycbcrSampler =
+        shape.path == VideoUploadPath::TwoPlane420 || shape.path == VideoUploadPath::ThreePlane420;
     // Read first: a missing file throws before anything is made, so the next picture tries again
     // instead of drawing with half the objects.
     const std::string folder =
         std::string("lumora/shaders/") + Lumora::Render::stereoViewPathFolder(viewPath);
     const std::vector<uint32_t> vertexCode = readShaderFile(folder + "video_quad.vert.spv");
-    const std::vector<uint32_t> fragmentCode = readShaderFile(folder + "video_quad.frag.spv");
+    const std::vector<uint32_t> fragmentCode =
+        readShaderFile(folder + (separatePlanes ? "video_planes.frag.spv" : "video_quad.frag.spv"));
 
     m_frameShape = shape;
     aspectRatio.emit(static_cast<float>(shape.width) / static_cast<float>(shape.height));
-    const bool ycbcr = shape.path != VideoUploadPath::Rgba;
     const OxGpu::Format format = videoTextureFormat(shape.path);
 
-    OxGpu::TextureOptions textureOptions;
-    textureOptions.label = "VideoTexture";
-    textureOptions.format = format;
-    textureOptions.extent = {shape.width, shape.height, 1};
-    textureOptions.usage =
-        Flags(OxGpu::TextureUsageFlagBits::TransferDstBit | OxGpu::TextureUsageFlagBits::SampledBit);
-    textureOptions.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
-    // Mutable format lets the planes be viewed on their own; the RGBA texture needs none.
-    textureOptions.createFlags = ycbcr ? 8 : 0;
-    m_texture = m_device->createTexture(textureOptions);
+    // The extents of the textures: the picture's, and for separate planes its chroma planes'.
+    std::vector<OxGpu::Extent3D> extents{{shape.width, shape.height, 1}};
+    if (separatePlanes) {
+        const int lineSizes[4] = {};
+        for (const OxGpu::BufferTextureCopyRegion& region :
+             videoCopyRegions(shape.path, shape.width, shape.height, lineSizes, {}))
+            extents.push_back(region.textureExtent);
+        extents.erase(extents.begin());
+    }
+    for (const OxGpu::Extent3D& extent : extents) {
+        OxGpu::TextureOptions textureOptions;
+        textureOptions.label = "VideoTexture";
+        textureOptions.format = format;
+        textureOptions.extent = extent;
+        textureOptions.usage =
+            Flags(OxGpu::TextureUsageFlagBits::TransferDstBit | OxGpu::TextureUsageFlagBits::SampledBit);
+        textureOptions.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
+        // Mutable format lets the planes of a multi-planar texture be viewed on their own.
+        textureOptions.createFlags = ycbcrSampler ? 8 : 0;
+        m_textures.push_back(m_device->createTexture(textureOptions));
+    }
 
-    if (ycbcr)
+    if (ycbcrSampler)
         m_yCbCrConversion = m_device->createYCbCrConversion(shape.conversion);
-
-    OxGpu::TextureViewOptions viewOptions;
-    viewOptions.format = format;
-    viewOptions.range.aspectMask = Flags(OxGpu::TextureAspectFlagBits::ColorBit);
-    viewOptions.yCbCrConversion = m_yCbCrConversion.handle();
-    m_textureView = m_texture.createView(viewOptions);
+    for (OxGpu::Texture& texture : m_textures) {
+        OxGpu::TextureViewOptions viewOptions;
+        viewOptions.format = format;
+        viewOptions.range.aspectMask = Flags(OxGpu::TextureAspectFlagBits::ColorBit);
+        viewOptions.yCbCrConversion = m_yCbCrConversion.handle();
+        m_textureViews.push_back(texture.createView(viewOptions));
+    }
 
     OxGpu::SamplerOptions samplerOptions;
     samplerOptions.magFilter = OxGpu::FilterMode::Linear;
@@ -404,11 +467,35 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     const OxGpu::ShaderModule vertexShader = m_device->createShaderModule(vertexCode);
     const OxGpu::ShaderModule fragmentShader = m_device->createShaderModule(fragmentCode);
 
-    OxGpu::ResourceBindingLayout binding;
-    binding.resourceType = OxGpu::ResourceBindingType::CombinedImageSampler;
-    binding.shaderStages = Flags(OxGpu::ShaderStageFlagBits::FragmentBit);
-    binding.immutableSamplers = {m_sampler.handle()};
-    m_bindGroupLayout = m_device->createBindGroupLayout({"VideoBindGroupLayout", {binding}});
+    // Bindings 0 to 2 are the textures, 3 the conversion of separate planes.
+    std::vector<OxGpu::ResourceBindingLayout> bindings;
+    OxGpu::BindGroupOptions bindGroupOptions;
+    for (uint32_t plane = 0; plane < m_textureViews.size(); ++plane) {
+        OxGpu::ResourceBindingLayout binding;
+        binding.binding = plane;
+        binding.resourceType = OxGpu::ResourceBindingType::CombinedImageSampler;
+        binding.shaderStages = Flags(OxGpu::ShaderStageFlagBits::FragmentBit);
+        binding.immutableSamplers = {m_sampler.handle()};
+        bindings.push_back(binding);
+        bindGroupOptions.resources.push_back(
+            {plane, OxGpu::TextureViewSamplerBinding{m_textureViews[plane].handle(), {}}});
+    }
+    if (separatePlanes) {
+        const glm::mat4 matrix = videoPlaneConversionMatrix(shape.conversion);
+        OxGpu::BufferOptions bufferOptions;
+        bufferOptions.label = "VideoPlaneConversion";
+        bufferOptions.size = sizeof(matrix);
+        bufferOptions.usage = Flags(OxGpu::BufferUsageFlagBits::UniformBufferBit);
+        bufferOptions.memoryUsage = OxGpu::MemoryUsage::CpuToGpu;
+        m_conversionBuffer = m_device->createBuffer(bufferOptions, &matrix);
+        OxGpu::ResourceBindingLayout binding;
+        binding.binding = 3;
+        binding.resourceType = OxGpu::ResourceBindingType::UniformBuffer;
+        binding.shaderStages = Flags(OxGpu::ShaderStageFlagBits::FragmentBit);
+        bindings.push_back(binding);
+        bindGroupOptions.resources.push_back({3, OxGpu::UniformBufferBinding{m_conversionBuffer.handle()}});
+    }
+    m_bindGroupLayout = m_device->createBindGroupLayout({"VideoBindGroupLayout", bindings});
 
     m_pushConstantRange = {
         0, sizeof(PicturePlacement),
@@ -436,39 +523,15 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     pipelineOptions.viewCount = viewPath == Lumora::Render::StereoViewPath::Layered ? 1 : 2;
     m_pipeline = m_device->createGraphicsPipeline(pipelineOptions);
 
-    OxGpu::BindGroupOptions bindGroupOptions;
     bindGroupOptions.label = "VideoBindGroup";
     bindGroupOptions.layout = m_bindGroupLayout.handle();
-    bindGroupOptions.resources = {{0, OxGpu::TextureViewSamplerBinding{m_textureView.handle(), {}}}};
     m_bindGroup = m_device->createBindGroup(bindGroupOptions);
 }
 
-void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
-                                const std::array<std::size_t, 4>& planeSizes, const SemaphoreList& waits)
+bool VideoRenderer::copyToStaging(uint32_t slot, const AVFrame& picture,
+                                  const std::array<std::size_t, 4>& planeSizes, std::size_t planes,
+                                  uint64_t total)
 {
-    if (!m_texture.isValid())
-        return;
-    OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
-
-    OxGpu::TextureMemoryBarrierOptions toTransfer = textureBarrier(m_texture.handle());
-    // After the previous picture's draws have sampled it; before any, there is nothing to keep.
-    toTransfer.srcStages = Flags64(m_imageTransitioned ? OxGpu::PipelineStageFlagBit::FragmentShaderBit
-                                                       : OxGpu::PipelineStageFlagBit::TopOfPipeBit);
-    toTransfer.dstStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
-    toTransfer.dstMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
-    toTransfer.oldLayout =
-        m_imageTransitioned ? OxGpu::TextureLayout::ShaderReadOnlyOptimal : OxGpu::TextureLayout::Undefined;
-    toTransfer.newLayout = OxGpu::TextureLayout::TransferDstOptimal;
-    recorder.textureMemoryBarrier(toTransfer);
-
-    const uint32_t width = m_frameShape.width;
-    const uint32_t height = m_frameShape.height;
-    const std::vector<OxGpu::BufferTextureCopyRegion> regions =
-        videoCopyRegions(m_frameShape.path, width, height, picture.linesize, planeSizes);
-    uint64_t total = 0;
-    for (std::size_t plane = 0; plane < regions.size(); ++plane)
-        total += planeSizes[plane];
-
     if (!m_stagingBuffers[slot].isValid() || m_stagingSizes[slot] != total) {
         OxGpu::BufferOptions options;
         options.label = "VideoStaging";
@@ -480,26 +543,74 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
     }
     auto* mapped = static_cast<uint8_t*>(m_stagingBuffers[slot].map());
     if (!mapped)
-        return;
+        return false;
     uint64_t offset = 0;
-    for (std::size_t plane = 0; plane < regions.size(); ++plane) {
+    for (std::size_t plane = 0; plane < planes; ++plane) {
         std::memcpy(mapped + offset, picture.data[plane], planeSizes[plane]);
         offset += planeSizes[plane];
     }
-    m_stagingBuffers[slot].unmap();
+    return true;
+}
 
-    recorder.copyBufferToTexture({m_stagingBuffers[slot].handle(), m_texture.handle(),
-                                  OxGpu::TextureLayout::TransferDstOptimal, regions});
+void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
+                                const std::array<std::size_t, 4>& planeSizes, const SemaphoreList& waits)
+{
+    if (m_textures.empty())
+        return;
+    const uint32_t width = m_frameShape.width;
+    const uint32_t height = m_frameShape.height;
+    const std::vector<OxGpu::BufferTextureCopyRegion> regions =
+        videoCopyRegions(m_frameShape.path, width, height, picture.linesize, planeSizes);
+    uint64_t total = 0;
+    for (std::size_t plane = 0; plane < regions.size(); ++plane)
+        total += planeSizes[plane];
 
-    OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(m_texture.handle());
-    toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
-    toShader.srcMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
-    toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::AllGraphicsBit);
-    toShader.dstMask = Flags64(OxGpu::AccessFlagBit::MemoryReadBit);
-    toShader.oldLayout = OxGpu::TextureLayout::TransferDstOptimal;
-    toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
-    recorder.textureMemoryBarrier(toShader);
-    // The picture is in place: the draw must not move the texture out of undefined again.
+    // A picture converted into staging memory goes up from there, its planes lying one after the
+    // other from the buffer's start; the slot holds it until its frame has finished.
+    const AVBufferRef* memory = picture.buf[0];
+    const OxGpu::Buffer* source = m_picturePool ? m_picturePool->stagingBuffer(memory) : nullptr;
+    if (source && picture.data[0] == memory->data && total <= memory->size) {
+        m_slotPictures[slot] = av_buffer_ref(memory);
+    } else {
+        if (!copyToStaging(slot, picture, planeSizes, regions.size(), total))
+            return;
+        source = &m_stagingBuffers[slot];
+    }
+
+    OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
+    for (const OxGpu::Texture& texture : m_textures) {
+        OxGpu::TextureMemoryBarrierOptions toTransfer = textureBarrier(texture.handle());
+        // After the previous picture's draws have sampled it; before any, there is nothing to keep.
+        toTransfer.srcStages = Flags64(m_imageTransitioned ? OxGpu::PipelineStageFlagBit::FragmentShaderBit
+                                                           : OxGpu::PipelineStageFlagBit::TopOfPipeBit);
+        toTransfer.dstStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
+        toTransfer.dstMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
+        toTransfer.oldLayout = m_imageTransitioned ? OxGpu::TextureLayout::ShaderReadOnlyOptimal
+                                                   : OxGpu::TextureLayout::Undefined;
+        toTransfer.newLayout = OxGpu::TextureLayout::TransferDstOptimal;
+        recorder.textureMemoryBarrier(toTransfer);
+    }
+    if (m_textures.size() == 1) {
+        recorder.copyBufferToTexture(
+            {source->handle(), m_textures[0].handle(), OxGpu::TextureLayout::TransferDstOptimal, regions});
+    } else {
+        for (std::size_t plane = 0; plane < m_textures.size(); ++plane)
+            recorder.copyBufferToTexture({source->handle(),
+                                          m_textures[plane].handle(),
+                                          OxGpu::TextureLayout::TransferDstOptimal,
+                                          {regions[plane]}});
+    }
+    for (const OxGpu::Texture& texture : m_textures) {
+        OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(texture.handle());
+        toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TransferBit);
+        toShader.srcMask = Flags64(OxGpu::AccessFlagBit::TransferWriteBit);
+        toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::AllGraphicsBit);
+        toShader.dstMask = Flags64(OxGpu::AccessFlagBit::MemoryReadBit);
+        toShader.oldLayout = OxGpu::TextureLayout::TransferDstOptimal;
+        toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
+        recorder.textureMemoryBarrier(toShader);
+    }
+    // The picture is in place: the draw must not move the textures out of undefined again.
     m_imageTransitioned = true;
 
     m_commandBuffers[slot].push_back(recorder.finish());
@@ -515,13 +626,15 @@ void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t hei
                                      OxGpu::Handle<OxGpu::TextureView_t> depthView, bool flipEyes)
 {
     OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
-    if (!m_imageTransitioned && m_texture.isValid()) {
-        OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(m_texture.handle());
-        toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TopOfPipeBit);
-        toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::FragmentShaderBit);
-        toShader.oldLayout = OxGpu::TextureLayout::Undefined;
-        toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
-        recorder.textureMemoryBarrier(toShader);
+    if (!m_imageTransitioned && !m_textures.empty()) {
+        for (const OxGpu::Texture& texture : m_textures) {
+            OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(texture.handle());
+            toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TopOfPipeBit);
+            toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::FragmentShaderBit);
+            toShader.oldLayout = OxGpu::TextureLayout::Undefined;
+            toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
+            recorder.textureMemoryBarrier(toShader);
+        }
         m_imageTransitioned = true;
     }
 
@@ -530,7 +643,7 @@ void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t hei
         m_renderPassOptions.colorAttachments[0].resolveView = resolveView;
     m_renderPassOptions.depthStencilAttachment.view = depthView;
     OxGpu::RenderPassCommandRecorder pass = recorder.beginRenderPass(m_renderPassOptions);
-    if (m_texture.isValid()) {
+    if (!m_textures.empty()) {
         pass.setPipeline(m_pipeline.handle());
         pass.setVertexBuffer(0, m_vertexBuffer.handle());
         pass.setBindGroup(0, m_bindGroup.handle());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <renderer/lumora/PresentationClock.h>
+#include <renderer/lumora/VideoDecoder.h>
+#include <renderer/lumora/VideoStagingPool.h>
 #include <renderer/lumora/VideoUploadPath.h>
 
 #include <Lumora/gui/render/StereoViewPath.h>
@@ -30,8 +32,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+struct AVBufferRef;
 struct AVFrame;
 
 namespace spdlog {
@@ -43,8 +47,6 @@ class RenderTarget;
 }
 
 namespace tvk::lumora {
-
-class VideoDecoder;
 
 // Shows one video file on the stereo display: decodes it on a thread of its own, uploads at most
 // one due picture per rendered frame and draws it as a quad into both eyes of a multiview pass.
@@ -76,8 +78,10 @@ public:
     // How the quad reaches both eye layers; read by initialize.
     Lumora::Render::StereoViewPath viewPath{Lumora::Render::stereoViewPath()};
 
-    // GPU set-up that does not depend on the video. The device outlives the renderer.
-    void initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget, uint32_t sampleCount);
+    // GPU set-up that does not depend on the video. The device outlives the renderer. The upload
+    // path follows the device's traits unless others are given.
+    void initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget, uint32_t sampleCount,
+                    std::optional<VideoDeviceTraits> traits = {});
 
     void startDecoding();
     void stopDecoding();
@@ -104,26 +108,35 @@ public:
     std::unique_ptr<VideoDecoder> decoder;
 
 private:
-    // What the texture and its sampler were made for; another picture shape makes them anew.
+    // What the textures and their sampler were made for; another picture shape makes them anew.
     struct FrameShape
     {
         uint32_t width = 0;
         uint32_t height = 0;
-        VideoUploadPath path = VideoUploadPath::Rgba;
+        VideoUploadPath path = VideoUploadPath::Planes;
         OxGpu::YCbCrConversionOptions conversion;
         bool operator==(const FrameShape& other) const;
     };
 
     double elapsedMs() const;
     void decodeFrame(uint32_t slot, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits);
-    // Makes the texture and pipeline for the picture's size and format unless they fit already.
-    // False when the device cannot sample the picture as decoded.
+    // Makes the textures and pipeline for the picture's size and format unless they fit already.
+    // False when the picture's format has no upload path.
     bool prepareFrameResources(const AVFrame& picture);
-    // Decodes the file again, with every picture converted to RGBA on the decoding thread.
+    // Decodes the file again, with every picture converted to three-plane 4:2:0 on the decoding
+    // thread.
     void restartConverting();
+    void pauseChanged(bool value);
     void createQuadBuffer();
     void createFrameResources(const FrameShape& shape);
     void releaseFrameResources();
+    // Where the decoder converts pictures of `format`: the staging pool, made for the stream's
+    // picture size.
+    VideoDecoder::PictureMemory pictureMemory(AVPixelFormat format);
+    void releaseSlotPictures();
+    // Copies the planes of a picture the decoder allocated itself into the slot's staging buffer.
+    bool copyToStaging(uint32_t slot, const AVFrame& picture, const std::array<std::size_t, 4>& planeSizes,
+                       std::size_t planes, uint64_t total);
     void uploadFrame(uint32_t slot, const AVFrame& picture, const std::array<std::size_t, 4>& planeSizes,
                      const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits);
     void recordRenderPass(uint32_t slot, uint32_t width, uint32_t height,
@@ -138,10 +151,13 @@ private:
     OxGpu::PipelineLayout m_pipelineLayout;
     OxGpu::GraphicsPipeline m_pipeline;
     OxGpu::BindGroup m_bindGroup;
-    OxGpu::Texture m_texture;
-    OxGpu::TextureView m_textureView;
+    // One multi-planar texture, or Y, Cb and Cr in three.
+    std::vector<OxGpu::Texture> m_textures;
+    std::vector<OxGpu::TextureView> m_textureViews;
     OxGpu::Sampler m_sampler;
     OxGpu::YCbCrConversion m_yCbCrConversion;
+    // The colour conversion the fragment shader applies to separate planes.
+    OxGpu::Buffer m_conversionBuffer;
 
     FrameShape m_frameShape;
     OxGpu::RenderPassCommandRecorderOptions m_renderPassOptions;
@@ -151,13 +167,18 @@ private:
     OxGpu::Queue m_queue;
     OxGpu::Format m_colorFormat = OxGpu::Format::UNDEFINED;
     OxGpu::Format m_depthFormat = OxGpu::Format::UNDEFINED;
-    bool m_samplerYcbcrConversion = false;
-    // Set when a picture arrived that the device cannot sample as decoded: from then on the
-    // decoding thread converts every picture to RGBA.
+    VideoDeviceTraits m_deviceTraits;
+    // Set when a picture arrived in a format without an upload path: from then on the decoding
+    // thread converts every picture.
     bool m_convertPictures = false;
     bool m_imageTransitioned = false;
     bool m_uploaded = false;
 
+    // Converted pictures are written straight into the pool's buffers; each slot holds the one
+    // its upload read until its frame has finished. Pictures from elsewhere are copied into the
+    // slot's own buffer, mapped for its whole life.
+    std::unique_ptr<VideoStagingPool> m_picturePool;
+    std::array<AVBufferRef*, 2> m_slotPictures{};
     std::array<OxGpu::Buffer, 2> m_stagingBuffers;
     std::array<uint64_t, 2> m_stagingSizes{};
     std::array<std::vector<OxGpu::CommandBuffer>, 2> m_commandBuffers;

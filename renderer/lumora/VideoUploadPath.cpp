@@ -30,29 +30,38 @@ OxGpu::BufferTextureCopyRegion planeRegion(uint64_t offset, int lineSize, uint32
 
 } // namespace
 
-VideoUploadPath
-chooseVideoUploadPath(bool samplerYcbcrConversion,
-                      const std::function<OxGpu::FormatProperties(OxGpu::Format)>& formatProperties,
-                      AVPixelFormat pictureFormat)
+std::optional<VideoUploadPath> chooseVideoUploadPath(const VideoDeviceTraits& device,
+                                                     AVPixelFormat pictureFormat)
 {
+    if (pictureFormat == AV_PIX_FMT_RGBA)
+        return VideoUploadPath::Rgba;
+    if (device.cpu)
+        return std::nullopt;
+    std::optional<VideoUploadPath> separate;
     VideoUploadPath native;
     switch (pictureFormat) {
     case AV_PIX_FMT_YUV420P:
     case AV_PIX_FMT_YUVJ420P:
         native = VideoUploadPath::ThreePlane420;
+        separate = VideoUploadPath::Planes;
         break;
     case AV_PIX_FMT_NV12:
         native = VideoUploadPath::TwoPlane420;
         break;
     default:
-        return VideoUploadPath::Rgba;
+        return std::nullopt;
     }
-    if (!samplerYcbcrConversion)
-        return VideoUploadPath::Rgba;
-    const OxGpu::FormatProperties properties = formatProperties(videoTextureFormat(native));
+    if (!device.samplerYcbcrConversion)
+        return separate;
+    const OxGpu::FormatProperties properties = device.formatProperties(videoTextureFormat(native));
     if ((properties.optimalTilingFeatures & ycbcrFeatures) != ycbcrFeatures)
-        return VideoUploadPath::Rgba;
+        return separate;
     return native;
+}
+
+AVPixelFormat videoConversionFormat(const VideoDeviceTraits& device)
+{
+    return device.cpu ? AV_PIX_FMT_RGBA : AV_PIX_FMT_YUV420P;
 }
 
 OxGpu::Format videoTextureFormat(VideoUploadPath path)
@@ -63,9 +72,11 @@ OxGpu::Format videoTextureFormat(VideoUploadPath path)
     case VideoUploadPath::ThreePlane420:
         return OxGpu::Format::G8_B8_R8_3PLANE_420_UNORM;
     case VideoUploadPath::Rgba:
+        return OxGpu::Format::R8G8B8A8_UNORM;
+    case VideoUploadPath::Planes:
         break;
     }
-    return OxGpu::Format::R8G8B8A8_UNORM;
+    return OxGpu::Format::R8_UNORM;
 }
 
 std::vector<OxGpu::BufferTextureCopyRegion> videoCopyRegions(VideoUploadPath path, uint32_t width,
@@ -84,9 +95,17 @@ std::vector<OxGpu::BufferTextureCopyRegion> videoCopyRegions(VideoUploadPath pat
                 planeRegion(planeSizes[0] + planeSizes[1], lineSizes[2], 1, Aspect::Plane2Bit, width / 2,
                             height / 2)};
     case VideoUploadPath::Rgba:
+        return {planeRegion(0, lineSizes[0], 4, Aspect::ColorBit, width, height)};
+    case VideoUploadPath::Planes:
         break;
     }
-    return {planeRegion(0, lineSizes[0], 4, Aspect::ColorBit, width, height)};
+    // Separate textures take odd sizes too: the chroma planes round up, as the decoder's do.
+    const uint32_t chromaWidth = (width + 1) / 2;
+    const uint32_t chromaHeight = (height + 1) / 2;
+    return {planeRegion(0, lineSizes[0], 1, Aspect::ColorBit, width, height),
+            planeRegion(planeSizes[0], lineSizes[1], 1, Aspect::ColorBit, chromaWidth, chromaHeight),
+            planeRegion(planeSizes[0] + planeSizes[1], lineSizes[2], 1, Aspect::ColorBit, chromaWidth,
+                        chromaHeight)};
 }
 
 OxGpu::YCbCrConversionOptions videoYCbCrConversion(VideoUploadPath path, AVPixelFormat pictureFormat,
@@ -120,6 +139,51 @@ OxGpu::YCbCrConversionOptions videoYCbCrConversion(VideoUploadPath path, AVPixel
     options.yChromaOffset = OxGpu::ChromaLocation::Midpoint;
     options.chromaFilter = OxGpu::FilterMode::Linear;
     return options;
+}
+
+glm::mat4 videoPlaneConversionMatrix(const OxGpu::YCbCrConversionOptions& conversion)
+{
+    // Luma and colour-difference weights of the matrix: Kr and Kb.
+    float kr = 0.2126f;
+    float kb = 0.0722f;
+    switch (conversion.model) {
+    case OxGpu::SamplerYCbCrModelConversion::YCbCr601:
+        kr = 0.299f;
+        kb = 0.114f;
+        break;
+    case OxGpu::SamplerYCbCrModelConversion::YCbCr2020:
+        kr = 0.2627f;
+        kb = 0.0593f;
+        break;
+    default:
+        break;
+    }
+    const float kg = 1.0f - kr - kb;
+    // From the sampled values to Y' in [0, 1] and Cb', Cr' in [-0.5, 0.5], as the sampler's
+    // 8-bit range expansion does.
+    const bool full = conversion.range == OxGpu::SamplerYCbCrRange::ItuFull;
+    const float lumaScale = full ? 1.0f : 255.0f / 219.0f;
+    const float lumaOffset = full ? 0.0f : -16.0f / 219.0f;
+    const float chromaScale = full ? 1.0f : 255.0f / 224.0f;
+    const float chromaOffset = full ? -128.0f / 255.0f : -128.0f / 224.0f;
+
+    // Rows R, G, B of the colour-difference matrix over (Y', Cb', Cr').
+    const float toRgb[3][3] = {{1.0f, 0.0f, 2.0f * (1.0f - kr)},
+                               {1.0f, -2.0f * kb * (1.0f - kb) / kg, -2.0f * kr * (1.0f - kr) / kg},
+                               {1.0f, 2.0f * (1.0f - kb), 0.0f}};
+    const float scale[3] = {lumaScale, chromaScale, chromaScale};
+    const float offset[3] = {lumaOffset, chromaOffset, chromaOffset};
+    glm::mat4 matrix(0.0f); // column-major: matrix[column][row]
+    for (int row = 0; row < 3; ++row) {
+        float constant = 0.0f;
+        for (int column = 0; column < 3; ++column) {
+            matrix[column][row] = toRgb[row][column] * scale[column];
+            constant += toRgb[row][column] * offset[column];
+        }
+        matrix[3][row] = constant;
+    }
+    matrix[3][3] = 1.0f;
+    return matrix;
 }
 
 } // namespace tvk::lumora

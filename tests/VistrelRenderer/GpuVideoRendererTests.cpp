@@ -1,7 +1,10 @@
 #include "MarkerTestSupport.h"
 
+#include <renderer/lumora/FrameQueue.h>
 #include <renderer/lumora/VideoDecoder.h>
 #include <renderer/lumora/VideoRenderer.h>
+
+#include <OxGpu/Adapter.h>
 
 #include <Lumora/gui/render/OffscreenRenderTarget.h>
 #include <OxGpu/CommandRecorder.h>
@@ -13,6 +16,10 @@
 #include <tests/OxGpu/support/LogCapture.h>
 #include <tests/media/TestMedia.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <spdlog/spdlog.h>
 
 #include <gtest/gtest.h>
@@ -21,8 +28,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace OxGpu;
@@ -61,8 +70,15 @@ protected:
                        uint32_t(Lumora::RenderTargetUsageFlags::TransferSource));
 
         makeDepth(SampleCountFlagBits::Samples1Bit);
-        renderer = std::make_unique<VideoRenderer>();
-        renderer->initialize(&device(), target.get(), 1);
+        makeRenderer();
+    }
+
+    // A new renderer on the single-sample target, with the given clock and device traits.
+    void makeRenderer(VideoRenderer::TimeSource clock = {},
+                      std::optional<tvk::lumora::VideoDeviceTraits> traits = std::nullopt)
+    {
+        renderer = std::make_unique<VideoRenderer>(std::move(clock));
+        renderer->initialize(&device(), target.get(), 1, std::move(traits));
     }
 
     void TearDown() override
@@ -125,6 +141,15 @@ protected:
                 OxGpuTest::readBack(device(), *target->texture(0), targetWidth, targetHeight, 1)};
     }
 
+    // Reads both eyes back and checks the centre of each.
+    Eyes expectEyeCentres(const Pixel& left, const Pixel& right)
+    {
+        Eyes eyes = readEyes();
+        expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, left, "left");
+        expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, right, "right");
+        return eyes;
+    }
+
     // Renders frames until `done` holds after one, for at most 20 seconds.
     void renderUntil(const std::function<bool()>& done, bool flipEyes = false)
     {
@@ -160,6 +185,18 @@ protected:
     uint32_t frame = 0;
 };
 
+// Waits until the decoder has queued at least `count` pictures.
+bool waitUntilQueued(tvk::lumora::FrameQueue& queue, std::size_t count = 1)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (queue.size(true) < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 struct EyeCase
 {
     const char* clip;
@@ -169,17 +206,52 @@ struct EyeCase
     Pixel right;
 };
 
-TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
+// A GPU without sampler YCbCr conversion, for the path lavapipe (a CPU device) does not take.
+tvk::lumora::VideoDeviceTraits gpuWithoutSamplerConversion(OxGpu::Device& device)
 {
+    const OxGpu::Adapter* adapter = device.adapter();
+    return {false, false, [adapter](Format format) { return adapter->formatProperties(format); }};
+}
+
+// Separate planes (or the device's own upload path), drawn through a stereo view path.
+using UploadCase = std::tuple<bool, Lumora::Render::StereoViewPath>;
+
+class GpuVideoUploadPath : public GpuVideoRenderer, public ::testing::WithParamInterface<UploadCase>
+{
+protected:
+    bool separatePlanes() const { return std::get<0>(GetParam()); }
+
+    // A renderer on the case's upload and view paths.
+    void makePathRenderer()
+    {
+        const Lumora::Render::StereoViewPath viewPath = std::get<1>(GetParam());
+        if (viewPath == Lumora::Render::StereoViewPath::Layered &&
+            !device().hasEnabledExtension("VK_EXT_shader_viewport_index_layer"))
+            GTEST_SKIP() << "the device cannot write the layer from the vertex stage";
+        renderer = std::make_unique<VideoRenderer>();
+        renderer->viewPath = viewPath;
+        std::optional<tvk::lumora::VideoDeviceTraits> traits;
+        if (separatePlanes())
+            traits = gpuWithoutSamplerConversion(device());
+        renderer->initialize(&device(), target.get(), 1, traits);
+    }
+};
+
+TEST_P(GpuVideoUploadPath, EachEyeShowsItsHalfOfThePicture)
+{
+    // Full-range BT.709, limited-range BT.709, and limited-range BT.601 in 4:4:4 (converted to
+    // 4:2:0 while decoding): a conversion that takes the wrong range or matrix misses by 20 and more.
     const EyeCase cases[] = {
         {"red.mp4", false, false, red, red},
         {"red-blue-sbs.mp4", true, false, red, blue},
         {"red-blue-sbs.mp4", true, true, blue, red},
+        {"red-blue-sbs-444.mp4", true, false, red, blue},
     };
     for (const EyeCase& c : cases) {
         SCOPED_TRACE(std::string(c.clip) + (c.flipEyes ? " flipped" : ""));
-        renderer = std::make_unique<VideoRenderer>();
-        renderer->initialize(&device(), target.get(), 1);
+        makePathRenderer();
+        if (IsSkipped())
+            return;
         std::vector<float> aspects;
         renderer->aspectRatio.connect([&](float aspect) { aspects.push_back(aspect); });
         renderer->sideBySide = c.sideBySide;
@@ -187,9 +259,7 @@ TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
         ASSERT_TRUE(renderer->isDecoding.get());
 
         renderUntil([&] { return renderer->pictureUploaded(); }, c.flipEyes);
-        const Eyes eyes = readEyes();
-        expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, c.left, "left");
-        expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, c.right, "right");
+        const Eyes eyes = expectEyeCentres(c.left, c.right);
         // Both square eye pictures fit the 2:1 view pillarboxed: black at the sides.
         expectPixel(eyes.left, 4, targetHeight / 2, black, "left-border");
         expectPixel(eyes.right, targetWidth - 5, targetHeight / 2, black, "right-border");
@@ -197,6 +267,35 @@ TEST_F(GpuVideoRenderer, EachEyeShowsItsHalfOfThePicture)
         EXPECT_FLOAT_EQ(aspects.front(), c.sideBySide ? 2.0f : 1.0f);
     }
 }
+
+TEST_P(GpuVideoUploadPath, PicturesAreConvertedWhileDecodingOnlyOnACpuDevice)
+{
+    const bool cpu = device().adapter()->properties().deviceType == AdapterDeviceType::Cpu;
+    if (!separatePlanes() && !cpu)
+        GTEST_SKIP() << "not a CPU device";
+    makePathRenderer();
+    if (IsSkipped())
+        return;
+    renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    // What is still queued: converted to RGBA for a CPU device, whose fragment stage runs on the
+    // host; as the codec made it for a GPU, which converts in the shader.
+    tvk::lumora::FrameQueue& queue = *renderer->decoder->frameQueue();
+    ASSERT_TRUE(waitUntilQueued(queue));
+    std::lock_guard lock(queue.mutex());
+    EXPECT_EQ(queue.peek()->frame->format, separatePlanes() ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGBA);
+}
+
+INSTANTIATE_TEST_SUITE_P(GpuPaths, GpuVideoUploadPath,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(Lumora::Render::StereoViewPath::Multiview,
+                                                              Lumora::Render::StereoViewPath::Layered)),
+                         [](const ::testing::TestParamInfo<UploadCase>& info) {
+                             return std::string(std::get<0>(info.param) ? "SeparatePlanes" : "DevicesOwn") +
+                                    (std::get<1>(info.param) == Lumora::Render::StereoViewPath::Layered
+                                         ? "Layered"
+                                         : "Multiview");
+                         });
 
 TEST_F(GpuVideoRenderer, AMultisampledPassResolvesBothEyes)
 {
@@ -208,17 +307,14 @@ TEST_F(GpuVideoRenderer, AMultisampledPassResolvesBothEyes)
     renderer->sideBySide = true;
     renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
     renderUntil([&] { return renderer->pictureUploaded(); });
-    const Eyes eyes = readEyes();
-    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, red, "left");
-    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, blue, "right");
+    const Eyes eyes = expectEyeCentres(red, blue);
     expectPixel(eyes.left, 4, targetHeight / 2, black, "left-border");
 }
 
 TEST_F(GpuVideoRenderer, TheFirstPictureAfterASeekIsShownAtOnceEvenWhilePaused)
 {
     // A clock that stands still: after the first picture nothing else falls due by itself.
-    renderer = std::make_unique<VideoRenderer>([] { return 0.0; });
-    renderer->initialize(&device(), target.get(), 1);
+    makeRenderer([] { return 0.0; });
     renderer->path = VistrelTestMedia::path("plain.mp4");
     renderUntil([&] { return renderer->pictureUploaded(); });
     renderFrame();
@@ -236,6 +332,85 @@ TEST_F(GpuVideoRenderer, TheFirstPictureAfterASeekIsShownAtOnceEvenWhilePaused)
     EXPECT_FALSE(renderer->pictureUploaded());
 }
 
+TEST_F(GpuVideoRenderer, AVideoOpenedWhilePausedShowsItsFirstPictureAndHolds)
+{
+    double now = 0.0;
+    makeRenderer([&] { return now; });
+    renderer->paused = true;
+    renderer->sideBySide = true;
+    renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    expectEyeCentres(red, blue);
+    for (int i = 0; i < 5; ++i) {
+        now += 100.0;
+        renderFrame();
+        EXPECT_FALSE(renderer->pictureUploaded()) << "held at " << now << " ms";
+    }
+    EXPECT_EQ(renderer->currentTimestamp(), 0.0) << "the decoder holds after the first picture";
+}
+
+TEST_F(GpuVideoRenderer, PauseHoldsThePictureAtOnceAndPlayGoesOnFromIt)
+{
+    double now = 0.0;
+    makeRenderer([&] { return now; });
+    renderer->path = VistrelTestMedia::path("plain.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    // Play a few pictures at 25 a second, until the decoder has filled the queue ahead.
+    for (int shown = 0; shown < 4;) {
+        now += 40.0;
+        renderUntil([&] { return renderer->pictureUploaded(); });
+        ++shown;
+    }
+    ASSERT_TRUE(waitUntilQueued(*renderer->decoder->frameQueue(), tvk::lumora::FrameQueue::capacity));
+
+    renderer->paused = true;
+    for (int i = 0; i < 10; ++i) {
+        now += 40.0;
+        renderFrame();
+        EXPECT_FALSE(renderer->pictureUploaded()) << "a queued picture played on in the pause, at " << now;
+    }
+    renderer->paused = false;
+    // The picture after the held one is due one picture later, not after the pause's length.
+    now += 40.0;
+    renderFrame();
+    EXPECT_TRUE(renderer->pictureUploaded()) << "play froze after the pause";
+    now += 40.0;
+    renderFrame();
+    EXPECT_TRUE(renderer->pictureUploaded());
+}
+
+TEST_F(GpuVideoRenderer, AfterTheLastPictureSeeksAndPlayStartAgain)
+{
+    double now = 0.0;
+    makeRenderer([&] { return now; });
+    renderer->path = VistrelTestMedia::path("plain.mp4");
+    const auto playToTheEnd = [&] {
+        renderUntil([&] {
+            now += 40.0;
+            return renderer->decoder->hasReachedEnd() && renderer->decoder->frameQueue()->size(true) == 0;
+        });
+        renderFrame();
+    };
+    playToTheEnd();
+    // The menu's player follows this: it stays usable at the end.
+    EXPECT_TRUE(renderer->isDecoderRunning());
+    EXPECT_NEAR(renderer->currentTimestamp(), 1.96, 0.001);
+
+    renderer->seekPending = true;
+    renderer->decoder->seek(0.5);
+    renderFrame();
+    EXPECT_TRUE(renderer->pictureUploaded()) << "a seek after the end was ignored";
+    EXPECT_FALSE(renderer->decoder->hasReachedEnd());
+
+    // Play pressed at the end starts from the first picture.
+    playToTheEnd();
+    renderer->paused = true;
+    renderer->paused = false;
+    renderFrame();
+    EXPECT_TRUE(renderer->pictureUploaded()) << "play after the end did nothing";
+    EXPECT_LT(renderer->currentTimestamp(), 0.5);
+}
+
 TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
 {
     std::vector<float> aspects;
@@ -244,7 +419,7 @@ TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
     // whole of the next file.
     renderer->path = VistrelTestMedia::path("plain.mp4");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((renderer->isDecoderRunning() || renderer->decoder->frameQueue()->size(true) > 0) &&
+    while ((!renderer->decoder->hasReachedEnd() || renderer->decoder->frameQueue()->size(true) > 0) &&
            std::chrono::steady_clock::now() < deadline) {
         renderFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -257,9 +432,7 @@ TEST_F(GpuVideoRenderer, AnotherFileOfAnotherSizeIsShownFromItsFirstPicture)
     renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
     // Its first picture is uploaded in the frame that makes the texture for it.
     renderUntil([&] { return aspects.size() == 2; });
-    const Eyes eyes = readEyes();
-    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, red, "left");
-    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, blue, "right");
+    expectEyeCentres(red, blue);
     EXPECT_EQ(aspects, (std::vector<float>{128.0f / 72.0f, 2.0f}));
 }
 
@@ -283,7 +456,10 @@ TEST_F(GpuVideoRenderer, WithoutItsShadersTheFirstPictureThrowsEachTime)
     }
     std::filesystem::current_path(previous);
     EXPECT_EQ(failures, 2);
-    EXPECT_TRUE(log.contains("Failed to open file lumora/shaders/video_quad.vert.spv"));
+    // The shaders of the process's stereo view path, which an earlier test may have chosen.
+    EXPECT_TRUE(log.contains(std::string("Failed to open file lumora/shaders/") +
+                             Lumora::Render::stereoViewPathFolder(renderer->viewPath) +
+                             "video_quad.vert.spv"));
     EXPECT_FALSE(renderer->pictureUploaded());
 }
 
@@ -296,9 +472,7 @@ TEST_F(GpuVideoRenderer, AFileThatCannotBeOpenedOnlyClears)
     EXPECT_EQ(renderer->currentTimestamp(), 0.0);
     for (int i = 0; i < 3; ++i)
         renderFrame();
-    const Eyes eyes = readEyes();
-    expectPixel(eyes.left, targetWidth / 2, targetHeight / 2, black, "left");
-    expectPixel(eyes.right, targetWidth / 2, targetHeight / 2, black, "right");
+    expectEyeCentres(black, black);
 }
 
 } // namespace

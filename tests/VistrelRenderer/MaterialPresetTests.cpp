@@ -56,8 +56,8 @@ TEST_P(MaterialPresets, ExactNameMakesItsProgramBlockAndTextures)
         EXPECT_NE(dynamic_cast<tvk::lumora::GlossyMaterial*>(material.get()), nullptr);
     const Lumora::ShaderProgram* program = material->shaderProgram.get();
     ASSERT_NE(program, nullptr);
-    EXPECT_EQ(program->vertexShader.get(), "lumora/shaders/" + std::string(c.program) + ".vert.spv");
-    EXPECT_EQ(program->fragmentShader.get(), "lumora/shaders/" + std::string(c.program) + ".frag.spv");
+    EXPECT_EQ(program->vertexShader.get(), appShaderFile(c.program, "vert"));
+    EXPECT_EQ(program->fragmentShader.get(), appShaderFile(c.program, "frag"));
     EXPECT_EQ(program->parent(), material.get());
 
     ASSERT_EQ(material->ubos.get().size(), 1u);

@@ -291,7 +291,7 @@ TEST_P(MeshLoaderFormats, CubeBecomesOneTransparentPhongMeshOf24Vertices)
 
     auto* phong = dynamic_cast<PhongMaterial*>(renderers[0]->material.get());
     ASSERT_NE(phong, nullptr);
-    EXPECT_EQ(phong->shaderProgram.get()->vertexShader.get(), "lumora/shaders/multiview.phong.vert.spv");
+    EXPECT_EQ(phong->shaderProgram.get()->vertexShader.get(), appShaderFile("multiview.phong", "vert"));
     EXPECT_EQ(phongDataOf(*phong).diffuse, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
 
     const std::string text = log.text();
@@ -563,15 +563,14 @@ TEST_F(MeshLoaderTest, QuotedDiffuseMapLoadsFromTheModelsFolderOncePerPath)
     EXPECT_EQ(bound.texture->path.get(), folder.string() + "/my tex.png");
     EXPECT_EQ(bound.texture->status.get(), Lumora::Texture::Status::Loaded);
     EXPECT_EQ(b->textures.get().at(0).texture, bound.texture);
-    EXPECT_EQ(a->shaderProgram.get()->fragmentShader.get(),
-              "lumora/shaders/multiview.phong.texture.frag.spv");
+    EXPECT_EQ(a->shaderProgram.get()->fragmentShader.get(), appShaderFile("multiview.phong.texture", "frag"));
     EXPECT_EQ(b->shaderProgram.get(), a->shaderProgram.get());
     EXPECT_EQ(phongDataOf(*a).hasTexture, 1u);
 
     // A texture that does not load leaves the material untextured but still says it has one.
     EXPECT_TRUE(missing->textures.get().empty());
     EXPECT_EQ(phongDataOf(*missing).hasTexture, 1u);
-    EXPECT_EQ(missing->shaderProgram.get()->fragmentShader.get(), "lumora/shaders/multiview.phong.frag.spv");
+    EXPECT_EQ(missing->shaderProgram.get()->fragmentShader.get(), appShaderFile("multiview.phong", "frag"));
     EXPECT_EQ(plain->shaderProgram.get(), missing->shaderProgram.get());
     EXPECT_EQ(phongDataOf(*plain).hasTexture, 0u);
 }
@@ -621,7 +620,7 @@ const Lumora::Texture* boundTexture(const Lumora::MeshRenderer& renderer)
     if (!material || material->textures.get().empty())
         return nullptr;
     EXPECT_EQ(material->shaderProgram.get()->fragmentShader.get(),
-              "lumora/shaders/multiview.phong.texture.frag.spv");
+              appShaderFile("multiview.phong.texture", "frag"));
     const auto& bound = material->textures.get()[0];
     EXPECT_EQ(bound.set, 4u);
     EXPECT_EQ(bound.binding, 0u);
@@ -787,7 +786,7 @@ TEST_F(MeshLoaderTest, PicturesFoundNowhereWarnOnceAndLeaveTheMaterialUntextured
         EXPECT_TRUE(material->textures.get().empty());
         EXPECT_EQ(phongDataOf(*material).hasTexture, 1u);
         EXPECT_EQ(material->shaderProgram.get()->fragmentShader.get(),
-                  "lumora/shaders/multiview.phong.frag.spv");
+                  appShaderFile("multiview.phong", "frag"));
     }
     EXPECT_EQ(texturesOwnedBy(*root), 0u);
     EXPECT_EQ(occurrences(log.text(), "Texture ../../../../../../../../dev/zero of"), 1u) << log.text();

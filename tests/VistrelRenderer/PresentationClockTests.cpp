@@ -140,11 +140,43 @@ TEST(PresentationClock, ASeekPictureRestartsTheClockAndAPauseRunningThroughIt)
     clock.referenceSeekPicture(10000.0, 7000.0, true);
     EXPECT_DOUBLE_EQ(clock.pausedTotalMs(), 0.0);
     EXPECT_DOUBLE_EQ(clock.lastShownPtsMs(), 10000.0);
-    // Pictures before the target that are still queued are behind the one shown.
-    EXPECT_EQ(clock.decide(9960.0, 2, 7000.0).step, Step::Drop);
-    EXPECT_EQ(clock.decide(10040.0, 1, 7030.0).step, Step::Show);
+    EXPECT_EQ(clock.decide(10040.0, 1, clock.now(8000.0)).step, Step::Wait) << "still paused";
     // The pause counts from the seek picture, not from its own start.
     EXPECT_DOUBLE_EQ(clock.pauseEnded(9000.0), 2000.0);
+    // Pictures before the target that are still queued are behind the one shown.
+    EXPECT_EQ(clock.decide(9960.0, 2, clock.now(9000.0)).step, Step::Drop);
+    EXPECT_EQ(clock.decide(10040.0, 1, clock.now(9030.0)).step, Step::Show);
+}
+
+TEST(PresentationClock, APauseHoldsThePictureOnScreenAndTheClockWithIt)
+{
+    PresentationClock clock;
+    clock.referenceFirstPicture(0.0, 0.0);
+    clock.shown(1000.0);
+    clock.pauseStarted(1010.0);
+    // Pictures queued before the pause wait, late or not, and the clock stands still.
+    std::deque<double> queue{1040.0, 1080.0, 1120.0};
+    EXPECT_EQ(present(clock, queue, clock.now(3000.0)).shown, -1.0);
+    EXPECT_EQ(queue.size(), 3u);
+    EXPECT_DOUBLE_EQ(clock.now(3000.0), 1010.0);
+    // Play goes on from the held picture: the next one is due 30 ms after the pause ends.
+    clock.pauseEnded(3000.0);
+    EXPECT_EQ(present(clock, queue, clock.now(3010.0)).shown, -1.0);
+    const Presented next = present(clock, queue, clock.now(3030.0));
+    EXPECT_EQ(next.shown, 1040.0);
+    EXPECT_TRUE(next.dropped.empty());
+}
+
+TEST(PresentationClock, AVideoOpenedInAPauseShowsItsFirstPictureOnly)
+{
+    PresentationClock clock;
+    clock.pauseStarted(0.0);
+    clock.referenceFirstPicture(0.0, clock.now(250.0));
+    std::deque<double> queue{0.0, 40.0};
+    EXPECT_EQ(present(clock, queue, clock.now(250.0)).shown, 0.0);
+    EXPECT_EQ(present(clock, queue, clock.now(900.0)).shown, -1.0);
+    clock.pauseEnded(1000.0);
+    EXPECT_EQ(present(clock, queue, clock.now(1040.0)).shown, 40.0);
 }
 
 TEST(PresentationClock, AResetForgetsTheReferenceAndThePauses)

@@ -12,6 +12,13 @@ struct Screenshot
     std::vector<unsigned char> rgba;
     unsigned width = 0;
     unsigned height = 0;
+
+    // Eye 0 from column 0, eye 1 from column eyeWidth().
+    unsigned eyeWidth() const { return width / 2; }
+    const unsigned char* eyePixel(unsigned eye, unsigned x, unsigned y) const
+    {
+        return &rgba[(std::size_t(y) * width + eye * eyeWidth() + x) * 4];
+    }
 };
 
 using ScreenshotDelivery = std::function<void(const unsigned char*, unsigned, unsigned)>;

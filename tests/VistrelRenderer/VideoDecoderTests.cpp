@@ -4,8 +4,10 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 }
 
 #include <fmt/format.h>
@@ -168,17 +170,34 @@ protected:
         ASSERT_NE(m_decoder->frameQueue(), nullptr);
     }
 
-    // Pops pictures as they come until the decoding thread has ended and the queue is empty.
+    // Pops pictures as they come until the decoder has reached the end of the file (or its thread
+    // has ended) and the queue is empty.
     std::vector<Picture> decodeToEnd()
     {
         std::vector<Picture> pictures;
         const bool ended = waitUntil([&] {
-            const bool running = m_decoder->isRunning();
+            const bool decoding = m_decoder->isRunning() && !m_decoder->hasReachedEnd();
             auto popped = popQueued(*m_decoder->frameQueue());
             pictures.insert(pictures.end(), popped.begin(), popped.end());
-            return !running && m_decoder->frameQueue()->size(true) == 0;
+            return !decoding && m_decoder->frameQueue()->size(true) == 0;
         });
-        EXPECT_TRUE(ended) << "the decoding thread did not end";
+        EXPECT_TRUE(ended) << "the decoder did not reach the end";
+        return pictures;
+    }
+
+    // Hands every queued entry to `check` as it comes, until the decoder has reached the end and
+    // the queue is empty; returns how many there were.
+    int forEachPictureToEnd(const std::function<void(const FrameQueue::Entry&)>& check)
+    {
+        int pictures = 0;
+        EXPECT_TRUE(waitUntil([&] {
+            const bool decoding = !m_decoder->hasReachedEnd();
+            FrameQueue& queue = *m_decoder->frameQueue();
+            std::lock_guard lock(queue.mutex());
+            for (; auto entry = queue.pop(); ++pictures)
+                check(*entry);
+            return !decoding && queue.size(false) == 0;
+        }));
         return pictures;
     }
 
@@ -213,7 +232,7 @@ class VideoDecoderWholeFile : public VideoDecoderTest, public ::testing::WithPar
 
 } // namespace
 
-TEST_P(VideoDecoderWholeFile, EveryPictureArrivesInOrderAndTheLoopEnds)
+TEST_P(VideoDecoderWholeFile, EveryPictureArrivesInOrderAndTheThreadWaitsAtTheEnd)
 {
     const WholeFileCase& c = GetParam();
     openAndStart(c.media);
@@ -229,11 +248,14 @@ TEST_P(VideoDecoderWholeFile, EveryPictureArrivesInOrderAndTheLoopEnds)
         EXPECT_EQ(picture.format, c.format);
         EXPECT_TRUE(picture.planeSizesMatch);
     }
-    EXPECT_FALSE(m_decoder->isRunning());
-    const long stopped = m_sink->indexOf("Stopping Decoding Loop due to av_read_frame error");
-    ASSERT_GE(stopped, 0);
-    EXPECT_GT(m_sink->indexOf("Decoding thread finished"), stopped);
+    // The thread stays, waiting for a seek.
+    EXPECT_TRUE(m_decoder->hasReachedEnd());
+    EXPECT_TRUE(m_decoder->isRunning());
+    EXPECT_TRUE(m_sink->has("End of file: the last picture stays until a seek"));
+    EXPECT_FALSE(m_sink->has("Decoding thread finished"));
     EXPECT_NEAR(m_decoder->currentTimestamp(), pictures.back().timestamp, 1e-9);
+    m_decoder->stop();
+    EXPECT_TRUE(m_sink->has("Decoding thread finished"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, VideoDecoderWholeFile,
@@ -281,16 +303,33 @@ TEST_F(VideoDecoderTest, SetUpFailsClearlyOnFilesWithoutAPlayableVideo)
     }
 }
 
-TEST_F(VideoDecoderTest, TruncatedFileEndsTheLoopWithoutHangingOrCrashing)
+TEST_F(VideoDecoderTest, ADamagedPacketIsSkippedAndEveryOtherPictureArrives)
 {
-    openAndStart("truncated.mp4");
-    const auto pictures = decodeToEnd();
-    EXPECT_LT(pictures.size(), 50u) << "half the file is missing";
-    EXPECT_TRUE(m_sink->has("Decoding thread finished"));
-    EXPECT_TRUE(m_sink->has("Stopping Decoding Loop due to av_read_frame error") ||
-                m_sink->has("Stopping Decoding Loop due to packet decoding error"));
-    for (std::size_t i = 1; i < pictures.size(); ++i)
-        EXPECT_GT(pictures[i].timestamp, pictures[i - 1].timestamp);
+    struct Case
+    {
+        const char* media;
+        std::size_t pictures; // as many as ffmpeg shows of the clip
+    };
+    // 107 pictures with packet 50 damaged, and with the last packet cut short: one picture lost
+    // each; 50 pictures cut half way, the index promising the rest.
+    for (const Case& c :
+         {Case{"damaged-middle.mp4", 106}, Case{"truncated-tail.mp4", 106}, Case{"truncated.mp4", 24}}) {
+        SCOPED_TRACE(c.media);
+        m_sink->clear();
+        openAndStart(c.media);
+        const auto pictures = decodeToEnd();
+        EXPECT_EQ(pictures.size(), c.pictures);
+        for (std::size_t i = 1; i < pictures.size(); ++i)
+            EXPECT_GT(pictures[i].timestamp, pictures[i - 1].timestamp);
+        const auto lines = m_sink->lines();
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with("Skipping a damaged"); }),
+            1)
+            << "one warning for the damaged packet";
+        EXPECT_TRUE(m_decoder->isRunning());
+        EXPECT_TRUE(m_decoder->hasReachedEnd());
+    }
 }
 
 TEST_F(VideoDecoderTest, SeekTargetsAreClampedToTheMedia)
@@ -315,51 +354,62 @@ TEST_F(VideoDecoderTest, SeekTargetsAreClampedToTheMedia)
     }
 }
 
-TEST_F(VideoDecoderTest, SeekForwardLandsOnTheNextKeyPictureAndBackwardOnThePreviousOne)
+TEST_F(VideoDecoderTest, TheFirstPictureAfterASeekIsTheOneOnScreenAtTheTarget)
 {
-    // Key pictures every 12 of 25 a second: 0, 0.48, 0.96, 1.44, 1.92.
-    openAndStart("plain.mp4");
-    // The thread waits in push with a picture from before the seek, which must not count as
-    // the seek's first picture.
-    ASSERT_TRUE(waitUntil([&] { return m_decoder->frameQueue()->size(true) == FrameQueue::capacity; }));
-    std::this_thread::sleep_for(20ms);
-    ASSERT_LT(m_decoder->currentTimestamp(), 1.3);
-    m_decoder->seek(1.3);
-    EXPECT_NEAR(firstPictureAfterSeek(), 1.44, 0.001) << "forward: the key picture at or after the target";
+    struct Case
+    {
+        const char* media;
+        double target;
+        double picture; // the last one starting at or before the target
+    };
+    // plain.mp4: 25 pictures a second, a key picture every 12 (0, 0.48, ... 1.92). sparse-keys.mp4:
+    // eight seconds with one key picture, at 0.
+    for (const Case& c :
+         {Case{"plain.mp4", 1.3, 1.28}, Case{"plain.mp4", 0.5, 0.48}, Case{"plain.mp4", 1.0, 1.0},
+          // After the last key picture, and at the very end.
+          Case{"plain.mp4", 1.95, 1.92}, Case{"plain.mp4", 5.0, 1.96}, Case{"sparse-keys.mp4", 5.0, 5.0},
+          Case{"sparse-keys.mp4", 7.3, 7.28}}) {
+        SCOPED_TRACE(std::string(c.media) + " at " + std::to_string(c.target));
+        openAndStart(c.media);
+        // The thread waits in push with pictures from before the seek, which must not count as
+        // the seek's first picture.
+        ASSERT_TRUE(waitUntil([&] { return m_decoder->frameQueue()->size(true) == FrameQueue::capacity; }));
+        m_decoder->seek(c.target);
+        EXPECT_NEAR(firstPictureAfterSeek(), c.picture, 0.001);
+        // Playing goes on from there.
+        ASSERT_TRUE(
+            waitUntil([&] { return m_decoder->frameQueue()->size(true) > 1 || m_decoder->hasReachedEnd(); }));
+    }
+}
 
-    // Decode on past 1.0 (the queue keeps the thread well before the end of the file), hold the
-    // thread so that the position stands still, and go back 0.3 from there.
+TEST_F(VideoDecoderTest, ABackwardSeekAlsoShowsThePictureAtItsTarget)
+{
+    // Decode on past 5 s of the clip with a single key picture, hold the thread so that the
+    // position stands still, and go back 1.3 s from there.
+    openAndStart("sparse-keys.mp4");
     ASSERT_TRUE(waitUntil([&] {
         popQueued(*m_decoder->frameQueue());
-        return m_decoder->currentTimestamp() > 1.0;
+        return m_decoder->currentTimestamp() > 5.0;
     }));
     m_decoder->paused.set(true);
     std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(m_decoder->isRunning());
-    const double target = m_decoder->currentTimestamp() - 0.3;
-    const double keyBefore = std::floor(target / 0.48 + 1e-9) * 0.48;
-    m_decoder->seekRelative(-0.3);
-    EXPECT_NEAR(firstPictureAfterSeek(), keyBefore, 0.001)
-        << "backward: the key picture at or before " << target;
+    const double target = m_decoder->currentTimestamp() - 1.3;
+    m_decoder->seekRelative(-1.3);
+    EXPECT_NEAR(firstPictureAfterSeek(), std::floor(target / 0.04 + 1e-6) * 0.04, 0.001) << target;
+    EXPECT_TRUE(m_sink->hasPrefix(">>>>>>>>>>>>>>> SEEKING At "));
 }
 
-TEST_F(VideoDecoderTest, ForwardSeekPastTheLastKeyPictureLandsOnItAndKeepsPlaying)
-{
-    // The last key picture of the 2-second clip is at 1.92; nothing follows 1.95 to land on.
-    openAndStart("plain.mp4");
-    ASSERT_TRUE(waitUntil([&] { return m_decoder->frameQueue()->size(true) > 0; }));
-    m_decoder->seek(1.95);
-    EXPECT_NEAR(firstPictureAfterSeek(), 1.92, 0.001);
-    EXPECT_TRUE(m_sink->hasPrefix(">>>>>>>>>>>>>>> SEEKING At 1.95 Res 0 "));
-}
-
-TEST_F(VideoDecoderTest, PauseHoldsTheThreadBeforeItsNextRead)
+TEST_F(VideoDecoderTest, StartedWhilePausedTheFirstPictureArrivesAndTheThreadHolds)
 {
     ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("plain.mp4")), 3);
     m_decoder->paused.set(true);
     m_decoder->start();
+    ASSERT_TRUE(waitUntil([&] { return m_decoder->frameQueue()->size(true) > 0; }));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(m_decoder->frameQueue()->size(true), 0u) << "paused before the first read";
+    ASSERT_EQ(popQueued(*m_decoder->frameQueue()).front().timestamp, 0.0);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(m_decoder->frameQueue()->size(true), 0u) << "held after the first picture";
+    EXPECT_LT(m_decoder->currentTimestamp(), 0.2) << "only the packets in hand";
     EXPECT_TRUE(m_decoder->isRunning());
 
     m_decoder->paused.set(false);
@@ -372,7 +422,7 @@ TEST_F(VideoDecoderTest, SeekWhilePausedShowsTheTargetAndStaysPaused)
     ASSERT_TRUE(waitUntil([&] { return m_decoder->frameQueue()->size(true) > 0; }));
     m_decoder->paused.set(true);
     m_decoder->seek(1.0);
-    EXPECT_NEAR(firstPictureAfterSeek(), 1.44, 0.001);
+    EXPECT_NEAR(firstPictureAfterSeek(), 1.0, 0.001);
 
     // The thread is held again right after that picture: nothing more arrives while paused.
     popQueued(*m_decoder->frameQueue());
@@ -397,7 +447,7 @@ TEST_F(VideoDecoderTest, PauseRightAfterASeekStillLetsTheSeekFinish)
     if (!returned)
         m_decoder->stop(); // ends the thread, and with it the wait
     ASSERT_TRUE(returned) << "waitForSeek waits on a held thread";
-    EXPECT_NEAR(waited.get(), 1.44, 0.001);
+    EXPECT_NEAR(waited.get(), 1.0, 0.001);
 }
 
 TEST_F(VideoDecoderTest, ReopeningChoosesTheStreamOfTheNewFile)
@@ -415,14 +465,22 @@ TEST_F(VideoDecoderTest, ReopeningChoosesTheStreamOfTheNewFile)
     EXPECT_EQ(pictures.front().width, 96);
 }
 
-TEST_F(VideoDecoderTest, SeekAfterTheEndOfTheFileIsIgnored)
+TEST_F(VideoDecoderTest, SeeksAfterTheEndPlayAgain)
 {
-    openAndStart("sbs.mp4");
+    openAndStart("plain.mp4");
     decodeToEnd();
+    m_decoder->seek(0.5);
+    EXPECT_NEAR(firstPictureAfterSeek(), 0.48, 0.001);
+    EXPECT_FALSE(m_decoder->hasReachedEnd());
+    // To the end again, by a seek into the last eight pictures, and back once more.
+    m_decoder->seek(1.9);
+    EXPECT_NEAR(firstPictureAfterSeek(), 1.88, 0.001);
+    const auto tail = decodeToEnd();
+    ASSERT_EQ(tail.size(), 3u);
+    EXPECT_NEAR(tail.back().timestamp, 1.96, 0.001);
     m_decoder->seek(0.0);
-    m_decoder->waitForSeek();
-    EXPECT_FALSE(m_sink->hasPrefix(">>>>>>>>>>>>>>> SEEKING"));
-    EXPECT_EQ(m_decoder->frameQueue()->size(true), 0u);
+    EXPECT_NEAR(firstPictureAfterSeek(), 0.0, 0.001);
+    EXPECT_EQ(decodeToEnd().size(), 50u);
 }
 
 TEST_F(VideoDecoderTest, StopReturnsAtOnceWhileTheThreadWaitsOnAFullQueue)
@@ -577,25 +635,53 @@ TEST_F(VideoDecoderTest, PicturesConvertedOnTheDecodingThreadKeepTheirColours)
     ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("red.mp4")), 3);
     m_decoder->setOutputFormat(AV_PIX_FMT_RGBA);
     m_decoder->start();
-    int pictures = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        const bool running = m_decoder->isRunning();
-        FrameQueue& queue = *m_decoder->frameQueue();
-        std::lock_guard lock(queue.mutex());
-        while (auto entry = queue.pop()) {
-            const AVFrame* frame = entry->frame;
-            EXPECT_EQ(frame->format, AV_PIX_FMT_RGBA);
-            EXPECT_EQ(entry->planeSizes[0], static_cast<std::size_t>(frame->linesize[0] * frame->height));
-            const std::uint8_t* centre = frame->data[0] + 32 * frame->linesize[0] + 32 * 4;
-            EXPECT_NEAR(centre[0], 255, 3);
-            EXPECT_NEAR(centre[1], 0, 3);
-            EXPECT_NEAR(centre[2], 0, 3);
-            EXPECT_EQ(centre[3], 255);
-            ++pictures;
-        }
-        return !running && queue.size(false) == 0;
-    }));
+    const int pictures = forEachPictureToEnd([](const FrameQueue::Entry& entry) {
+        const AVFrame* frame = entry.frame;
+        EXPECT_EQ(frame->format, AV_PIX_FMT_RGBA);
+        EXPECT_EQ(entry.planeSizes[0], static_cast<std::size_t>(frame->linesize[0] * frame->height));
+        const std::uint8_t* centre = frame->data[0] + 32 * frame->linesize[0] + 32 * 4;
+        EXPECT_NEAR(centre[0], 255, 3);
+        EXPECT_NEAR(centre[1], 0, 3);
+        EXPECT_NEAR(centre[2], 0, 3);
+        EXPECT_EQ(centre[3], 255);
+    });
     EXPECT_EQ(pictures, 10);
+}
+
+TEST_F(VideoDecoderTest, ConvertedPicturesAreWrittenIntoTheGivenMemoryWhileThereIsSome)
+{
+    ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("red.mp4")), 3);
+    // Room for three pictures, marked by their buffers' opaque value; the others the decoder
+    // allocates itself.
+    std::mutex mutex;
+    std::vector<std::size_t> asked;
+    int given = 0;
+    static int mark;
+    m_decoder->setOutputFormat(AV_PIX_FMT_RGBA, [&](std::size_t size) -> AVBufferRef* {
+        std::lock_guard lock(mutex);
+        asked.push_back(size);
+        if (given == 3)
+            return nullptr;
+        ++given;
+        return av_buffer_create(
+            static_cast<uint8_t*>(av_malloc(size)), size, [](void*, uint8_t* data) { av_free(data); }, &mark,
+            0);
+    });
+    m_decoder->start();
+    int inGivenMemory = 0;
+    const int pictures = forEachPictureToEnd([&](const FrameQueue::Entry& entry) {
+        const AVFrame* frame = entry.frame;
+        if (av_buffer_get_opaque(frame->buf[0]) == &mark && frame->data[0] == frame->buf[0]->data)
+            ++inGivenMemory;
+        // Rows aligned to 64 bytes, whoever allocated the picture.
+        EXPECT_EQ(frame->linesize[0] % 64, 0);
+        const std::uint8_t* centre = frame->data[0] + 32 * frame->linesize[0] + 32 * 4;
+        EXPECT_NEAR(centre[0], 255, 3);
+    });
+    EXPECT_EQ(pictures, 10);
+    EXPECT_EQ(inGivenMemory, 3);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), 64u * 4 * 64) << "one 64x64 RGBA picture";
 }
 
 TEST_F(VideoDecoderTest, TenBitPicturesConvertToEightBitPlanes)

@@ -6,6 +6,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 using namespace tvk::lumora;
@@ -32,38 +33,48 @@ const std::set<Format> both{Format::G8_B8_R8_3PLANE_420_UNORM, Format::G8_B8R8_2
 struct PathCase
 {
     const char* name;
-    bool ycbcrFeature;
-    std::function<OxGpu::FormatProperties(Format)> formats;
+    VideoDeviceTraits device;
     AVPixelFormat picture;
-    VideoUploadPath expected;
+    std::optional<VideoUploadPath> expected; // nothing: converted while decoding
 };
 
-TEST(VideoUploadPath, OnlyEightBit420GoesUpAsDecodedAndOnlyWhereTheDeviceCanSampleIt)
+TEST(VideoUploadPath, PicturesGoUpInTheFormTheDeviceSamplesCheapest)
 {
+    const auto gpu = [](bool feature, std::function<OxGpu::FormatProperties(Format)> formats = device(both)) {
+        return VideoDeviceTraits{feature, false, std::move(formats)};
+    };
+    const VideoDeviceTraits cpu{false, true, device(both)};
+    const auto planes = VideoUploadPath::Planes;
     const PathCase cases[] = {
-        {"yuv420p on a device without the feature", false, device(both), AV_PIX_FMT_YUV420P,
-         VideoUploadPath::Rgba},
-        {"nv12 on a device without the feature", false, device(both), AV_PIX_FMT_NV12, VideoUploadPath::Rgba},
-        {"yuv420p", true, device(both), AV_PIX_FMT_YUV420P, VideoUploadPath::ThreePlane420},
-        {"yuvj420p", true, device(both), AV_PIX_FMT_YUVJ420P, VideoUploadPath::ThreePlane420},
-        {"nv12", true, device(both), AV_PIX_FMT_NV12, VideoUploadPath::TwoPlane420},
-        {"yuv444p", true, device(both), AV_PIX_FMT_YUV444P, VideoUploadPath::Rgba},
-        {"yuv422p", true, device(both), AV_PIX_FMT_YUV422P, VideoUploadPath::Rgba},
-        {"10-bit 4:2:0", true, device(both), AV_PIX_FMT_YUV420P10LE, VideoUploadPath::Rgba},
-        {"nv12 where only the three-plane format is supported", true,
-         device({Format::G8_B8_R8_3PLANE_420_UNORM}), AV_PIX_FMT_NV12, VideoUploadPath::Rgba},
-        {"yuv420p without linear chroma filtering", true, device(both, allYcbcrFeatures & ~0x40000),
-         AV_PIX_FMT_YUV420P, VideoUploadPath::Rgba},
-        {"yuv420p without midpoint chroma", true, device(both, allYcbcrFeatures & ~0x20000),
-         AV_PIX_FMT_YUV420P, VideoUploadPath::Rgba},
+        {"yuv420p on a GPU without the feature", gpu(false), AV_PIX_FMT_YUV420P, planes},
+        {"yuvj420p on a GPU without the feature", gpu(false), AV_PIX_FMT_YUVJ420P, planes},
+        {"nv12 on a GPU without the feature", gpu(false), AV_PIX_FMT_NV12, std::nullopt},
+        {"yuv420p", gpu(true), AV_PIX_FMT_YUV420P, VideoUploadPath::ThreePlane420},
+        {"yuvj420p", gpu(true), AV_PIX_FMT_YUVJ420P, VideoUploadPath::ThreePlane420},
+        {"nv12", gpu(true), AV_PIX_FMT_NV12, VideoUploadPath::TwoPlane420},
+        {"yuv444p", gpu(true), AV_PIX_FMT_YUV444P, std::nullopt},
+        {"yuv422p", gpu(false), AV_PIX_FMT_YUV422P, std::nullopt},
+        {"10-bit 4:2:0", gpu(true), AV_PIX_FMT_YUV420P10LE, std::nullopt},
+        {"nv12 where only the three-plane format is supported",
+         gpu(true, device({Format::G8_B8_R8_3PLANE_420_UNORM})), AV_PIX_FMT_NV12, std::nullopt},
+        {"yuv420p without linear chroma filtering", gpu(true, device(both, allYcbcrFeatures & ~0x40000)),
+         AV_PIX_FMT_YUV420P, planes},
+        {"yuv420p without midpoint chroma", gpu(true, device(both, allYcbcrFeatures & ~0x20000)),
+         AV_PIX_FMT_YUV420P, planes},
+        {"yuv420p on a CPU device", cpu, AV_PIX_FMT_YUV420P, std::nullopt},
+        {"rgba on a CPU device", cpu, AV_PIX_FMT_RGBA, VideoUploadPath::Rgba},
+        {"rgba on a GPU", gpu(true), AV_PIX_FMT_RGBA, VideoUploadPath::Rgba},
     };
     for (const PathCase& c : cases)
-        EXPECT_EQ(chooseVideoUploadPath(c.ycbcrFeature, c.formats, c.picture), c.expected) << c.name;
+        EXPECT_EQ(chooseVideoUploadPath(c.device, c.picture), c.expected) << c.name;
+    EXPECT_EQ(videoConversionFormat(cpu), AV_PIX_FMT_RGBA);
+    EXPECT_EQ(videoConversionFormat(gpu(false)), AV_PIX_FMT_YUV420P);
 }
 
 TEST(VideoUploadPath, TextureFormatsOfThePaths)
 {
     EXPECT_EQ(videoTextureFormat(VideoUploadPath::Rgba), Format::R8G8B8A8_UNORM);
+    EXPECT_EQ(videoTextureFormat(VideoUploadPath::Planes), Format::R8_UNORM);
     EXPECT_EQ(videoTextureFormat(VideoUploadPath::TwoPlane420), Format::G8_B8R8_2PLANE_420_UNORM);
     EXPECT_EQ(videoTextureFormat(VideoUploadPath::ThreePlane420), Format::G8_B8_R8_3PLANE_420_UNORM);
 }
@@ -97,6 +108,20 @@ TEST(VideoUploadPath, EveryPlaneIsCopiedWithItsOwnPaddedRowLength)
     ASSERT_EQ(rgba.size(), 1u);
     EXPECT_EQ(rgba[0].bufferRowLength, 112u);
     EXPECT_EQ(rgba[0].textureSubResource.aspectMask, OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit));
+
+    // Separate planes: each region fills a texture of its own, chroma rounded up for odd sizes.
+    const auto planes = videoCopyRegions(VideoUploadPath::Planes, 101, 51, yuvLines, {6528, 1664, 1664, 0});
+    ASSERT_EQ(planes.size(), 3u);
+    const OxGpu::Extent3D extents[] = {{101, 51, 1}, {51, 26, 1}, {51, 26, 1}};
+    const uint64_t offsets[] = {0, 6528, 8192};
+    const uint32_t rowLengths[] = {128, 64, 64};
+    for (std::size_t plane = 0; plane < 3; ++plane) {
+        EXPECT_EQ(planes[plane].textureExtent, extents[plane]) << plane;
+        EXPECT_EQ(planes[plane].bufferOffset, offsets[plane]) << plane;
+        EXPECT_EQ(planes[plane].bufferRowLength, rowLengths[plane]) << plane;
+        EXPECT_EQ(planes[plane].textureSubResource.aspectMask,
+                  OxGpu::Flags(OxGpu::TextureAspectFlagBits::ColorBit));
+    }
 }
 
 struct ConversionCase
@@ -133,6 +158,41 @@ TEST(VideoUploadPath, TheSamplerConversionFollowsThePicturesRangeAndMatrix)
         EXPECT_EQ(options.range, c.expectedRange) << av_get_pix_fmt_name(c.picture) << " range " << c.range;
         EXPECT_EQ(options.xChromaOffset, OxGpu::ChromaLocation::Midpoint);
         EXPECT_EQ(options.chromaFilter, OxGpu::FilterMode::Linear);
+    }
+}
+
+struct MatrixCase
+{
+    const char* what;
+    OxGpu::SamplerYCbCrModelConversion model;
+    OxGpu::SamplerYCbCrRange range;
+    glm::vec3 ycbcr; // 8-bit code values
+    glm::vec3 rgb;
+};
+
+TEST(VideoUploadPath, ThePlaneConversionTurnsCodeValuesIntoTheColoursTheyStandFor)
+{
+    using Model = OxGpu::SamplerYCbCrModelConversion;
+    using Range = OxGpu::SamplerYCbCrRange;
+    // Code values of primaries and the range's ends, as the standards give them.
+    const MatrixCase cases[] = {
+        {"limited black", Model::YCbCr709, Range::ItuNarrow, {16, 128, 128}, {0, 0, 0}},
+        {"limited white", Model::YCbCr709, Range::ItuNarrow, {235, 128, 128}, {1, 1, 1}},
+        {"limited BT.709 red", Model::YCbCr709, Range::ItuNarrow, {63, 102, 240}, {1, 0, 0}},
+        {"limited BT.709 blue", Model::YCbCr709, Range::ItuNarrow, {32, 240, 118}, {0, 0, 1}},
+        {"limited BT.601 red", Model::YCbCr601, Range::ItuNarrow, {81, 90, 240}, {1, 0, 0}},
+        {"limited BT.601 green", Model::YCbCr601, Range::ItuNarrow, {145, 54, 34}, {0, 1, 0}},
+        {"full BT.709 red", Model::YCbCr709, Range::ItuFull, {54, 99, 255}, {1, 0, 0}},
+        {"full white", Model::YCbCr601, Range::ItuFull, {255, 128, 128}, {1, 1, 1}},
+        {"limited BT.2020 red", Model::YCbCr2020, Range::ItuNarrow, {74, 97, 240}, {1, 0, 0}},
+    };
+    for (const MatrixCase& c : cases) {
+        OxGpu::YCbCrConversionOptions conversion;
+        conversion.model = c.model;
+        conversion.range = c.range;
+        const glm::vec4 rgb = videoPlaneConversionMatrix(conversion) * glm::vec4(c.ycbcr / 255.0f, 1.0f);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(rgb[channel], c.rgb[channel], 0.012f) << c.what << ", channel " << channel;
     }
 }
 

@@ -30,8 +30,11 @@
 #include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/StereoCamera.h>
 #include <Lumora/gui/overlays/imgui/Overlay.h>
+#include <Lumora/gui/render/RenderTarget.h>
+#include <Lumora/gui/render/Renderer.h>
 #include <OxFoundation/CoreApplication.h>
 #include <OxGpu/Adapter.h>
+#include <OxGpu/Device.h>
 #include <OxGui/KeyPressEvent.h>
 #include <OxGui/MouseMoveEvent.h>
 
@@ -442,6 +445,33 @@ TEST_F(WindowLumoraRenderer, SeeksWithoutAVideoChangeNothing)
     EXPECT_TRUE(notifications.empty());
 }
 
+// On a CPU device the side-by-side eyes are drawn at the size the composition shows them, half the
+// window each way, with one sample; a composition that shows one eye over the whole window draws
+// it at the window's size.
+TEST_F(WindowLumoraRenderer, OnACpuDeviceTheEyesAreDrawnAtTheSizeTheyAreShown)
+{
+    if (algorithm().renderTargets.get().size() < 2)
+        GTEST_SKIP() << "the swapchain holds the eyes";
+    const bool cpu =
+        algorithm().renderer()->device()->adapter()->properties().deviceType == OxGpu::AdapterDeviceType::Cpu;
+    frames(2);
+    const Lumora::RenderTarget* eyes = algorithm().renderTarget(uint32_t(algorithm().stereoRenderTargetIndex.get()));
+    EXPECT_EQ(eyes->width(), cpu ? windowWidth / 2 : windowWidth);
+    EXPECT_EQ(eyes->height(), cpu ? windowHeight / 2 : windowHeight);
+    EXPECT_EQ(uint32_t(algorithm().samples.get()), cpu ? 1u : 4u);
+
+    renderer->setOption("display_mode", tvk::DisplayMode::Mono);
+    frames(2);
+    eyes = algorithm().renderTarget(uint32_t(algorithm().stereoRenderTargetIndex.get()));
+    EXPECT_EQ(eyes->width(), windowWidth);
+    EXPECT_EQ(eyes->height(), windowHeight);
+
+    renderer->setOption("display_mode", tvk::DisplayMode::Stereo);
+    frames(2);
+    eyes = algorithm().renderTarget(uint32_t(algorithm().stereoRenderTargetIndex.get()));
+    EXPECT_EQ(eyes->width(), cpu ? windowWidth / 2 : windowWidth);
+}
+
 // The colour the Phong pairs give a face of unit normal `normal` at `surface` seen from `eye`,
 // under the presenter's four direction-only lights at `lightIntensity`, as the material's block
 // says: ambient, then diffuse and specular per light, exposed by ev_gain stops and spread by
@@ -531,12 +561,10 @@ TEST_P(WindowLitModel, TheFrontFaceHasTheColourOfTheLightsThatFaceIt)
     renderer->updateCameraProjection();
 
     const Screenshot shot = screenshot();
-    ASSERT_EQ(shot.width, 2 * windowWidth);
+    ASSERT_FALSE(shot.rgba.empty());
     const glm::vec3 expected = expectedColor(c, eye) * 255.0f;
     for (unsigned eyeIndex = 0; eyeIndex < 2; ++eyeIndex) {
-        const unsigned char* p =
-            &shot.rgba[(size_t(windowHeight / 2) * shot.width + eyeIndex * windowWidth + windowWidth / 2) *
-                       4];
+        const unsigned char* p = shot.eyePixel(eyeIndex, shot.eyeWidth() / 2, shot.height / 2);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(p[channel], expected[channel], 3.0) << "eye " << eyeIndex << ", channel " << channel;
     }
@@ -591,19 +619,16 @@ TEST_P(WindowFramedModel, ViewAllShowsTheWholeSilhouetteInBothEyes)
     renderer->updateCameraProjection();
 
     const Screenshot shot = screenshot();
-    ASSERT_EQ(shot.width, 2 * windowWidth);
-    const auto lit = [&](unsigned x, unsigned y) {
-        const unsigned char* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
-        return p[0] + p[1] + p[2] > 0;
-    };
+    ASSERT_FALSE(shot.rgba.empty());
+    const unsigned width = shot.eyeWidth();
     for (unsigned eye = 0; eye < 2; ++eye) {
-        const unsigned first = eye * windowWidth;
         int border = 0;
         int model = 0;
-        for (unsigned y = 0; y < windowHeight; ++y)
-            for (unsigned x = 0; x < windowWidth; ++x) {
-                const bool edge = x == 0 || y == 0 || x == windowWidth - 1 || y == windowHeight - 1;
-                (edge ? border : model) += lit(first + x, y);
+        for (unsigned y = 0; y < shot.height; ++y)
+            for (unsigned x = 0; x < width; ++x) {
+                const unsigned char* p = shot.eyePixel(eye, x, y);
+                const bool edge = x == 0 || y == 0 || x == width - 1 || y == shot.height - 1;
+                (edge ? border : model) += p[0] + p[1] + p[2] > 0;
             }
         EXPECT_EQ(border, 0) << "eye " << eye << ": the model reaches the view's edge";
         EXPECT_GT(model, 0) << "eye " << eye << ": no model in view";
@@ -645,17 +670,17 @@ TEST_F(WindowLumoraRenderer, ACubeFillingTheViewCoversEachEyeAlike)
     renderer->updateCameraProjection();
 
     const Screenshot shot = screenshot();
-    ASSERT_EQ(shot.width, 2 * windowWidth);
-    const auto pixel = [&](unsigned x, unsigned y) {
-        const unsigned char* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+    ASSERT_FALSE(shot.rgba.empty());
+    const auto pixel = [&](unsigned eye, unsigned x, unsigned y) {
+        const unsigned char* p = shot.eyePixel(eye, x, y);
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
     int uncovered = 0;
     int unlike = 0;
-    for (unsigned y = 0; y < windowHeight; ++y)
-        for (unsigned x = 0; x < windowWidth; ++x) {
-            const auto left = pixel(x, y);
-            const auto right = pixel(windowWidth + x, y);
+    for (unsigned y = 0; y < shot.height; ++y)
+        for (unsigned x = 0; x < shot.eyeWidth(); ++x) {
+            const auto left = pixel(0, x, y);
+            const auto right = pixel(1, x, y);
             // The background is black; the lit face is not.
             uncovered += (left[0] + left[1] + left[2] < 30) + (right[0] + right[1] + right[2] < 30);
             for (int c = 0; c < 3; ++c)
@@ -688,12 +713,12 @@ TEST_F(WindowLumoraRenderer, AModelAPictureAndAVideoEachShowTheirEyes)
     const glm::vec3 face = litColor(modelPhongBlock(), {0, 0, 1}, {0, 0, 1}, {0, 0, 6}, 0.5f) * 255.0f;
     for (unsigned eye = 0; eye < 2; ++eye) {
         const auto pixel = [&](unsigned x, unsigned y) {
-            const unsigned char* p = &model.rgba[(size_t(y) * model.width + eye * windowWidth + x) * 4];
+            const unsigned char* p = model.eyePixel(eye, x, y);
             return glm::vec3(p[0], p[1], p[2]);
         };
-        EXPECT_LT(glm::length(pixel(windowWidth / 2, windowHeight / 2) - face), 6.0f) << "eye " << eye;
+        EXPECT_LT(glm::length(pixel(model.eyeWidth() / 2, model.height / 2) - face), 6.0f) << "eye " << eye;
         EXPECT_EQ(pixel(0, 0), glm::vec3(0.0f)) << "eye " << eye;
-        EXPECT_EQ(pixel(windowWidth - 1, windowHeight - 1), glm::vec3(0.0f)) << "eye " << eye;
+        EXPECT_EQ(pixel(model.eyeWidth() - 1, model.height - 1), glm::vec3(0.0f)) << "eye " << eye;
     }
 
     notifications.clear();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <Lumora/gui/render/StereoViewPath.h>
+
 #include <filesystem>
+#include <string>
 
 // Makes `directory` the working directory while it lives: the presenter reads its shaders and
 // assets relative to it.
@@ -20,3 +23,12 @@ public:
 private:
     std::filesystem::path m_previous;
 };
+
+// The file, relative to the working directory, that the application's shader `name` of `stage`
+// ("vert", "frag") is read from, in the variant of the process's stereo path.
+inline std::string appShaderFile(const std::string& name, const char* stage)
+{
+    return std::string("lumora/shaders/") +
+           Lumora::Render::stereoViewPathFolder(Lumora::Render::stereoViewPath()) + name + "." + stage +
+           ".spv";
+}

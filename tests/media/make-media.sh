@@ -27,7 +27,8 @@ flock 9
 
 default_media=(
     plain.mp4 sbs.mp4 tb.mp4 red.mp4 audio-only.mp4 two-video-streams.mp4 raw.h264
-    mpeg4.mp4 yuv444.mp4 10bit.mp4 truncated.mp4 garbage.mp4 red-blue-sbs.mp4
+    mpeg4.mp4 yuv444.mp4 10bit.mp4 truncated.mp4 garbage.mp4 red-blue-sbs.mp4 damaged-middle.mp4
+    truncated-tail.mp4 sparse-keys.mp4 red-blue-sbs-444.mp4
 )
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -83,6 +84,32 @@ make_truncated_mp4() {
     rm -f "$tmp.full"
 }
 
+# The size and byte offset of packet <n> (counted from 1 in file order) of a file's first stream.
+packet_at() { ffprobe -v error -select_streams v:0 -show_entries packet=pos,size -of csv=p=0 "$1" | sed -n "$2p"; }
+
+# 107 pictures, the 50th packet in the file overwritten from its start: its length field no
+# longer fits, so the decoder rejects that one packet and decodes the others.
+make_damaged_middle_mp4() {
+    ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=4.28 "${h264[@]}" -pix_fmt yuv420p -f mp4 "$tmp"
+    IFS=, read -r _ pos < <(packet_at "$tmp" 50)
+    head -c 64 /dev/zero | tr '\0' '\377' | dd of="$tmp" bs=1 seek="$pos" conv=notrunc status=none
+}
+
+# 107 pictures with the index up front, cut half way into the last packet.
+make_truncated_tail_mp4() {
+    ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=4.28 "${h264[@]}" -pix_fmt yuv420p -movflags +faststart \
+        -f mp4 "$tmp.full"
+    IFS=, read -r size pos < <(packet_at "$tmp.full" 107)
+    head -c $((pos + size / 2)) "$tmp.full" >"$tmp"
+    rm -f "$tmp.full"
+}
+
+# Eight seconds with libx264's default key-picture interval (250): the only key picture is the
+# first, as in many real clips, so every seek starts decoding at 0.
+make_sparse_keys_mp4() {
+    ff -f lavfi -i testsrc2=size=128x72:rate=25:duration=8 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f mp4 "$tmp"
+}
+
 # Noise bytes from a fixed seed: no container, no codec, the same every time.
 make_garbage_mp4() { ff -f lavfi -i anoisesrc=seed=7:duration=0.5:sample_rate=48000 -f u8 "$tmp"; }
 
@@ -97,6 +124,13 @@ make_red_blue_sbs_mp4() {
     ff -f lavfi -i color=c=red:size=64x64:rate=25:duration=0.4 -f lavfi -i color=c=blue:size=64x64:rate=25:duration=0.4 \
         -filter_complex "hstack,scale=out_range=tv:out_color_matrix=bt709" "${h264[@]}" -color_range tv \
         -colorspace bt709 -pix_fmt yuv420p -f mp4 "$tmp"
+}
+
+# The same in 4:4:4 with the BT.601 matrix: a format no texture takes as decoded.
+make_red_blue_sbs_444_mp4() {
+    ff -f lavfi -i color=c=red:size=64x64:rate=25:duration=0.4 -f lavfi -i color=c=blue:size=64x64:rate=25:duration=0.4 \
+        -filter_complex "hstack,scale=out_range=tv:out_color_matrix=bt601" "${h264[@]}" -color_range tv \
+        -colorspace smpte170m -pix_fmt yuv444p -f mp4 "$tmp"
 }
 
 # 1080p60 side by side, ten seconds, for the playback benchmark.
