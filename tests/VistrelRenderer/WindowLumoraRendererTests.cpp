@@ -150,6 +150,19 @@ protected:
         return block;
     }
 
+    // The eyes at `position` looking along `direction`, `eyeDistance` apart and converging at
+    // `convergence`, with the window's aspect.
+    void lookFrom(const glm::vec3& position, const glm::vec3& direction, float eyeDistance, float convergence)
+    {
+        appCamera.position = position;
+        appCamera.setViewDirection(direction);
+        appCamera.interocularDistance = eyeDistance;
+        appCamera.convergenceDistance = convergence;
+        appCamera.aspectRatio = float(windowWidth) / windowHeight;
+        renderer->updateCameraView();
+        renderer->updateCameraProjection();
+    }
+
     // Only the model in the eyes: no frustum view, focus area, focus plane or cursor.
     void showTheModelAlone()
     {
@@ -455,7 +468,8 @@ TEST_F(WindowLumoraRenderer, OnACpuDeviceTheEyesAreDrawnAtTheSizeTheyAreShown)
     const bool cpu =
         algorithm().renderer()->device()->adapter()->properties().deviceType == OxGpu::AdapterDeviceType::Cpu;
     frames(2);
-    const Lumora::RenderTarget* eyes = algorithm().renderTarget(uint32_t(algorithm().stereoRenderTargetIndex.get()));
+    const Lumora::RenderTarget* eyes =
+        algorithm().renderTarget(uint32_t(algorithm().stereoRenderTargetIndex.get()));
     EXPECT_EQ(eyes->width(), cpu ? windowWidth / 2 : windowWidth);
     EXPECT_EQ(eyes->height(), cpu ? windowHeight / 2 : windowHeight);
     EXPECT_EQ(uint32_t(algorithm().samples.get()), cpu ? 1u : 4u);
@@ -552,13 +566,7 @@ TEST_P(WindowLitModel, TheFrontFaceHasTheColourOfTheLightsThatFaceIt)
     renderer->setOption("contrast", c.contrast);
     renderer->setOption("light_intensity", c.lightIntensity);
     const glm::vec3 eye(0.0f, 0.0f, 3.0f);
-    appCamera.position = eye;
-    appCamera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
-    appCamera.interocularDistance = 0.01f;
-    appCamera.convergenceDistance = 2.5f;
-    appCamera.aspectRatio = float(windowWidth) / windowHeight;
-    renderer->updateCameraView();
-    renderer->updateCameraProjection();
+    lookFrom(eye, glm::vec3(0.0f, 0.0f, -1.0f), 0.01f, 2.5f);
 
     const Screenshot shot = screenshot();
     ASSERT_FALSE(shot.rgba.empty());
@@ -607,16 +615,11 @@ TEST_P(WindowFramedModel, ViewAllShowsTheWholeSilhouetteInBothEyes)
     const float aspect = float(windowWidth) / windowHeight;
     const tvk::qt::SceneFraming framing =
         tvk::qt::frameScene(renderer->sceneCenter(), renderer->sceneExtent(), aspect, 45.0f);
-    appCamera.position = framing.position;
-    appCamera.setViewDirection(renderer->sceneCenter() - framing.position);
     appCamera.nearPlane = framing.nearPlane;
     appCamera.farPlane = framing.farPlane;
     appCamera.verticalFieldOfView = 45.0f;
-    appCamera.aspectRatio = aspect;
-    appCamera.convergenceDistance = framing.distance;
-    appCamera.interocularDistance = framing.distance / 30.0f;
-    renderer->updateCameraView();
-    renderer->updateCameraProjection();
+    lookFrom(framing.position, renderer->sceneCenter() - framing.position, framing.distance / 30.0f,
+             framing.distance);
 
     const Screenshot shot = screenshot();
     ASSERT_FALSE(shot.rgba.empty());
@@ -661,13 +664,7 @@ TEST_F(WindowLumoraRenderer, ACubeFillingTheViewCoversEachEyeAlike)
 {
     renderer->loadModel(writeObjCube("renderer-near", 0.5f));
     showTheModelAlone();
-    appCamera.position = glm::vec3(0.0f, 0.0f, 1.1f);
-    appCamera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
-    appCamera.interocularDistance = 0.02f;
-    appCamera.convergenceDistance = 0.6f;
-    appCamera.aspectRatio = float(windowWidth) / windowHeight;
-    renderer->updateCameraView();
-    renderer->updateCameraProjection();
+    lookFrom(glm::vec3(0.0f, 0.0f, 1.1f), glm::vec3(0.0f, 0.0f, -1.0f), 0.02f, 0.6f);
 
     const Screenshot shot = screenshot();
     ASSERT_FALSE(shot.rgba.empty());
@@ -696,13 +693,7 @@ TEST_F(WindowLumoraRenderer, ACubeFillingTheViewCoversEachEyeAlike)
 // Each medium in turn shows a first stereo frame with what each eye must see.
 TEST_F(WindowLumoraRenderer, AModelAPictureAndAVideoEachShowTheirEyes)
 {
-    appCamera.position = glm::vec3(0.0f, 0.0f, 6.0f);
-    appCamera.setViewDirection(glm::vec3(0.0f, 0.0f, -1.0f));
-    appCamera.interocularDistance = 0.5f;
-    appCamera.convergenceDistance = 6.0f;
-    appCamera.aspectRatio = float(windowWidth) / windowHeight;
-    renderer->updateCameraView();
-    renderer->updateCameraProjection();
+    lookFrom(glm::vec3(0.0f, 0.0f, 6.0f), glm::vec3(0.0f, 0.0f, -1.0f), 0.5f, 6.0f);
 
     renderer->loadModel(writeObjCube("renderer-eyes"));
     showTheModelAlone();
