@@ -10,6 +10,10 @@
 #include <QMetaEnum>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tvk::qt {
 
 namespace {
@@ -151,6 +155,37 @@ const QStringList& keyActionNames()
     return names;
 }
 
+ConfigFileRead readConfigFile(const QString& path, QByteArray& content)
+{
+    content.clear();
+    // Opened without blocking: opening a FIFO would otherwise wait for a writer before it could
+    // be checked.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return ConfigFileRead::Missing;
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        qWarning() << "Ignoring" << path << ": not a regular file; the configuration defaults apply";
+        return ConfigFileRead::Refused;
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return ConfigFileRead::Missing;
+    }
+    // One byte beyond the limit is read: the file may have grown since it was measured.
+    if (status.st_size <= maxConfigFileSize)
+        content = file.read(maxConfigFileSize + 1);
+    if (status.st_size > maxConfigFileSize || content.size() > maxConfigFileSize) {
+        content.clear();
+        qWarning() << "Ignoring" << path << ": larger than" << maxConfigFileSize
+                   << "bytes; the configuration defaults apply";
+        return ConfigFileRead::Refused;
+    }
+    return ConfigFileRead::Read;
+}
+
 AppConfig parseAppConfig(const std::optional<QByteArray>& content)
 {
     AppConfig config;
@@ -217,11 +252,16 @@ bool saveFileAtomically(const QString& path, const QByteArray& data, QString* er
 
 ConfigRewrite rewriteRootFolder(const QString& path, const QString& rootFolder, const FileWriter& write)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray content;
+    switch (readConfigFile(path, content)) {
+    case ConfigFileRead::Missing:
         return ConfigRewrite::NoFile;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    file.close();
+    case ConfigFileRead::Refused:
+        return ConfigRewrite::Refused;
+    case ConfigFileRead::Read:
+        break;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(content);
     if (!document.isObject()) {
         qWarning() << "Not rewriting" << path << "with the new root folder: it does not hold a JSON object";
         return ConfigRewrite::NotAnObject;

@@ -48,6 +48,21 @@ struct AppConfig
 // The key actions "config.json" may name, case-sensitive.
 const QStringList& keyActionNames();
 
+// A "config.json" larger than this is not a configuration a user wrote; it is not read.
+inline constexpr qint64 maxConfigFileSize = 1 << 20;
+
+enum class ConfigFileRead
+{
+    Read,
+    Missing, // no file, or one that cannot be opened: silently ignored
+    Refused, // no regular file (FIFO, device, directory) or too large: one warning, left alone
+};
+
+// Reads "config.json" at `path` into `content`. Only a regular file (also through a link) of at
+// most maxConfigFileSize bytes is read: a FIFO would block for ever and a device like /dev/zero
+// would never end.
+ConfigFileRead readConfigFile(const QString& path, QByteArray& content);
+
 // Parses the content of "config.json" (nullopt: no file). Unusable entries are skipped with a
 // warning; every value read is echoed with Qt's warning log.
 AppConfig parseAppConfig(const std::optional<QByteArray>& content);
@@ -59,6 +74,7 @@ enum class ConfigRewrite
 {
     Written,
     NoFile,      // a missing file is not created
+    Refused,     // what readConfigFile refuses is not replaced
     NotAnObject, // the user's file is left as it is
     WriteFailed,
 };

@@ -540,11 +540,9 @@ private:
 
     void loadJSONConfig()
     {
-        std::optional<QByteArray> content;
-        QFile file(QString::fromLatin1(configPath));
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            content = file.readAll();
-        m_config = parseAppConfig(content);
+        QByteArray content;
+        const bool read = readConfigFile(QString::fromLatin1(configPath), content) == ConfigFileRead::Read;
+        m_config = parseAppConfig(read ? std::optional(content) : std::nullopt);
         if (m_config.rootFolder)
             setRootFolder(*m_config.rootFolder);
         installKeyMappings();

@@ -1,23 +1,36 @@
+#include "FifoWriter.h"
 #include "WarningCapture.h"
 
 #include <app/AppConfig.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 using tvk::qt::AppConfig;
 using tvk::qt::CameraAction;
 using tvk::qt::CameraMapping;
+using tvk::qt::ConfigFileRead;
 using tvk::qt::ConfigKeyMapping;
 using tvk::qt::ConfigRewrite;
 using tvk::qt::parseAppConfig;
@@ -286,6 +299,187 @@ TEST_F(ConfigRewriteTest, AtomicSaveReportsAnUnwritablePlace)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(tvk::qt::saveFileAtomically(path(), "{}", &error));
     EXPECT_EQ(read(), "{}");
+}
+
+// Ends the test program when a read runs away (more than 1 GiB more memory, or a minute): a
+// reader that takes a link to /dev/zero for a file would otherwise take the machine's memory.
+class RunawayGuard
+{
+public:
+    RunawayGuard() : m_thread([this] { watch(); }) {}
+    ~RunawayGuard()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    static long long residentBytes()
+    {
+        long long size = 0;
+        long long resident = 0;
+        std::ifstream("/proc/self/statm") >> size >> resident;
+        return resident * sysconf(_SC_PAGESIZE);
+    }
+
+    void watch()
+    {
+        using namespace std::chrono_literals;
+        const long long start = residentBytes();
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!m_stop) {
+            if (residentBytes() - start > (1LL << 30) || std::chrono::steady_clock::now() > deadline) {
+                std::fputs("A configuration read ran away; stopped\n", stderr);
+                std::abort();
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+// Things at the place of "config.json" that are no configuration file. Reading one would block
+// (a FIFO), never end (a device like /dev/zero) or take a great deal of memory; each is refused
+// with one warning, and the root folder's rewrite leaves it as it is.
+enum class Unreadable
+{
+    Fifo,
+    LinkToDevZero,
+    Directory,
+    Oversized,
+};
+
+struct UnreadableCase
+{
+    const char* name;
+    Unreadable kind;
+    const char* warning;
+};
+
+void PrintTo(const UnreadableCase& unreadable, std::ostream* out)
+{
+    *out << unreadable.name;
+}
+
+class UnreadableConfig : public ConfigRewriteTest, public testing::WithParamInterface<UnreadableCase>
+{
+protected:
+    void SetUp() override
+    {
+        switch (GetParam().kind) {
+        case Unreadable::Fifo:
+            // With a writer behind it, so that a reader that waits for one gets a JSON object.
+            m_fifo = std::make_unique<FifoWriter>(path(), R"({"root_folder": "/from/fifo"})");
+            ASSERT_TRUE(m_fifo->made());
+            break;
+        case Unreadable::LinkToDevZero:
+            ASSERT_TRUE(QFile::link("/dev/zero", path()));
+            break;
+        case Unreadable::Directory:
+            ASSERT_TRUE(QDir(m_dir.path()).mkdir("config.json"));
+            break;
+        case Unreadable::Oversized:
+            // A JSON object all the same: only its size is wrong.
+            write("{\"root_folder\": \"/big\"}" + QByteArray(tvk::qt::maxConfigFileSize, ' '));
+            break;
+        }
+        m_before = kind();
+        m_content = m_before.file ? read() : QByteArray();
+    }
+
+    // What is at the place of "config.json", the link itself rather than what it names.
+    struct Kind
+    {
+        mode_t type = 0;
+        QString linkTarget;
+        bool file = false;
+        bool operator==(const Kind&) const = default;
+    };
+    Kind kind() const
+    {
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(path()).constData(), &status) != 0)
+            return {};
+        const QFileInfo info(path());
+        return {mode_t(status.st_mode & S_IFMT), info.symLinkTarget(), info.isFile()};
+    }
+
+    // Still the same kind of thing (not replaced by a plain file), with the same content.
+    void expectLeftAsItIs() const
+    {
+        EXPECT_TRUE(kind() == m_before) << "replaced";
+        if (m_before.file) {
+            EXPECT_EQ(read(), m_content);
+        }
+    }
+
+    RunawayGuard m_guard;
+    std::unique_ptr<FifoWriter> m_fifo;
+    Kind m_before;
+    QByteArray m_content;
+};
+
+TEST_P(UnreadableConfig, IsRefusedWithOneWarning)
+{
+    WarningCapture warnings;
+    QByteArray content = "left over";
+    EXPECT_EQ(tvk::qt::readConfigFile(path(), content), ConfigFileRead::Refused);
+    EXPECT_TRUE(content.isEmpty());
+    EXPECT_EQ(warnings.count("Ignoring"), 1);
+    EXPECT_EQ(warnings.count(GetParam().warning), 1);
+    expectLeftAsItIs();
+}
+
+TEST_P(UnreadableConfig, IsNotReplacedByTheRootFolderRewrite)
+{
+    WarningCapture warnings;
+    EXPECT_EQ(tvk::qt::rewriteRootFolder(path(), "/new/media"), ConfigRewrite::Refused);
+    EXPECT_EQ(warnings.count("Ignoring"), 1);
+    expectLeftAsItIs();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnreadableConfig,
+    testing::Values(UnreadableCase{"Fifo", Unreadable::Fifo, "not a regular file"},
+                    UnreadableCase{"LinkToDevZero", Unreadable::LinkToDevZero, "not a regular file"},
+                    UnreadableCase{"Directory", Unreadable::Directory, "not a regular file"},
+                    UnreadableCase{"Oversized", Unreadable::Oversized, "larger than"}),
+    [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+// A regular file of the largest size taken, and one behind a link: read, and the rewrite writes
+// the link's target and keeps the link.
+TEST_F(ConfigRewriteTest, ReadsARegularFileUpToTheLimit)
+{
+    const QByteArray object = R"({"root_folder": "/old"})";
+    write(object + QByteArray(tvk::qt::maxConfigFileSize - object.size(), ' '));
+    QByteArray content;
+    EXPECT_EQ(tvk::qt::readConfigFile(path(), content), ConfigFileRead::Read);
+    EXPECT_EQ(content.size(), tvk::qt::maxConfigFileSize);
+    EXPECT_EQ(tvk::qt::readConfigFile(m_dir.filePath("missing.json"), content), ConfigFileRead::Missing);
+}
+
+TEST_F(ConfigRewriteTest, ALinkIsFollowedAndKept)
+{
+    const QString target = m_dir.filePath("real.json");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"root_folder": "/old", "autoplay_video": true})");
+    }
+    ASSERT_TRUE(QFile::link("real.json", path()));
+    QByteArray content;
+    ASSERT_EQ(tvk::qt::readConfigFile(path(), content), ConfigFileRead::Read);
+    EXPECT_TRUE(parseAppConfig(content).autoplay);
+
+    EXPECT_EQ(tvk::qt::rewriteRootFolder(path(), "/new/media"), ConfigRewrite::Written);
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(json.value("root_folder").toString(), "/new/media");
+    EXPECT_TRUE(json.value("autoplay_video").toBool());
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "FifoWriter.h"
 #include "ShellFixture.h"
+#include "WarningCapture.h"
 
 #include <qml/Brakwell/SceneController.h>
 
@@ -206,6 +208,30 @@ TEST_F(WindowRootFolderDialog, CreatesNoConfig)
     static_cast<QDialog*>(dialog)->accept();
     EXPECT_EQ(scene()->rootFolder(), QUrl::fromLocalFile(media.path()));
     EXPECT_FALSE(QFile::exists("config.json"));
+}
+
+// A "config.json" that is a FIFO neither stalls the start nor is read, even with a writer behind
+// it; the program starts with its defaults and the dialog leaves the FIFO in place.
+TEST_F(WindowRootFolderDialog, LeavesAFifoConfigAlone)
+{
+    FifoWriter fifo("config.json", R"({"root_folder": "/from/fifo", "autoplay_video": true})");
+    ASSERT_TRUE(fifo.made());
+    shelltest::WarningCapture warnings;
+    initialize();
+    EXPECT_FALSE(m_initializer->config().read);
+    EXPECT_NE(scene()->rootFolder(), QUrl::fromLocalFile("/from/fifo"));
+    EXPECT_EQ(warnings.count("not a regular file"), 1);
+
+    QTemporaryDir media;
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(media.path());
+    static_cast<QDialog*>(dialog)->accept();
+    EXPECT_EQ(scene()->rootFolder(), QUrl::fromLocalFile(media.path()));
+    EXPECT_EQ(warnings.count("not a regular file"), 2);
+    struct stat status = {};
+    ASSERT_EQ(::lstat("config.json", &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "replaced by a plain file";
 }
 
 // The folder the user clicks in the list, or the path typed into the dialog, is the new root; not
