@@ -1,4 +1,9 @@
+#include "FifoWriter.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -6,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,6 +45,12 @@ protected:
             file.write(*before);
         }
         QProcess script;
+        // A cap on its memory: a script that reads a device such as /dev/zero ends with an
+        // error rather than taking the machine's memory.
+        script.setChildProcessModifier([] {
+            const rlimit limit = {1L << 30, 1L << 30};
+            setrlimit(RLIMIT_AS, &limit);
+        });
         script.start(QStringLiteral(OX_SOURCE_DIR "/scripts/set-root-folder"), {path(), folder});
         EXPECT_TRUE(script.waitForFinished(30000));
         m_errors = script.readAllStandardError();
@@ -93,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"NameWithCharactersSedTreatsSpecially", R"({"root_folder": "/old", "autoplay_video": true})",
                 R"(/media/a|b&c\1\d"e$f)"},
         Rewrite{"NameOutsideAscii", R"({"root_folder": "/old"})", QString::fromUtf8("/media/Äpfel & Öl")},
+        Rewrite{"ByteOrderMark", "\xEF\xBB\xBF{\"autoplay_video\": true}", "/media/new"},
         Rewrite{"NoFile", {}, "/media/new"}),
     [](const testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
 
@@ -105,5 +121,108 @@ TEST_F(SetRootFolderScriptRefusal, LeavesAFileWithoutAJsonObjectAlone)
         EXPECT_FALSE(m_errors.isEmpty());
     }
 }
+
+// Numbers are kept as written, also those beyond a double's range or precision, which a float
+// would turn into Infinity (no JSON) or change.
+TEST_F(ConfigFolder, KeepsNumbersAsWritten)
+{
+    const QByteArray before = R"({"far": 1e400, "tiny": -1e-400, "precise": 0.10000000000000000001,
+        "big": 123456789012345678901234567890, "list": [2.50, -0.0]})";
+    ASSERT_TRUE(run(&before, "/media/new")) << m_errors.toStdString();
+    const QByteArray after = content();
+    for (const char* number :
+         {"1e400", "-1e-400", "0.10000000000000000001", "123456789012345678901234567890", "2.50", "-0.0"})
+        EXPECT_TRUE(after.contains(number)) << number << " in\n" << after.toStdString();
+    EXPECT_FALSE(after.contains("Infinity") || after.contains("NaN")) << after.toStdString();
+    // Valid JSON once the numbers beyond range are taken out (the program's reader refuses them).
+    QByteArray inRange = after;
+    inRange.replace("-1e-400", "0").replace("1e400", "0");
+    const QJsonObject json = QJsonDocument::fromJson(inRange).object();
+    EXPECT_EQ(json.value("root_folder").toString(), "/media/new");
+    EXPECT_EQ(json.value("list").toArray().size(), 2);
+}
+
+// A link stays a link; the file it names gets the new folder.
+TEST_F(ConfigFolder, WritesTheFileALinkNames)
+{
+    const QString target = m_dir.filePath("real.json");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"root_folder": "/old", "autoplay_video": true})");
+    }
+    ASSERT_TRUE(QFile::link("real.json", path()));
+    ASSERT_TRUE(run(nullptr, "/media/new")) << m_errors.toStdString();
+    EXPECT_EQ(QFileInfo(path()).symLinkTarget(), target);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(json.value("root_folder").toString(), "/media/new");
+    EXPECT_TRUE(json.value("autoplay_video").toBool());
+}
+
+// No regular file: a FIFO (a writer behind it, so that a script that waits for one gets a JSON
+// object), a folder and a device are refused with one line and left in place.
+enum class Special
+{
+    Fifo,
+    Directory,
+    LinkToDevZero,
+};
+
+class SetRootFolderScriptSpecial : public ConfigFolder, public testing::WithParamInterface<Special>
+{
+};
+
+TEST_P(SetRootFolderScriptSpecial, IsRefusedWithOneLine)
+{
+    std::unique_ptr<FifoWriter> fifo;
+    switch (GetParam()) {
+    case Special::Fifo:
+        fifo = std::make_unique<FifoWriter>(path(), R"({"root_folder": "/old"})");
+        ASSERT_TRUE(fifo->made());
+        break;
+    case Special::Directory:
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir("config.json"));
+        break;
+    case Special::LinkToDevZero:
+        ASSERT_TRUE(QFile::link("/dev/zero", path()));
+        break;
+    }
+    const auto type = [this] {
+        struct stat status = {};
+        return ::lstat(QFile::encodeName(path()).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+    };
+    const auto before = type();
+    EXPECT_FALSE(run(nullptr, "/media/new"));
+    EXPECT_EQ(m_errors.count('\n'), 1) << m_errors.toStdString();
+    EXPECT_TRUE(m_errors.contains("not a regular file")) << m_errors.toStdString();
+    EXPECT_EQ(type(), before) << "replaced";
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::System).size(),
+              GetParam() == Special::Directory ? 0 : 1)
+        << "no file left beside it";
+}
+
+std::string specialName(Special special)
+{
+    switch (special) {
+    case Special::Fifo:
+        return "Fifo";
+    case Special::Directory:
+        return "Directory";
+    case Special::LinkToDevZero:
+        return "LinkToDevZero";
+    }
+    return {};
+}
+
+void PrintTo(Special special, std::ostream* out)
+{
+    *out << specialName(special);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SetRootFolderScriptSpecial,
+                         testing::Values(Special::Fifo, Special::Directory, Special::LinkToDevZero),
+                         [](const testing::TestParamInfo<Special>& info) { return specialName(info.param); });
 
 } // namespace
