@@ -16,6 +16,10 @@ GroupBox {
 
         property real diameter
         property alias symbol: symbolLabel.text
+        // Shows the pause symbol in place of `symbol`. U+23F8 is in none of the fonts the program
+        // brings (it would show as an empty box), so it is drawn: two bars of the play symbol's
+        // height and colour.
+        property bool pauseSymbol: false
 
         signal clicked
 
@@ -31,6 +35,32 @@ GroupBox {
             id: symbolLabel
             anchors.centerIn: parent
             font: Style.fontDefault
+            visible: !button.pauseSymbol
+        }
+
+        TextMetrics {
+            id: playMetrics
+            font: symbolLabel.font
+            text: "\u25B6"
+        }
+
+        Row {
+            readonly property int barHeight: Math.round(playMetrics.tightBoundingRect.height)
+
+            objectName: "pauseBars"
+            anchors.centerIn: parent
+            visible: button.pauseSymbol
+            spacing: Math.max(2, Math.round(barHeight / 4))
+
+            Repeater {
+                model: 2
+
+                Rectangle {
+                    width: Math.max(2, Math.round(parent.barHeight / 3))
+                    height: parent.barHeight
+                    color: symbolLabel.color
+                }
+            }
         }
 
         MouseArea {
@@ -67,7 +97,8 @@ GroupBox {
                     id: pauseButton
                     objectName: "pauseButton"
                     diameter: 50
-                    symbol: Video.paused ? "\u25B6" : "\u23F8"
+                    symbol: "\u25B6"
+                    pauseSymbol: !Video.paused
                     onClicked: Video.paused = !Video.paused
                 }
 

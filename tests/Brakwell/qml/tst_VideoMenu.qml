@@ -97,6 +97,60 @@ Item {
             compare(seekBackwardSpy.count, 1);
         }
 
+        // Where the button's picture differs from its face ("lightgray"), inside its round border.
+        // The window is grabbed whole: grabImage places an item by its position in its parent.
+        function inkOf(button) {
+            waitForRendering(button);
+            const image = grabImage(top);
+            const origin = button.mapToItem(top, 0, 0);
+            const left = Math.round(origin.x);
+            const up = Math.round(origin.y);
+            const channels = [(x, y) => image.red(x, y), (x, y) => image.green(x, y), (x, y) => image.blue(x, y)];
+            const ink = (x, y) => channels.some(channel => Math.abs(channel(left + x, up + y) - 211) > 64);
+            const radius = button.width / 2;
+            const box = {left: button.width, right: -1, top: button.height, bottom: -1};
+            for (let y = 0; y < button.height; ++y) {
+                for (let x = 0; x < button.width; ++x) {
+                    if (Math.hypot(x + 0.5 - radius, y + 0.5 - radius) > radius * 0.75 || !ink(x, y))
+                        continue;
+                    box.left = Math.min(box.left, x);
+                    box.right = Math.max(box.right, x);
+                    box.top = Math.min(box.top, y);
+                    box.bottom = Math.max(box.bottom, y);
+                }
+            }
+            return {ink: ink, box: box};
+        }
+
+        // The pause symbol while a video plays: two solid bars with the face between them from
+        // top to bottom (an empty box, the sign of a missing glyph, has ink across its top), as
+        // tall as the play symbol shown once it is paused.
+        function test_pauseSymbolIsTwoBars() {
+            const button = findChild(page, "pauseButton");
+            const playing = inkOf(button);
+            const box = playing.box;
+            verify(box.bottom - box.top >= 6, "no symbol to see");
+            const middle = Math.round((box.top + box.bottom) / 2);
+            const runs = [];
+            for (let x = box.left; x <= box.right; ++x) {
+                if (playing.ink(x, middle) && (x === box.left || !playing.ink(x - 1, middle)))
+                    runs.push({from: x, to: x});
+                else if (playing.ink(x, middle))
+                    runs[runs.length - 1].to = x;
+            }
+            compare(runs.length, 2, "inked stretches across the middle");
+            for (const run of runs)
+                verify(run.to - run.from >= 1, "a bar, not a line");
+            const gap = Math.round((runs[0].to + runs[1].from) / 2);
+            for (let y = box.top; y <= box.bottom; ++y)
+                verify(!playing.ink(gap, y), "ink between the bars at row " + y);
+
+            Video.paused = true;
+            const play = inkOf(button).box;
+            verify(play.bottom >= play.top, "the play symbol shows");
+            fuzzyCompare(box.bottom - box.top, play.bottom - play.top, 2);
+        }
+
         function test_playerOnlyForADecodingVideo_data() {
             return [
                 {tag: "model", isModel: true, isVideo: false, decoding: false},
