@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -130,6 +131,12 @@ void parseCameraMappings(const QJsonArray& entries, AppConfig& config)
     }
 }
 
+void warnIgnored(const QString& path, const QString& reason)
+{
+    qWarning().noquote() << "Ignoring" << QFileInfo(path).absoluteFilePath() + ":" << reason
+                         << "- the configuration defaults apply";
+}
+
 } // namespace
 
 const QStringList& keyActionNames()
@@ -166,7 +173,7 @@ ConfigFileRead readConfigFile(const QString& path, QByteArray& content)
     struct stat status = {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        qWarning() << "Ignoring" << path << ": not a regular file; the configuration defaults apply";
+        warnIgnored(path, QStringLiteral("not a regular file"));
         return ConfigFileRead::Refused;
     }
     QFile file;
@@ -179,8 +186,7 @@ ConfigFileRead readConfigFile(const QString& path, QByteArray& content)
         content = file.read(maxConfigFileSize + 1);
     if (status.st_size > maxConfigFileSize || content.size() > maxConfigFileSize) {
         content.clear();
-        qWarning() << "Ignoring" << path << ": larger than" << maxConfigFileSize
-                   << "bytes; the configuration defaults apply";
+        warnIgnored(path, QStringLiteral("larger than %1 bytes").arg(maxConfigFileSize));
         return ConfigFileRead::Refused;
     }
     return ConfigFileRead::Read;
