@@ -177,13 +177,15 @@ ConfigFileRead readConfigFile(const QString& path, QByteArray& content)
         return ConfigFileRead::Refused;
     }
     QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        return ConfigFileRead::Missing;
-    }
+    const bool opened =
+        file.open(descriptor, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::DontCloseHandle);
     // One byte beyond the limit is read: the file may have grown since it was measured.
-    if (status.st_size <= maxConfigFileSize)
+    if (opened && status.st_size <= maxConfigFileSize)
         content = file.read(maxConfigFileSize + 1);
+    file.close();
+    ::close(descriptor);
+    if (!opened)
+        return ConfigFileRead::Missing;
     if (status.st_size > maxConfigFileSize || content.size() > maxConfigFileSize) {
         content.clear();
         warnIgnored(path, QStringLiteral("larger than %1 bytes").arg(maxConfigFileSize));
