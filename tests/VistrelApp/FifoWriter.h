@@ -9,6 +9,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,12 @@ private:
     void serve(const QByteArray& content)
     {
         using namespace std::chrono_literals;
+        // A reader may be gone by the time the content is written; that is no reason to end the
+        // test program, so the write fails (EPIPE) rather than raising SIGPIPE.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         // A non-blocking open for writing fails until a reader has the FIFO open. Once served, a
         // reader is only served again after it has gone, so that it reads the content once.
         bool served = false;
