@@ -99,6 +99,8 @@ struct AdapterFeatures
     bool meshShaderQueries{false};
     bool hostImageCopy{false};
     bool samplerYcbcrConversion{false};
+    bool vertexAttributeInstanceRateDivisor{false};
+    bool vertexAttributeInstanceRateZeroDivisor{false};
 };
 
 } // namespace OxGpu

@@ -28,6 +28,10 @@ struct VertexBufferLayout {
     uint32_t binding{ 0 };
     uint32_t stride{ 0 };
     VertexRate inputRate{ VertexRate::Vertex };
+    // Instance rate only: each element serves this many consecutive instances. Other than 1
+    // needs the adapter's vertexAttributeInstanceRateDivisor; 0 (every instance of a draw takes
+    // the element of its first instance) its vertexAttributeInstanceRateZeroDivisor.
+    uint32_t divisor{ 1 };
 
     bool operator==(const VertexBufferLayout &) const = default;
 };

@@ -59,6 +59,8 @@ AdapterFeatures VulkanAdapter::queryAdapterFeatures()
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MESH_SHADER_FEATURES_EXT);
     auto ycbcr = vulkanStructure<VkPhysicalDeviceSamplerYcbcrConversionFeatures>(
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLER_YCBCR_CONVERSION_FEATURES);
+    auto vertexDivisor = vulkanStructure<VkPhysicalDeviceVertexAttributeDivisorFeaturesEXT>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VERTEX_ATTRIBUTE_DIVISOR_FEATURES_EXT);
 
     void** tail = &features2.pNext;
     chain(tail, multiview);
@@ -80,6 +82,8 @@ AdapterFeatures VulkanAdapter::queryAdapterFeatures()
     if (offers(offered, VK_EXT_MESH_SHADER_EXTENSION_NAME))
         chain(tail, meshShader);
     chain(tail, ycbcr);
+    if (offers(offered, VK_EXT_VERTEX_ATTRIBUTE_DIVISOR_EXTENSION_NAME))
+        chain(tail, vertexDivisor);
     vkGetPhysicalDeviceFeatures2(physicalDevice, &features2);
 
     AdapterFeatures features;
@@ -201,6 +205,9 @@ AdapterFeatures VulkanAdapter::queryAdapterFeatures()
     // The host-image-copy extension is newer than the Vulkan headers here; no driver offers it.
     features.hostImageCopy = false;
     features.samplerYcbcrConversion = ycbcr.samplerYcbcrConversion == VK_TRUE;
+    features.vertexAttributeInstanceRateDivisor = vertexDivisor.vertexAttributeInstanceRateDivisor == VK_TRUE;
+    features.vertexAttributeInstanceRateZeroDivisor =
+        vertexDivisor.vertexAttributeInstanceRateZeroDivisor == VK_TRUE;
     supportsSynchronization2 = synchronization2.synchronization2 == VK_TRUE;
     return features;
 }

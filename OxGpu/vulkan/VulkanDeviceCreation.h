@@ -10,7 +10,7 @@
 namespace OxGpu {
 
 // Requested on every device when the adapter offers them, in this order.
-inline constexpr std::array<const char*, 21> defaultDeviceExtensions{
+inline constexpr std::array<const char*, 22> defaultDeviceExtensions{
     "VK_KHR_swapchain",
     "VK_KHR_copy_commands2",
     "VK_KHR_format_feature_flags2",
@@ -32,6 +32,7 @@ inline constexpr std::array<const char*, 21> defaultDeviceExtensions{
     "VK_KHR_sampler_ycbcr_conversion",
     "VK_KHR_push_descriptor",
     "VK_EXT_shader_viewport_index_layer",
+    "VK_EXT_vertex_attribute_divisor",
 };
 
 // The default extensions followed by the wanted ones, each kept when the adapter offers it and

@@ -22,6 +22,8 @@ VulkanGraphicsPipelineState::VulkanGraphicsPipelineState(const GraphicsPipelineO
     for (const VertexBufferLayout& buffer : options.vertex.buffers) {
         vertexBindings.push_back(
             {buffer.binding, buffer.stride, static_cast<VkVertexInputRate>(buffer.inputRate)});
+        if (buffer.inputRate == VertexRate::Instance && buffer.divisor != 1)
+            vertexDivisors.push_back({buffer.binding, buffer.divisor});
     }
     for (const VertexAttribute& attribute : options.vertex.attributes) {
         vertexAttributes.push_back({attribute.location, attribute.binding,
@@ -32,6 +34,11 @@ VulkanGraphicsPipelineState::VulkanGraphicsPipelineState(const GraphicsPipelineO
     vertexInput.pVertexBindingDescriptions = vertexBindings.data();
     vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(vertexAttributes.size());
     vertexInput.pVertexAttributeDescriptions = vertexAttributes.data();
+    if (!vertexDivisors.empty()) {
+        vertexDivisorState.vertexBindingDivisorCount = static_cast<uint32_t>(vertexDivisors.size());
+        vertexDivisorState.pVertexBindingDivisors = vertexDivisors.data();
+        vertexInput.pNext = &vertexDivisorState;
+    }
 
     const PrimitiveOptions& primitive = options.primitive;
     inputAssembly.topology = static_cast<VkPrimitiveTopology>(primitive.topology);

@@ -19,6 +19,11 @@ struct VulkanGraphicsPipelineState
 
     std::vector<VkVertexInputBindingDescription> vertexBindings;
     std::vector<VkVertexInputAttributeDescription> vertexAttributes;
+    std::vector<VkVertexInputBindingDivisorDescriptionEXT> vertexDivisors;
+    // Chained to vertexInput only when a binding has a divisor other than 1.
+    VkPipelineVertexInputDivisorStateCreateInfoEXT vertexDivisorState =
+        vulkanStructure<VkPipelineVertexInputDivisorStateCreateInfoEXT>(
+            VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_DIVISOR_STATE_CREATE_INFO_EXT);
     VkPipelineVertexInputStateCreateInfo vertexInput = vulkanStructure<VkPipelineVertexInputStateCreateInfo>(
         VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
     VkPipelineInputAssemblyStateCreateInfo inputAssembly =

@@ -357,6 +357,17 @@ Handle<Device_t> VulkanResourceManager::createDevice(Handle<Adapter_t> adapterHa
         append(ycbcr);
     }
 
+    auto vertexDivisor = vulkanStructure<VkPhysicalDeviceVertexAttributeDivisorFeaturesEXT>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VERTEX_ATTRIBUTE_DIVISOR_FEATURES_EXT);
+    if ((features.vertexAttributeInstanceRateDivisor || features.vertexAttributeInstanceRateZeroDivisor) &&
+        enabled("VK_EXT_vertex_attribute_divisor")) {
+        vertexDivisor.vertexAttributeInstanceRateDivisor =
+            features.vertexAttributeInstanceRateDivisor ? VK_TRUE : VK_FALSE;
+        vertexDivisor.vertexAttributeInstanceRateZeroDivisor =
+            features.vertexAttributeInstanceRateZeroDivisor ? VK_TRUE : VK_FALSE;
+        append(vertexDivisor);
+    }
+
     auto group =
         vulkanStructure<VkDeviceGroupDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_GROUP_DEVICE_CREATE_INFO);
     std::vector<VkPhysicalDevice> groupDevices;

@@ -2,8 +2,10 @@
 // Multiview passes give it as the view index. The layered variant (LUMORA_LAYERED_STEREO) draws
 // into both layers of an ordinary pass: every draw runs twice its instances, the even ones for the
 // left eye and the odd ones for the right, and the vertex stage sends each primitive to its eye's
-// layer and hands the eye on to the fragment stage. Every stereo vertex shader calls
-// emitStereoEye() once.
+// layer and hands the eye on to the fragment stage. There gl_InstanceIndex counts from 0 in every
+// draw, whatever its first instance: gl_InstanceIndex / 2 is an instance's place in its draw.
+// Per-instance vertex inputs are fetched for the instance itself in both eyes. Every stereo vertex
+// shader calls emitStereoEye() once.
 #ifdef LUMORA_LAYERED_STEREO
 #extension GL_ARB_shader_viewport_layer_array : require
 

@@ -68,7 +68,9 @@ TEST(DeviceExtensionSelection, KeepsOfferedNamesInOrderAndWarnsAboutTheRest)
     EXPECT_TRUE(
         log.contains("warning: Unable to find default requested device extension VK_EXT_mesh_shader"));
     EXPECT_TRUE(log.contains("warning: Unable to find default requested device extension VK_EXT_missing"));
-    EXPECT_EQ(log.count("Unable to find default requested device extension"), 19 + 1);
+    // Every default but the two offered, and the missing wanted one.
+    EXPECT_EQ(log.count("Unable to find default requested device extension"),
+              int(OxGpu::defaultDeviceExtensions.size()) - 2 + 1);
 }
 
 TEST(DeviceExtensionSelection, SwapchainNeedsTheSurfaceOnTheInstance)

@@ -136,3 +136,26 @@ TEST(PipelineState, BlendAttachmentPerRenderTarget)
     EXPECT_EQ(state.rasterization.depthClampEnable, VK_TRUE);
     EXPECT_EQ(state.rasterization.cullMode, VK_CULL_MODE_BACK_BIT);
 }
+
+// Divisors other than 1 of instance-rate bindings reach the divisor state; a divisor on a
+// vertex-rate binding means nothing, and without any the state stays out of the chain.
+TEST(PipelineState, InstanceRateDivisorsAreChainedOnlyWhenNeeded)
+{
+    GraphicsPipelineOptions options;
+    options.vertex.buffers = {{0, 12, VertexRate::Vertex, 2},
+                              {1, 16, VertexRate::Instance, 1},
+                              {2, 16, VertexRate::Instance, 2},
+                              {3, 16, VertexRate::Instance, 0}};
+    {
+        const VulkanGraphicsPipelineState state(options);
+        ASSERT_EQ(state.vertexInput.pNext, &state.vertexDivisorState);
+        ASSERT_EQ(state.vertexDivisorState.vertexBindingDivisorCount, 2u);
+        EXPECT_EQ(state.vertexDivisorState.pVertexBindingDivisors[0].binding, 2u);
+        EXPECT_EQ(state.vertexDivisorState.pVertexBindingDivisors[0].divisor, 2u);
+        EXPECT_EQ(state.vertexDivisorState.pVertexBindingDivisors[1].binding, 3u);
+        EXPECT_EQ(state.vertexDivisorState.pVertexBindingDivisors[1].divisor, 0u);
+    }
+    options.vertex.buffers.resize(2);
+    const VulkanGraphicsPipelineState state(options);
+    EXPECT_EQ(state.vertexInput.pNext, nullptr);
+}

@@ -66,6 +66,7 @@ TEST(PipelineHash, EveryInputTakesPartInTheKey)
         {"attribute format",
          [](KeyInputs& in) { in.vertexFormat.attributes[0].format = OxGpu::Format::R32G32_SFLOAT; }},
         {"buffer stride", [](KeyInputs& in) { in.vertexFormat.buffers[0].stride = 16; }},
+        {"buffer divisor", [](KeyInputs& in) { in.vertexFormat.buffers[0].divisor = 2; }},
         {"no vertex format", [](KeyInputs& in) { in.withVertexFormat = false; }},
         {"view count", [](KeyInputs& in) { in.viewCount = 2; }},
         // Programs from memory have no stage paths and may share their reflection.

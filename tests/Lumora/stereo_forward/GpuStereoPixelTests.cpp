@@ -22,6 +22,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -536,6 +538,95 @@ TEST_P(GpuStereoPathPixels, TheTopLeftQuarterLandsTopLeftInEachEye)
         "composed");
     expectPixels(capture(stereoTarget),
                  bothEyes({{-0.9f, -0.9f}, {-0.1f, -0.1f}}, {{0.5f, 0.5f}, {-0.5f, 0.5f}}), "stereo");
+}
+
+// Per-instance inputs of "instance_color.vert": an offset and a colour of red and green.
+struct InstanceInputs
+{
+    glm::vec2 offset;
+    glm::vec4 color;
+};
+
+// A quad of clip x in [-0.9, -0.5], y in [-0.5, 0.5]; instance k lies 0.6 k further right.
+const std::vector<glm::vec3> instancedQuad{{-0.9f, -0.5f, 0.5f}, {-0.9f, 0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f},
+                                           {-0.5f, 0.5f, 0.5f},  {-0.5f, -0.5f, 0.5f}, {-0.9f, -0.5f, 0.5f}};
+const std::vector<InstanceInputs> quadInstances{
+    {{0.0f, 0.0f}, {1, 0, 0, 1}}, {{0.6f, 0.0f}, {0, 1, 0, 1}}, {{1.2f, 0.0f}, {1, 1, 0, 1}}};
+
+// The centre of every instance's quad in both eyes: the instance's colour with the eye in blue
+// where the draw covers it, else the clear colour; and the clear gap right of each quad.
+std::vector<ExpectedPixel> instancePixels(uint32_t count, uint32_t first)
+{
+    std::vector<ExpectedPixel> pixels;
+    for (uint32_t eye = 0; eye < 2; ++eye) {
+        for (uint32_t k = 0; k < quadInstances.size(); ++k) {
+            const glm::vec2 centre = glm::vec2(-0.7f, 0.0f) + quadInstances[k].offset;
+            const glm::vec4& color = quadInstances[k].color;
+            const std::array<uint8_t, 4> drawn{uint8_t(color.r * 255), uint8_t(color.g * 255),
+                                               uint8_t(eye * 255), 255};
+            pixels.push_back(atClip(centre, eye, k >= first && k < first + count ? drawn : clear));
+            pixels.push_back(atClip(centre + glm::vec2(0.3f, 0.0f), eye, clear));
+        }
+    }
+    return pixels;
+}
+
+struct InstancedCase
+{
+    std::string name;
+    uint32_t instanceCount;
+    uint32_t firstInstance;
+};
+
+// Each eye draws every instance with the instance's own per-instance inputs, whichever instance
+// the draw starts from. The layered path is tried with each way it has of fetching them.
+TEST_P(GpuStereoPathPixels, EachEyeSeesEveryInstanceWithItsOwnInputs)
+{
+    if (!installOnPath(false))
+        GTEST_SKIP() << skipReason;
+    using Instancing = StereoForwardAlgorithm::LayeredInstancing;
+    // The divisor wherever the adapter offers it; a device without one draws instance by instance.
+    EXPECT_EQ(algorithm->layeredInstancing,
+              renderer->device()->adapter()->features().vertexAttributeInstanceRateDivisor
+                  ? Instancing::Divisor
+                  : Instancing::PerInstance);
+    std::vector<Instancing> instancings{algorithm->layeredInstancing};
+    if (path() == Render::StereoViewPath::Layered && instancings[0] == Instancing::Divisor)
+        instancings.push_back(Instancing::PerInstance);
+
+    OxUtils::ByteArray positions(instancedQuad.size() * sizeof(glm::vec3), 0);
+    std::memcpy(positions.data(), instancedQuad.data(), positions.size());
+    OxUtils::ByteArray instances(quadInstances.size() * sizeof(InstanceInputs), 0);
+    std::memcpy(instances.data(), quadInstances.data(), instances.size());
+    const OxGpu::VertexOptions format{
+        {{0, sizeof(glm::vec3), OxGpu::VertexRate::Vertex},
+         {1, sizeof(InstanceInputs), OxGpu::VertexRate::Instance}},
+        {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
+         {1, 1, OxGpu::Format::R32G32_SFLOAT, offsetof(InstanceInputs, offset)},
+         {2, 1, OxGpu::Format::R32G32B32A32_SFLOAT, offsetof(InstanceInputs, color)}}};
+
+    for (const Instancing instancing : instancings) {
+        algorithm->layeredInstancing = instancing;
+        // No instances from past the last element draws nothing, and binds nothing past the
+        // buffer either.
+        for (const InstancedCase& c :
+             {InstancedCase{"ThreeFromZero", 3, 0}, InstancedCase{"TwoFromOne", 2, 1},
+              InstancedCase{"NoneFromPastTheEnd", 0, 5}}) {
+            const std::string name =
+                c.name + (instancing == Instancing::Divisor ? "_divisor" : "_perInstance");
+            SCOPED_TRACE(name);
+            Entity* entity = addMesh({positions, instances}, format, shaderCode("instance_color.vert"),
+                                     shaderCode("instance_color.frag"));
+            MeshRenderer::DrawCommand command;
+            command.count = uint32_t(instancedQuad.size());
+            command.instanceCount = c.instanceCount;
+            command.firstInstance = c.firstInstance;
+            entity->component<MeshRenderer>()->drawCommands = std::vector<MeshRenderer::DrawCommand>{command};
+            runFrames(3);
+            expectPixels(capture(stereoTarget), instancePixels(c.instanceCount, c.firstInstance), name);
+            root->takeChild(entity).reset();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

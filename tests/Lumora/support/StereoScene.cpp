@@ -138,16 +138,31 @@ CapturingStereoAlgorithm* StereoScene::install(uint32_t width, uint32_t height, 
 Entity* StereoScene::addDrawable(const std::vector<glm::vec3>& positions, std::vector<uint32_t> vertexShader,
                                  std::vector<uint32_t> fragmentShader, const glm::mat4& world)
 {
-    auto drawable = std::make_unique<Drawable>();
     OxUtils::ByteArray bytes(positions.size() * sizeof(glm::vec3), 0);
     std::memcpy(bytes.data(), positions.data(), bytes.size());
-    drawable->vertices.data = bytes;
-    drawable->vertices.usage = OxGpu::Flags(OxGpu::BufferUsageFlagBits::VertexBufferBit) |
-                               OxGpu::Flags(OxGpu::BufferUsageFlagBits::TransferDstBit);
-    drawable->vertices.memoryUsage = OxGpu::MemoryUsage::GpuOnly;
-    drawable->mesh.vertexBuffers = std::vector<Buffer*>{&drawable->vertices};
-    drawable->mesh.vertexFormat = OxGpu::VertexOptions{{{0, sizeof(glm::vec3), OxGpu::VertexRate::Vertex}},
-                                                       {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}}};
+    return addMesh({bytes},
+                   OxGpu::VertexOptions{{{0, sizeof(glm::vec3), OxGpu::VertexRate::Vertex}},
+                                        {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}}},
+                   std::move(vertexShader), std::move(fragmentShader), world);
+}
+
+Entity* StereoScene::addMesh(const std::vector<OxUtils::ByteArray>& buffers,
+                             const OxGpu::VertexOptions& format, std::vector<uint32_t> vertexShader,
+                             std::vector<uint32_t> fragmentShader, const glm::mat4& world)
+{
+    auto drawable = std::make_unique<Drawable>();
+    std::vector<Buffer*> meshBuffers;
+    for (const OxUtils::ByteArray& bytes : buffers) {
+        auto buffer = std::make_unique<Buffer>();
+        buffer->data = bytes;
+        buffer->usage = OxGpu::Flags(OxGpu::BufferUsageFlagBits::VertexBufferBit) |
+                        OxGpu::Flags(OxGpu::BufferUsageFlagBits::TransferDstBit);
+        buffer->memoryUsage = OxGpu::MemoryUsage::GpuOnly;
+        meshBuffers.push_back(buffer.get());
+        drawable->buffers.push_back(std::move(buffer));
+    }
+    drawable->mesh.vertexBuffers = meshBuffers;
+    drawable->mesh.vertexFormat = format;
     drawable->program.vertexSource = std::move(vertexShader);
     drawable->program.fragmentSource = std::move(fragmentShader);
     drawable->material.shaderProgram = &drawable->program;

@@ -118,6 +118,11 @@ protected:
     Lumora::Entity* addDrawable(const std::vector<glm::vec3>& positions, std::vector<uint32_t> vertexShader,
                                 std::vector<uint32_t> fragmentShader,
                                 const glm::mat4& world = glm::mat4(1.0f));
+    // An entity under the root drawing a mesh of the given buffers (bound at bindings 0, 1, ...)
+    // laid out by `format`; its mesh renderer has no draw commands yet.
+    Lumora::Entity* addMesh(const std::vector<OxUtils::ByteArray>& buffers,
+                            const OxGpu::VertexOptions& format, std::vector<uint32_t> vertexShader,
+                            std::vector<uint32_t> fragmentShader, const glm::mat4& world = glm::mat4(1.0f));
     void runFrames(int count);
     // Requests a capture of the target and runs frames until it is delivered; empty (and a
     // failure) when it never is.
@@ -129,7 +134,10 @@ protected:
 
     // The harness's own shaders by file name, in the variant of the installed algorithm's stereo
     // path: "view_color.vert" passes object-space positions through as clip coordinates;
-    // "view_color.frag" paints the left eye red and the right eye blue.
+    // "view_color.frag" paints the left eye red and the right eye blue. "instance_color.vert" moves
+    // them by a per-instance offset (location 1, vec2) and hands on a per-instance colour
+    // (location 2, vec4), whose red and green "instance_color.frag" paints, with blue 0 in the
+    // left eye and 1 in the right.
     static std::vector<uint32_t> shaderCode(const std::string& name);
 
     std::unique_ptr<Lumora::AspectEngine> engine;
@@ -141,7 +149,7 @@ protected:
 private:
     struct Drawable
     {
-        Lumora::Buffer vertices;
+        std::vector<std::unique_ptr<Lumora::Buffer>> buffers;
         Lumora::Mesh mesh;
         Lumora::SpirVSourceShaderProgram program;
         Lumora::Material material;

@@ -179,7 +179,12 @@ uint32_t hashVertexAttribute(const OxGpu::VertexAttribute& attribute)
 
 uint32_t hashVertexBufferLayout(const OxGpu::VertexBufferLayout& layout)
 {
-    return ByteWriter().add(layout.binding).add(layout.stride).add(layout.inputRate).hash();
+    return ByteWriter()
+        .add(layout.binding)
+        .add(layout.stride)
+        .add(layout.inputRate)
+        .add(layout.divisor)
+        .hash();
 }
 
 uint32_t hashRenderTargetOptions(const OxGpu::RenderTargetOptions& target)

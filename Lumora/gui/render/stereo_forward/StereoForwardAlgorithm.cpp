@@ -74,6 +74,48 @@ glm::mat4 preRotation(uint32_t rotation)
                        glm::vec3(0.0f, 0.0f, -1.0f));
 }
 
+// The vertex format of a pipeline on the layered path, where each instance is drawn as two eye
+// instances that must both fetch its per-instance inputs.
+OxGpu::VertexOptions layeredVertexFormat(OxGpu::VertexOptions format,
+                                         StereoForwardAlgorithm::LayeredInstancing instancing)
+{
+    for (OxGpu::VertexBufferLayout& buffer : format.buffers) {
+        if (buffer.inputRate != OxGpu::VertexRate::Instance)
+            continue;
+        if (instancing == StereoForwardAlgorithm::LayeredInstancing::Divisor) {
+            buffer.divisor *= 2; // 0, one element for the whole draw, stays so
+        } else {
+            buffer.stride = 0;
+            buffer.divisor = 1;
+        }
+    }
+    return format;
+}
+
+bool hasInstanceInputs(const OxGpu::VertexOptions& format)
+{
+    return std::any_of(format.buffers.begin(), format.buffers.end(), [](const OxGpu::VertexBufferLayout& b) {
+        return b.inputRate == OxGpu::VertexRate::Instance;
+    });
+}
+
+// Binds the mesh's instance-rate buffers from the element that instance `instance` of a draw
+// starting at `firstInstance` fetches, so that a layered draw can count its instances from 0.
+void moveInstanceBindings(OxGpu::RenderPassCommandRecorder* pass, const MeshStorage::MeshResource& mesh,
+                          const OxGpu::VertexOptions& format, uint32_t frameIndex, uint32_t firstInstance,
+                          uint32_t instance)
+{
+    for (const OxGpu::VertexBufferLayout& buffer : format.buffers) {
+        if (buffer.inputRate != OxGpu::VertexRate::Instance || buffer.binding >= mesh.vertexBuffers.size())
+            continue;
+        const uint64_t element =
+            uint64_t(firstInstance) + (buffer.divisor == 0 ? 0 : instance / buffer.divisor);
+        pass->setVertexBuffer(buffer.binding, mesh.vertexBuffers[buffer.binding],
+                              mesh.vertexBufferOffsets.at(buffer.binding)[frameIndex] +
+                                  element * buffer.stride);
+    }
+}
+
 constexpr OxGpu::PushConstantRange compositingPushConstantRange{
     0, 4, OxGpu::Flags(OxGpu::ShaderStageFlagBits::FragmentBit)};
 
@@ -180,6 +222,11 @@ uint64_t StereoForwardAlgorithm::modelMatrixStride(uint64_t minUniformBufferOffs
 void StereoForwardAlgorithm::initializeResources()
 {
     viewPath = Render::selectStereoViewPath(*renderer()->device());
+    OxGpu::Device& device = *renderer()->device();
+    layeredInstancing = Render::enabledFeatures(device).vertexAttributeInstanceRateDivisor &&
+                                device.hasEnabledExtension("VK_EXT_vertex_attribute_divisor")
+                            ? LayeredInstancing::Divisor
+                            : LayeredInstancing::PerInstance;
     const std::vector<uint8_t> zeros(Render::constantVertexInputBytes, 0);
     OxGpu::BufferOptions constantOptions;
     constantOptions.label = "ConstantVertexInputs";
@@ -364,9 +411,11 @@ Render::GraphicsPipeline* StereoForwardAlgorithm::phasePipeline(const RenderData
     if (states.depthStencilState().format.get() == OxGpu::Format::UNDEFINED)
         states.depthStencilState().format = stereoTarget.target->depthFormat();
 
-    return graphicsPipeline(meshRenderer->mesh.get()->vertexFormat.get(),
-                            meshRenderer->material.get()->shaderProgram.get(), &states,
-                            stereoPipelineViewCount(*stereoTarget.target));
+    const OxGpu::VertexOptions& format = meshRenderer->mesh.get()->vertexFormat.get();
+    return graphicsPipeline(
+        viewPath == Render::StereoViewPath::Layered ? layeredVertexFormat(format, layeredInstancing) : format,
+        meshRenderer->material.get()->shaderProgram.get(), &states,
+        stereoPipelineViewCount(*stereoTarget.target));
 }
 
 uint32_t StereoForwardAlgorithm::stereoPipelineViewCount(const RenderTarget& target) const
@@ -975,6 +1024,7 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
     const RenderPhase& phase = renderPhases.get().at(phaseIndex);
     const CameraData& left = stereoCameraBindGroup->left;
     const uint32_t eyes = eyeInstances();
+    const bool layered = viewPath == Render::StereoViewPath::Layered;
 
     const Render::GraphicsPipeline* previousPipeline = nullptr;
     const Material* previousMaterial = nullptr;
@@ -1028,6 +1078,11 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
         previousMaterial = material;
         bindAll(r->bindGroups);
 
+        const OxGpu::VertexOptions& format = meshRenderer->mesh.get()->vertexFormat.get();
+        // Without a divisor, both eye instances of an instance fetch its inputs only when it is
+        // drawn on its own.
+        const bool drawEachInstance =
+            layered && layeredInstancing == LayeredInstancing::PerInstance && hasInstanceInputs(format);
         std::vector<MeshRenderer::DrawCommand> commands = meshRenderer->drawCommands.get();
         if (commands.empty()) {
             MeshRenderer::DrawCommand all;
@@ -1039,13 +1094,32 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
             pass->setScissor(ownScissor ? OxGpu::Rect2D{command.scissorX, command.scissorY,
                                                         command.scissorWidth, command.scissorHeight}
                                         : fullScissor);
-            const uint32_t instances = command.instanceCount * eyes;
-            const uint32_t firstInstance = command.firstInstance * eyes;
-            if (mesh->hasIndexBuffer)
-                pass->drawIndexed(
-                    {command.count, instances, command.first, command.vertexOffset, firstInstance});
-            else
-                pass->draw({command.count, instances, command.first, firstInstance});
+            const auto draw = [&](uint32_t instances, uint32_t firstInstance) {
+                if (mesh->hasIndexBuffer)
+                    pass->drawIndexed(
+                        {command.count, instances, command.first, command.vertexOffset, firstInstance});
+                else
+                    pass->draw({command.count, instances, command.first, firstInstance});
+            };
+            if (!layered) {
+                draw(command.instanceCount, command.firstInstance);
+                continue;
+            }
+            // Layered draws count their instances from 0, eye instances of one instance side by
+            // side, and move the instance-rate bindings to the draw's first instance instead: a
+            // doubled first instance would fetch from the wrong element through a divisor. A draw
+            // of no instances is left out, since the moved bindings could lie past their buffers.
+            if (command.instanceCount == 0)
+                continue;
+            if (!drawEachInstance) {
+                moveInstanceBindings(pass, *mesh, format, frameIndex, command.firstInstance, 0);
+                draw(command.instanceCount * eyes, 0);
+                continue;
+            }
+            for (uint32_t instance = 0; instance < command.instanceCount; ++instance) {
+                moveInstanceBindings(pass, *mesh, format, frameIndex, command.firstInstance, instance);
+                draw(eyes, instance * eyes);
+            }
         }
     }
 }

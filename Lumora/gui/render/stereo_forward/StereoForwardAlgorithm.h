@@ -64,6 +64,16 @@ public:
         None = 5, // the stereo target is the output
     };
 
+    // How the layered path gives both eye instances of an instance that instance's per-instance
+    // inputs. Divisor: instance-rate bindings step every second instance. PerInstance, for
+    // devices without a divisor: instance-rate bindings have stride 0 and each instance is drawn
+    // on its own. Either way the bindings are moved to the instance a draw starts from.
+    enum class LayeredInstancing
+    {
+        Divisor,
+        PerInstance,
+    };
+
     struct RenderPhase
     {
         enum class Type : uint32_t
@@ -178,6 +188,8 @@ public:
 
     // Chosen for the renderer's device when the algorithm is installed.
     Render::StereoViewPath viewPath{Render::StereoViewPath::Multiview};
+    // Chosen with the path: Divisor where the device fetches instance-rate inputs with divisors.
+    LayeredInstancing layeredInstancing{LayeredInstancing::PerInstance};
     // Set by changes of overlays, renderPhases and the two target indices; the next update
     // rebuilds the global bind groups and every phase membership.
     bool dirty{true};
