@@ -559,11 +559,13 @@ private:
         return frame.topLeft();
     }
 
-    // A missing root folder is shown as missing by the menu, and named in the log.
+    // A missing or unreadable root folder is shown so by the menu, and named in the log.
     void setRootFolder(const QString& path)
     {
         if (!QFileInfo(path).isDir())
             qWarning() << "The root folder" << path << "does not exist";
+        else if (!SceneController::canListFolder(path))
+            qWarning() << "The root folder" << path << "cannot be read";
         if (m_scene)
             m_scene->setRootFolder(QUrl::fromLocalFile(path));
     }

@@ -3,8 +3,11 @@
 #include "ValueStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <dirent.h>
 
 using ValueStore::storeIfChanged;
 using ValueStore::storeIfFuzzyChanged;
@@ -162,6 +165,42 @@ bool SceneController::folderExists(const QUrl& folderUrl) const
 {
     const QString folder = folderUrl.toLocalFile();
     return !folder.isEmpty() && QFileInfo(folder).isDir();
+}
+
+bool SceneController::folderReadable(const QUrl& folderUrl) const
+{
+    const QString folder = folderUrl.toLocalFile();
+    return !folder.isEmpty() && canListFolder(folder);
+}
+
+bool SceneController::isSameFolder(const QUrl& a, const QUrl& b) const
+{
+    const QString pathA = a.toLocalFile();
+    const QString pathB = b.toLocalFile();
+    return !pathA.isEmpty() && !pathB.isEmpty() && QDir::cleanPath(pathA) == QDir::cleanPath(pathB);
+}
+
+QUrl SceneController::folderModelUrl(const QUrl& folderUrl) const
+{
+    if (!folderUrl.isLocalFile())
+        return folderUrl;
+    // Qt 6.4's folder model decodes the URL once more before taking its path, so a '#' or '?' in a
+    // name would start a fragment or a query. Its percent escapes are therefore escaped again.
+    QUrl url;
+    url.setScheme(QStringLiteral("file"));
+    url.setPath(QUrl::fromLocalFile(folderUrl.toLocalFile()).path(QUrl::FullyEncoded), QUrl::DecodedMode);
+    return url;
+}
+
+bool SceneController::canListFolder(const QString& path)
+{
+    // Opening it is the only sure test: permission bits and access() answer wrongly for a
+    // privileged user, and access() asks for the real user rather than the effective one.
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
 }
 
 SceneController::FileType SceneController::fileTypeForExtension(const QString& extension)

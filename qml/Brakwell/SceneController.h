@@ -68,7 +68,14 @@ public:
     Q_INVOKABLE bool fileBelongsToFolder(const QUrl& folderUrl, const QUrl& fileUrl) const;
     // False for an empty URL, one that is no local file, and a folder that is not there.
     Q_INVOKABLE bool folderExists(const QUrl& folderUrl) const;
+    // False also for a folder that is there but may not be listed.
+    Q_INVOKABLE bool folderReadable(const QUrl& folderUrl) const;
+    // True when both are local and name the same folder ("a/." is "a").
+    Q_INVOKABLE bool isSameFolder(const QUrl& a, const QUrl& b) const;
+    // The URL under which Qt's folder model lists exactly this local folder.
+    Q_INVOKABLE QUrl folderModelUrl(const QUrl& folderUrl) const;
 
+    static bool canListFolder(const QString& path);
     static FileType fileTypeForExtension(const QString& extension);
     // "*.ext" then "*.EXT" for each extension, in list order.
     static QStringList makeNameFilters(const QStringList& extensions);

@@ -1,5 +1,6 @@
 #include <qml/Brakwell/SceneController.h>
 #include <qml/Brakwell/VideoController.h>
+#include <tests/Brakwell/UnreadableFolder.h>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -26,6 +27,8 @@ class Shell : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_mediaTree;
+    QTemporaryDir m_scratch;
+    std::unique_ptr<UnreadableFolder> m_unreadable;
     QStringList m_openedUrls;
 
 public:
@@ -59,6 +62,58 @@ public:
         }
         return QUrl::fromLocalFile(m_mediaTree->path());
     }
+
+    // A root whose own name and whose folders' names hold characters that URLs give a meaning
+    // to; each folder holds one picture named after it.
+    Q_INVOKABLE QUrl oddTree()
+    {
+        const QDir root(m_scratch.filePath("media #1? 100%"));
+        if (!root.exists()) {
+            root.mkpath(".");
+            for (const QString& folder : oddFolderNames()) {
+                root.mkdir(folder);
+                QFile(root.filePath(folder + "/inside.jpg")).open(QIODevice::WriteOnly);
+            }
+        }
+        return QUrl::fromLocalFile(root.path());
+    }
+    Q_INVOKABLE static QStringList oddFolderNames()
+    {
+        return {"#hash & 'quote'", "what?", "100%", "a%41b", "semi;colon [x]"};
+    }
+
+    // A root with more files than its file list shows at once.
+    Q_INVOKABLE QUrl crowdedTree()
+    {
+        const QDir root(m_scratch.filePath("crowded"));
+        if (!root.exists()) {
+            root.mkpath(".");
+            for (int i = 1; i <= 14; ++i)
+                QFile(root.filePath(QString("picture %1.jpg").arg(i, 2, 10, QChar('0'))))
+                    .open(QIODevice::WriteOnly);
+        }
+        return QUrl::fromLocalFile(root.path());
+    }
+
+    Q_INVOKABLE static QString localPath(const QUrl& url) { return url.toLocalFile(); }
+
+    // Changes on disk made behind the browser's back.
+    Q_INVOKABLE static bool makeFolder(const QUrl& parent, const QString& name)
+    {
+        return QDir(parent.toLocalFile()).mkdir(name);
+    }
+    Q_INVOKABLE static bool removeFolder(const QUrl& parent, const QString& name)
+    {
+        return QDir(QDir(parent.toLocalFile()).filePath(name)).removeRecursively();
+    }
+
+    // A folder that this thread may not list until restoreAccess().
+    Q_INVOKABLE QUrl unreadableFolder()
+    {
+        m_unreadable = std::make_unique<UnreadableFolder>(m_scratch.filePath("locked"));
+        return QUrl::fromLocalFile(m_unreadable->path());
+    }
+    Q_INVOKABLE void restoreAccess() { m_unreadable.reset(); }
 
     Q_INVOKABLE void setBrowsing(QObject* scene, const QUrl& rootFolder, const QUrl& currentFile) const
     {

@@ -1,6 +1,8 @@
 #include "ShellFixture.h"
 #include "WarningCapture.h"
 
+#include <tests/Brakwell/UnreadableFolder.h>
+
 #include <app/MainWindow.h>
 #include <app/RendererInitializer.h>
 #include <app/SideMenu.h>
@@ -40,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 Q_IMPORT_QML_PLUGIN(BrakwellPlugin)
@@ -237,17 +240,35 @@ TEST_F(WindowShell, InitializerReadsTheConfigFile)
     EXPECT_EQ(m_initializer->config().keyMappings[0].key, Qt::Key_F9);
 }
 
-// A root folder that is not there is named in the log (the menu shows it as missing).
-TEST_F(WindowShell, MissingRootFolderIsNamedInTheLog)
+struct UnlistableRoot
+{
+    const char* problem;
+    bool exists;
+};
+
+class WindowShellUnlistableRoot : public WindowShell, public testing::WithParamInterface<UnlistableRoot>
+{
+};
+
+// A root folder that is not there, or that may not be listed, is named in the log (the menu shows
+// it so).
+TEST_P(WindowShellUnlistableRoot, IsNamedInTheLog)
 {
     QTemporaryDir media;
-    const QString missing = QDir(media.path()).filePath("gone");
-    writeConfig(QJsonDocument(QJsonObject{{"root_folder", missing}}).toJson());
+    const QString root = QDir(media.path()).filePath("media");
+    std::optional<UnreadableFolder> unreadable;
+    if (GetParam().exists)
+        unreadable.emplace(root);
+    writeConfig(QJsonDocument(QJsonObject{{"root_folder", root}}).toJson());
     shelltest::WarningCapture warnings;
     m_initializer = std::make_unique<Initializer>(m_mainWindow.get(), nullptr);
-    EXPECT_TRUE(warnings.contains("The root folder \"" + missing.toStdString() + "\" does not exist"));
-    EXPECT_EQ(m_mainWindow->sideMenu()->sceneController()->rootFolder(), QUrl::fromLocalFile(missing));
+    EXPECT_TRUE(warnings.contains("The root folder \"" + root.toStdString() + "\" " + GetParam().problem));
+    EXPECT_EQ(m_mainWindow->sideMenu()->sceneController()->rootFolder(), QUrl::fromLocalFile(root));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowShell, WindowShellUnlistableRoot,
+                         testing::Values(UnlistableRoot{"does not exist", false},
+                                         UnlistableRoot{"cannot be read", true}));
 
 TEST_F(WindowShell, AspectRatioFollowsTheRenderWindowButIgnoresZeroSizes)
 {

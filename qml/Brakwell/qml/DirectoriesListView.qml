@@ -11,9 +11,17 @@ Column {
 
     property url rootFolder
     property url currentFile
+    // The height that the page leaves for the browser: the file box, then the folder box, shrink
+    // to it, so that no row is cut off below the page.
+    property real availableHeight: Infinity
     // Nothing is listed without a root folder: a folder model without a folder lists the
     // program's working folder, and one whose folder is missing may still show that listing.
     readonly property bool rootFound: Scene.folderExists(rootFolder)
+    readonly property bool rootReadable: rootFound && Scene.folderReadable(rootFolder)
+    // The chosen folder's entry URL ("<root>/." for the root itself), or "" before the root's
+    // listing is in. Re-listing the root (a folder made or removed on disk) resets the list's
+    // rows; the choice is found again by it.
+    property string chosenFolderUrl
 
     signal fileSelected(url fileUrl)
 
@@ -51,6 +59,36 @@ Column {
     function selectFolderNumber(number) {
         const row = rowOfFolderNumber(number);
         if (row >= 0)
+            chooseFolderRow(row);
+    }
+
+    function chooseFolderRow(row) {
+        chosenFolderUrl = folderModel.get(row, "fileUrl").toString();
+        folderList.currentIndex = row;
+    }
+
+    // Whether the folder model holds the root's own listing: while a new folder is read, it still
+    // holds the one before (at start-up the program's working folder).
+    function listsRoot() {
+        const row = rowOfFolderNumber(0);
+        return rootReadable && row >= 0 && Scene.isSameFolder(folderModel.get(row, "fileUrl"), rootFolder);
+    }
+
+    // After each change of the folder model's rows: the chosen folder where it is now, the root
+    // when it is gone or none was chosen, nothing while the rows are not the root's.
+    function followListing() {
+        if (!listsRoot()) {
+            folderList.currentIndex = -1;
+            return;
+        }
+        let row = -1;
+        for (let i = 0; i < folderModel.count && row < 0; ++i) {
+            if (folderModel.get(i, "fileUrl").toString() === chosenFolderUrl)
+                row = i;
+        }
+        if (row < 0)
+            chooseFolderRow(rowOfFolderNumber(0));
+        else
             folderList.currentIndex = row;
     }
 
@@ -59,11 +97,11 @@ Column {
             root.fileSelected(filesModel.get(row, "fileUrl"));
     }
 
-    // A new root is listed asynchronously: until the listing is in, the rows are the old root's
+    // A new root is listed asynchronously: until its listing is in, the rows are the old root's
     // and no folder is chosen; then the root entry is.
     onRootFolderChanged: {
-        folderList.rootEntryPending = true;
-        folderList.currentIndex = -1;
+        chosenFolderUrl = "";
+        followListing();
     }
 
     spacing: 5
@@ -108,7 +146,7 @@ Column {
             }
             onPositionChanged: mouse => {
                 if (pressed)
-                    bar.parent.height = Math.max(0, Math.min(300, initialHeight + mapToGlobal(mouse.x, mouse.y).y - mouseYOnPress));
+                    bar.parent.wantedHeight = Math.max(0, Math.min(300, initialHeight + mapToGlobal(mouse.x, mouse.y).y - mouseYOnPress));
             }
         }
     }
@@ -116,8 +154,11 @@ Column {
     Rectangle {
         id: folderListViewContainer
 
+        // The height the resize bar gives; the box shows less when the page has no room for it.
+        property real wantedHeight: 120
+
         width: root.width
-        height: 120
+        height: Math.max(0, Math.min(wantedHeight, root.availableHeight))
         color: "transparent"
         border.width: 1
         border.color: "grey"
@@ -125,8 +166,6 @@ Column {
 
         ListView {
             id: folderList
-
-            property bool rootEntryPending: true
 
             objectName: "folderList"
             anchors.fill: parent
@@ -137,7 +176,7 @@ Column {
             highlightMoveVelocity: -1
             ScrollBar.vertical: ScrollBar {}
 
-            model: root.rootFound ? folderModel : null
+            model: root.rootReadable ? folderModel : null
 
             delegate: EntryRow {
                 id: folderRow
@@ -148,7 +187,7 @@ Column {
 
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: folderRow.view.currentIndex = folderRow.index
+                    onClicked: root.chooseFolderRow(folderRow.index)
                 }
             }
 
@@ -162,8 +201,8 @@ Column {
             objectName: "missingRootRow"
             anchors.fill: parent
             anchors.margins: 5
-            visible: !root.rootFound && root.rootFolder.toString() !== ""
-            text: "0 = <root> not found: " + decodeURIComponent(root.rootFolder.toString().replace(/^file:\/\//, ""))
+            visible: !root.rootReadable && root.rootFolder.toString() !== ""
+            text: (root.rootFound ? "0 = <root> cannot be read: " : "0 = <root> not found: ") + decodeURIComponent(root.rootFolder.toString().replace(/^file:\/\//, ""))
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font: Style.fontDefault
             color: Style.brightText
@@ -177,8 +216,10 @@ Column {
     Rectangle {
         id: filesListViewContainer
 
+        property real wantedHeight: 150
+
         width: root.width
-        height: 150
+        height: Math.max(0, Math.min(wantedHeight, root.availableHeight - folderListViewContainer.height - root.spacing))
         color: "transparent"
         border.width: 1
         border.color: "grey"
@@ -220,33 +261,36 @@ Column {
     FolderListModel {
         id: folderModel
 
-        folder: root.rootFolder
+        folder: root.rootReadable ? Scene.folderModelUrl(root.rootFolder) : ""
         showDirs: true
         showDotAndDotDot: true
         showFiles: false
         sortField: FolderListModel.Name
 
-        onStatusChanged: {
-            if (status === FolderListModel.Ready && folderList.rootEntryPending) {
-                folderList.rootEntryPending = false;
-                folderList.currentIndex = root.rowOfFolderNumber(0);
-            }
-        }
+        // The list view resets its current row on a reset of the rows; the chosen one is set
+        // back after every handler has run.
+        onStatusChanged: Qt.callLater(root.followListing)
+        onModelReset: Qt.callLater(root.followListing)
+        onRowsInserted: Qt.callLater(root.followListing)
+        onRowsRemoved: Qt.callLater(root.followListing)
+        onDataChanged: Qt.callLater(root.followListing)
     }
 
     FolderListModel {
         id: filesModel
 
-        readonly property url folderUrl: folderList.currentItem ? folderList.currentItem.fileUrl : ""
+        // The chosen folder rather than the list's current row, which a re-listing of the root
+        // moves for a moment.
+        readonly property url folderUrl: folderList.currentItem ? root.chosenFolderUrl : ""
         readonly property bool currentFileIsInFolder: Scene.fileBelongsToFolder(folderUrl, root.currentFile)
 
-        folder: folderUrl
+        folder: Scene.folderModelUrl(folderUrl)
         showDirs: true
         showFiles: true
         sortField: FolderListModel.Name
         // The patterns name each extension in lower and upper case; "c.Png" is a picture too.
         caseSensitive: false
-        nameFilters: Scene.extensionFiltersForFolder(folder)
+        nameFilters: Scene.extensionFiltersForFolder(folderUrl)
     }
 
     Connections {

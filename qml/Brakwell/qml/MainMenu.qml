@@ -48,6 +48,9 @@ ColumnLayout {
     DirectoriesListView {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignTop
+        // On a short page the boxes shrink instead of reaching below it, where their last rows
+        // could be neither seen nor clicked.
+        availableHeight: mainMenuRoot.height - y
         rootFolder: Scene.rootFolder
         currentFile: Scene.currentFile
         onFileSelected: fileUrl => Scene.OpenFile(fileUrl)

@@ -96,6 +96,79 @@ Item {
             selectedSpy.clear();
         }
 
+        function cleanup() {
+            Shell.restoreAccess();
+            Shell.removeFolder(Shell.mediaTree(), "new one");
+        }
+
+        // The shell sets the root after the browser is made, or the browser gets it at once; the
+        // folder models may still be listing the program's working folder then. The root entry is
+        // chosen all the same, although "(2024) trip" sorts before ".", and it stays chosen.
+        function test_startChoosesTheRoot_data() {
+            return [{tag: "root set after creation", atCreation: false}, {tag: "root given at creation", atCreation: true}];
+        }
+
+        function test_startChoosesTheRoot(data) {
+            const made = createTemporaryObject(browserComponent, top, data.atCreation ? {rootFolder: Shell.mediaTree()} : {});
+            if (!data.atCreation)
+                made.rootFolder = Shell.mediaTree();
+            const madeFolders = findChild(made, "folderList");
+            const madeFiles = findChild(made, "filesList");
+            compareShownTexts(madeFolders, rootFolders);
+            tryVerify(() => madeFolders.currentItem && madeFolders.currentItem.fileName === ".");
+            compareShownTexts(madeFiles, rootEntries);
+            wait(200);
+            compare(madeFolders.currentItem.fileName, ".");
+            compare(shownTexts(madeFiles), rootEntries);
+        }
+
+        // A folder made or removed from outside re-lists the root; the chosen folder stays chosen
+        // while it is there, and the root is chosen once it is gone.
+        function test_chosenFolderOutlivesChangesOnDisk() {
+            Scene.selectFolder(2);
+            compare(chosenFolder(), "models");
+            compareShownTexts(filesList, ["1 = a.obj", "2 = b.GLB"]);
+            verify(Shell.makeFolder(Shell.mediaTree(), "new one"));
+            compareShownTexts(folderList, ["1 = (2024) trip", "0 = <root>", "2 = models", "3 = new one", "4 = stills", "5 = videos"]);
+            compare(chosenFolder(), "models");
+            compare(shownTexts(filesList), ["1 = a.obj", "2 = b.GLB"]);
+
+            Scene.selectFolder(3);
+            compare(chosenFolder(), "new one");
+            verify(Shell.removeFolder(Shell.mediaTree(), "new one"));
+            compareShownTexts(folderList, rootFolders);
+            tryVerify(() => chosenFolder() === ".");
+            compareShownTexts(filesList, rootEntries);
+        }
+
+        // Folder names with characters that URLs give a meaning to, under a root named so too:
+        // each folder lists its own entries, and its file is reported under its own path.
+        function test_oddFolderNames_data() {
+            return Shell.oddFolderNames().map(name => ({tag: name, name: name}));
+        }
+
+        function test_oddFolderNames(data) {
+            const oddRoot = Shell.oddTree();
+            browser.rootFolder = oddRoot;
+            tryVerify(() => chosenFolder() === ".");
+            compareShownTexts(filesList, Shell.oddFolderNames().sort().map((name, i) => (i + 1) + " = " + name));
+            let row = null;
+            for (let i = 0; i < folderList.count; ++i) {
+                if (folderList.itemAtIndex(i).fileName === data.name)
+                    row = folderList.itemAtIndex(i);
+            }
+            verify(row, data.name);
+            mouseClick(row);
+            compare(chosenFolder(), data.name);
+            compareShownTexts(filesList, ["1 = inside.jpg"]);
+            mouseClick(filesList.itemAtIndex(0));
+            compare(selectedSpy.count, 1);
+            compare(Shell.localPath(selectedSpy.signalArguments[0][0]), Shell.localPath(oddRoot) + "/" + data.name + "/inside.jpg");
+            // The open file is highlighted where it is listed.
+            top.currentFile = selectedSpy.signalArguments[0][0];
+            tryCompare(filesList, "currentIndex", 0);
+        }
+
         function test_rowTexts() {
             // "(2024) trip" sorts before "." and ".."; the root keeps number 0 all the same.
             compare(shownTexts(folderList), rootFolders);
@@ -211,15 +284,20 @@ Item {
             compare(selectedSpy.count, 1);
         }
 
-        // A browser made without a root folder, or with one that is not there, lists nothing: not
-        // the program's working folder, which its folder models fall back to. A missing root is
-        // named in the root's row.
+        // A browser made without a root folder, or with one that is not there or may not be
+        // listed, lists nothing: not the program's working folder, which its folder models fall
+        // back to. A missing or unreadable root is named in the root's row.
         function test_nothingListedWithoutARoot_data() {
             return [{tag: "no root", root: "", row: ""},
-                    {tag: "missing root", root: media("gone"), row: "0 = <root> not found: " + decodeURIComponent(media("gone").replace("file://", ""))}];
+                    {tag: "missing root", root: media("gone"), row: "0 = <root> not found: " + decodeURIComponent(media("gone").replace("file://", ""))},
+                    {tag: "unreadable root", root: "unreadable", row: "0 = <root> cannot be read: "}];
         }
 
         function test_nothingListedWithoutARoot(data) {
+            if (data.root === "unreadable") {
+                data.root = Shell.unreadableFolder();
+                data.row += Shell.localPath(data.root);
+            }
             const made = createTemporaryObject(browserComponent, top, {rootFolder: data.root});
             // Room for the listing that the models start on their own.
             wait(500);

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import QtQuick.Controls
-import Qt.labs.folderlistmodel
 import Brakwell
 import "pages.js" as Pages
 
@@ -224,17 +223,44 @@ Item {
             compare(dialogSpy.count, 1);
             Shell.setBrowsing(Scene, Shell.mediaTree(), "");
             const files = findChild(menu.item, "filesList");
-            const rootEntry = Shell.mediaTree().toString() + "/.";
-            tryVerify(() => files.model.folder.toString() === rootEntry && files.model.status === FolderListModel.Ready, 2000);
-            wait(50);
-            tryCompare(files.model, "status", FolderListModel.Ready);
+            verify(files);
+            // The lists fill asynchronously, and the file list has no model until the root's
+            // listing is in: wait for the root's own entries.
+            tryVerify(() => fileRowText(files, 1) === "2 = c.Png" && files.count === 5, 5000);
             Scene.selectItem(1);
             compare(openSpy.count, 1);
             const opened = openSpy.signalArguments[0][0];
             verify(opened.toString().endsWith("/c.Png"), opened);
             // The shell opens it and reports it open: the browser highlights it.
             Shell.setBrowsing(Scene, Shell.mediaTree(), opened);
-            compare(files.currentIndex, 1);
+            tryCompare(files, "currentIndex", 1);
+        }
+
+        function fileRowText(files, index) {
+            const row = files.itemAtIndex(index);
+            return row ? row.text : "";
+        }
+
+        // A page too short for the browser's boxes: the file box shrinks to the page, so that the
+        // list scrolled to its end shows its last row whole, and a click on it opens that file.
+        function test_shortPageShowsEveryFileRow() {
+            menu.item.height = 420;
+            Shell.setBrowsing(Scene, Shell.crowdedTree(), "");
+            const files = findChild(menu.item, "filesList");
+            verify(files);
+            tryVerify(() => fileRowText(files, 0) === "1 = picture 01.jpg" && files.count === 14, 5000);
+            mouseWheel(files, files.width / 2, files.height / 2, 0, -120 * 10);
+            tryVerify(() => files.atYEnd && !files.moving, 5000);
+            const last = files.itemAtIndex(13);
+            verify(last);
+            const inList = last.mapToItem(files, 0, 0).y;
+            verify(inList >= 0 && inList + last.height <= files.height, "row at " + inList + " in a list " + files.height + " high");
+            const stack = menu.item.children[0];
+            const inPage = last.mapToItem(stack, 0, 0).y;
+            verify(inPage + last.height <= stack.height, "row at " + inPage + " on a page " + stack.height + " high");
+            mouseClick(last);
+            compare(openSpy.count, 1);
+            compare(Shell.localPath(openSpy.signalArguments[0][0]), Shell.localPath(Shell.crowdedTree()) + "/picture 14.jpg");
         }
 
         function test_logos_data() {
