@@ -136,11 +136,13 @@ bool isUsable(const Lumora::MathUtils::AABB& box)
     return true;
 }
 
+// Every volume of an entity counts: a node holding several meshes has one per mesh.
 void mergeBounds(const Lumora::Entity& entity, std::optional<Lumora::MathUtils::AABB>& box)
 {
-    const auto* volume = entity.component<Lumora::TriangleBoundingVolume>();
-    if (volume && isUsable(volume->localAABB.get())) {
+    for (const auto* volume : entity.components<Lumora::TriangleBoundingVolume>()) {
         const auto& local = volume->localAABB.get();
+        if (!isUsable(local))
+            continue;
         if (box) {
             box->min = glm::min(box->min, local.min);
             box->max = glm::max(box->max, local.max);

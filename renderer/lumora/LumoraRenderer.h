@@ -155,8 +155,8 @@ public:
     // In recording order; empty for a mode outside the enumeration.
     static std::optional<std::vector<RenderPhase>>
     renderPhasesFor(SceneMode mode, const Lumora::LayerManager& layers, bool wireframe);
-    // The first triangle bounding volume of every entity of the tree, merged from their local
-    // boxes; empty when there is none.
+    // Every triangle bounding volume of every entity of the tree, merged from their local boxes;
+    // empty when there is none.
     static std::optional<Lumora::MathUtils::AABB> modelBounds(const Lumora::Entity& model);
     // The statistics window's text colours, as ImGui packs them.
     static uint32_t fpsColor(double fps);

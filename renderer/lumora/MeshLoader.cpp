@@ -254,29 +254,37 @@ Lumora::Material* MeshLoader::MakeMaterial(const aiMaterial* material, const std
     if (preset != presets.end())
         return m_modelRoot->adoptObject(preset->second());
 
+    const unsigned int textureCount = material->GetTextureCount(aiTextureType_DIFFUSE);
+    aiString texturePath;
+    Lumora::Texture2D* texture = nullptr;
+    if (textureCount > 0 &&
+        material->GetTexture(aiTextureType_DIFFUSE, 0, &texturePath) == aiReturn_SUCCESS) {
+        texture = textureFor(texturePath.C_Str(), modelPath);
+        if (texture && texture->status.get() != Lumora::Texture::Status::Loaded)
+            texture = nullptr;
+    }
+
     PhongData data;
     // Ambient light is kept faint whether the model sets it or not.
     data.ambient = opaque(colorOr(material, "$clr.ambient", {0.05f, 0.05f, 0.05f}), 0.05f);
-    data.diffuse = opaque(colorOr(material, "$clr.diffuse", {0.45f, 0.45f, 0.85f}));
+    // The shaders multiply the texture by the diffuse colour. A file that gives a texture and no
+    // colour (glTF 1.0 does so) means the texture as it is: the default colour is for surfaces
+    // that show no texture.
+    const aiColor3D fallbackDiffuse = texture ? aiColor3D(1.0f, 1.0f, 1.0f) : aiColor3D(0.45f, 0.45f, 0.85f);
+    data.diffuse = opaque(colorOr(material, "$clr.diffuse", fallbackDiffuse));
     data.specular = opaque(colorOr(material, "$clr.specular", {0.18f, 0.18f, 0.18f}));
     data.shininess = floatOr(material, "$mat.shininess", 0.2f);
-    const unsigned int textureCount = material->GetTextureCount(aiTextureType_DIFFUSE);
     data.hasTexture = textureCount > 0 ? 1 : 0;
     data.evGain = evGain->get();
     data.contrast = contrast->get();
     auto* phong = m_modelRoot->createChild<PhongMaterial>(evGain, contrast, data);
 
-    aiString texturePath;
-    if (textureCount > 0 &&
-        material->GetTexture(aiTextureType_DIFFUSE, 0, &texturePath) == aiReturn_SUCCESS) {
-        Lumora::Texture2D* texture = textureFor(texturePath.C_Str(), modelPath);
-        if (texture && texture->status.get() == Lumora::Texture::Status::Loaded) {
-            phong->setTexture(4, 0, texture);
-            if (!m_texturedPhongProgram)
-                m_texturedPhongProgram = MakeShaderProgram("multiview.phong.texture");
-            phong->shaderProgram = m_texturedPhongProgram;
-            return phong;
-        }
+    if (texture) {
+        phong->setTexture(4, 0, texture);
+        if (!m_texturedPhongProgram)
+            m_texturedPhongProgram = MakeShaderProgram("multiview.phong.texture");
+        phong->shaderProgram = m_texturedPhongProgram;
+        return phong;
     }
     if (!m_phongProgram)
         m_phongProgram = MakeShaderProgram("multiview.phong");

@@ -51,3 +51,22 @@ inline std::filesystem::path writeObjSphere(const std::string& name, float radiu
         }
     return file;
 }
+
+// One OBJ group holding a small triangle of one material, then a box from -5 to 5 of another:
+// Assimp reads it as one node with two meshes, the small one first.
+inline std::filesystem::path writeObjGroupOfTwoMaterials(const std::string& name)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("vistrel-" + name);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "two.mtl", std::ios::trunc)
+        << "newmtl small\nKd 0.8 0.2 0.2\nnewmtl large\nKd 0.2 0.8 0.2\n";
+    std::ofstream out(folder / "two.obj", std::ios::trunc);
+    out << "mtllib two.mtl\ng both\nusemtl small\nv 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nf 1 2 3\nusemtl large\n";
+    for (int corner : {0, 1, 3, 2, 4, 5, 7, 6})
+        out << "v " << ((corner & 1) ? 5 : -5) << " " << ((corner & 2) ? 5 : -5) << " "
+            << ((corner & 4) ? 5 : -5) << "\n";
+    for (const char* face : {"4 6 5", "4 7 6", "8 9 10", "8 10 11", "4 5 9", "4 9 8", "7 11 10", "7 10 6",
+                             "4 8 11", "4 11 7", "5 6 10", "5 10 9"})
+        out << "f " << face << "\n";
+    return folder / "two.obj";
+}

@@ -280,6 +280,25 @@ TEST(RendererBounds, AnObjCubeSpansMinusOneToOne)
     EXPECT_EQ(box->max, glm::vec3(1.0f));
 }
 
+// A small first mesh must not hide the rest of its node from the box.
+TEST(RendererBounds, EveryMeshOfANodeCounts)
+{
+    RuntimeFolder runtime;
+    Lumora::LayerManager layers;
+    LumoraRenderer::addLayers(layers);
+    OxBindings::Property<float> evGain{0.0f}, contrast{0.5f};
+    uint64_t vertices = 0;
+    auto model = tvk::lumora::MeshLoader::load(writeObjGroupOfTwoMaterials("renderer-bounds-group"), &layers,
+                                               &evGain, &contrast, vertices);
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->childEntities().size(), 1u);
+    ASSERT_EQ(model->childEntities()[0]->components<Lumora::TriangleBoundingVolume>().size(), 2u);
+    const auto box = LumoraRenderer::modelBounds(*model);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->min, glm::vec3(-5.0f));
+    EXPECT_EQ(box->max, glm::vec3(5.0f));
+}
+
 TEST(RendererBounds, BoxesThatAreNotFiniteFrameNothing)
 {
     const float nan = std::nanf("");

@@ -8,6 +8,8 @@
 
 #include <tests/Lumora/LogCapture.h>
 
+#include <OxUtils/InParts.h>
+
 #include <Lumora/gui/Buffer.h>
 #include <Lumora/gui/Entity.h>
 #include <Lumora/gui/LayerManager.h>
@@ -27,7 +29,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include <stb/stb_image_write.h>
 #include <sys/stat.h>
@@ -591,6 +597,87 @@ TEST_F(MeshLoaderTest, BareModelNameFindsItsTexturesInTheWorkingDirectory)
 
 namespace {
 
+// A material of one textured triangle, written by Assimp's exporter in `format`, whose texture
+// file does or does not lie beside the model. Neither states a diffuse colour.
+std::filesystem::path writeTexturedWithoutColour(const std::filesystem::path& folder, const char* format,
+                                                 bool textureFound)
+{
+    if (textureFound)
+        copyTexture(folder / "tex.png");
+    ModelFiles::SceneShape scene;
+    scene.materials = {{"m", {}, "tex.png"}};
+    ModelFiles::MeshShape mesh = ModelFiles::triangle();
+    mesh.texCoords = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    scene.meshes = {mesh};
+    scene.root.meshes = {0};
+    const auto file = folder / (std::string("model.") + format);
+    ModelFiles::exportScene(scene, file, format);
+    return file;
+}
+
+struct DiffuseCase
+{
+    const char* name;
+    std::function<std::filesystem::path(const std::filesystem::path& folder)> write;
+    glm::vec4 diffuse;
+    bool textured;
+};
+
+class MeshLoaderDiffuse : public MeshLoaderTest, public ::testing::WithParamInterface<DiffuseCase>
+{
+};
+
+} // namespace
+
+// The diffuse colour multiplies the texture: a texture without a stated colour shows as it is, and
+// the default colour is for what shows no texture.
+TEST_P(MeshLoaderDiffuse, TheDefaultColourTintsOnlyUntexturedSurfaces)
+{
+    const DiffuseCase& c = GetParam();
+    const auto root = load(c.write(folder));
+    auto* phong = dynamic_cast<PhongMaterial*>(renderersOf(*root).at(0)->material.get());
+    ASSERT_NE(phong, nullptr);
+    EXPECT_EQ(phongDataOf(*phong).diffuse, c.diffuse);
+    EXPECT_EQ(phong->textures.get().size(), c.textured ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Materials, MeshLoaderDiffuse,
+    ::testing::Values(
+        // glTF 1.0 names the texture in place of the diffuse colour. (Assimp reads a text glTF 1.0
+        // file only when the path has no folder part, so the binary form stands in.)
+        DiffuseCase{"Gltf1TextureWithoutColour",
+                    [](const auto& folder) { return writeTexturedWithoutColour(folder, "glb", true); },
+                    glm::vec4(1.0f), true},
+        DiffuseCase{"TextureWithoutColour",
+                    [](const auto& folder) { return writeTexturedWithoutColour(folder, "assbin", true); },
+                    glm::vec4(1.0f), true},
+        DiffuseCase{"TextureThatDoesNotLoad",
+                    [](const auto& folder) { return writeTexturedWithoutColour(folder, "assbin", false); },
+                    glm::vec4(0.45f, 0.45f, 0.85f, 1.0f), false},
+        DiffuseCase{"NoTextureNoColour",
+                    [](const auto& folder) {
+                        ModelFiles::SceneShape scene;
+                        scene.materials = {{"m", {}, {}}};
+                        scene.meshes = {ModelFiles::triangle()};
+                        scene.root.meshes = {0};
+                        ModelFiles::exportScene(scene, folder / "model.assbin", "assbin");
+                        return folder / "model.assbin";
+                    },
+                    glm::vec4(0.45f, 0.45f, 0.85f, 1.0f), false},
+        DiffuseCase{"TextureWithAStatedColour",
+                    [](const auto& folder) {
+                        copyTexture(folder / "tex.png");
+                        std::ofstream(folder / "model.mtl") << "newmtl m\nKd 0.1 0.2 0.3\nmap_Kd tex.png\n";
+                        std::ofstream(folder / "model.obj") << "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                                               "vt 0 0\nusemtl m\nf 1/1 2/1 3/1\n";
+                        return folder / "model.obj";
+                    },
+                    glm::vec4(0.1f, 0.2f, 0.3f, 1.0f), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
 // A 2 x 2 picture of four different colours, top row first.
 const std::vector<uint8_t> CheckerTexels = {255, 0, 0,   255, 0,   255, 0,   255,
                                             0,   0, 255, 255, 250, 200, 100, 255};
@@ -954,6 +1041,39 @@ TEST_F(MeshLoaderTest, ALargeMeshConvertedInPartsKeepsItsFacesInOrder)
     LogCapture log(true);
     EXPECT_TRUE(load(folder / "broken.assbin")->childEntities().empty());
     EXPECT_THAT(log.text(), ::testing::HasSubstr("(face 300000 refers to vertex 160801 of 160801)"));
+}
+
+// A conversion part that fails (here: its thread cannot be started while another runs) fails the
+// load, as an unreadable file does, rather than ending the program.
+TEST_F(MeshLoaderTest, AConversionThatFailsOnAThreadFailsTheLoad)
+{
+    // Enough vertices for the conversion to run on three threads or more.
+    ModelFiles::MeshShape mesh = ModelFiles::triangle();
+    mesh.positions.resize(1u << 18, glm::vec3(0.5f));
+    mesh.normals.resize(mesh.positions.size(), glm::vec3(0, 0, 1));
+    if (OxUtils::partsFor(mesh.positions.size(), 1u << 16) < 3)
+        GTEST_SKIP() << "fewer than three hardware threads: the conversion starts at most one helper";
+    ModelFiles::SceneShape scene;
+    scene.materials = {{"m", {}, {}}};
+    scene.meshes = {mesh};
+    scene.root.meshes = {0};
+    ModelFiles::exportScene(scene, folder / "large.assbin", "assbin");
+
+    OxUtils::HelperStarter& starter = OxUtils::helperStarter();
+    const OxUtils::HelperStarter original = starter;
+    const std::shared_ptr<void> restore(nullptr, [&](void*) { starter = original; });
+    int starts = 0;
+    starter = [&](std::function<void()> body) {
+        if (++starts == 2)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return original(std::move(body));
+    };
+    vertexCount = 7;
+    EXPECT_THROW(load(folder / "large.assbin"), std::system_error);
+    EXPECT_EQ(vertexCount, 7u);
+
+    starter = original;
+    EXPECT_EQ(load(folder / "large.assbin")->childEntities().size(), 1u);
 }
 
 TEST_F(MeshLoaderTest, BothFacesOfTheModelCanBePicked)

@@ -588,6 +588,45 @@ INSTANTIATE_TEST_SUITE_P(WindowPictureControls, WindowLitModel,
                                            LitFaceCase{"BrighterLights", 0.0f, 0.5f, 1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A binary glTF 1.0 square that names a white texture in place of its diffuse colour shows white lit by
+// the lights that face it, not tinted by the loader's default colour.
+TEST_F(WindowLumoraRenderer, AWhiteTextureWithoutADiffuseColourShowsWhiteUnderTheLights)
+{
+    const auto folder = std::filesystem::temp_directory_path() / "vistrel-white-texel";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::filesystem::path(OX_RUNTIME_DIR) / "assets/white.png",
+                               folder / "white.png", std::filesystem::copy_options::overwrite_existing);
+    ModelFiles::MeshShape square;
+    square.positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    square.normals.assign(4, {0, 0, 1});
+    square.texCoords = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    square.faces = {{0, 1, 2}, {0, 2, 3}};
+    ModelFiles::SceneShape scene;
+    scene.materials = {{"white", {}, "white.png"}};
+    scene.meshes = {square};
+    scene.root.meshes = {0};
+    ModelFiles::exportScene(scene, folder / "square.glb", "glb");
+
+    renderer->loadModel(folder / "square.glb");
+    showTheModelAlone();
+    const glm::vec3 eye(0.0f, 0.0f, 3.0f);
+    lookFrom(eye, glm::vec3(0.0f, 0.0f, -1.0f), 0.01f, 3.0f);
+
+    // The file's own ambient, specular and shininess, with a white albedo.
+    tvk::lumora::PhongData block = modelPhongBlock();
+    block.diffuse = glm::vec4(1.0f);
+    const glm::vec3 expected = litColor(block, {0, 0, 1}, {0, 0, 0}, eye, 0.5f) * 255.0f;
+    const Screenshot shot = screenshot();
+    ASSERT_FALSE(shot.rgba.empty());
+    for (unsigned eyeIndex = 0; eyeIndex < 2; ++eyeIndex) {
+        const unsigned char* p = shot.eyePixel(eyeIndex, shot.eyeWidth() / 2, shot.height / 2);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(p[channel], expected[channel], 3.0) << "eye " << eyeIndex << ", channel " << channel;
+    }
+    if (HasFailure())
+        LumoraTest::Capture(shot.width, 1, shot.height, shot.rgba.data(), shot.width * 4).save("WhiteTexel");
+}
+
 // Framed as the presenter frames a loaded model, the whole silhouette stays inside each eye: the
 // border of both eyes shows only the background, the middle shows the model.
 struct FramedShape
@@ -624,6 +663,24 @@ TEST_P(WindowFramedModel, ViewAllShowsTheWholeSilhouetteInBothEyes)
     const Screenshot shot = screenshot();
     ASSERT_FALSE(shot.rgba.empty());
     const unsigned width = shot.eyeWidth();
+    // Every corner of the box lies inside both eyes' views, between the near and far planes.
+    const Lumora::StereoCamera& camera = *renderer->camera();
+    const auto* lens = camera.lens();
+    const glm::mat4 eyes[2] = {lens->leftEyeProjectionMatrix.get() * camera.leftEyeViewMatrix.get(),
+                               lens->rightEyeProjectionMatrix.get() * camera.rightEyeViewMatrix.get()};
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 side((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
+                             (corner & 4) ? 0.5f : -0.5f);
+        const glm::vec3 point = renderer->sceneCenter() + side * renderer->sceneExtent();
+        for (unsigned eye = 0; eye < 2; ++eye) {
+            const glm::vec4 clip = eyes[eye] * glm::vec4(point, 1.0f);
+            EXPECT_TRUE(clip.w > 0 && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w &&
+                        clip.z >= 0 && clip.z <= clip.w)
+                << "corner " << corner << " outside eye " << eye << ": " << clip.x << " " << clip.y << " "
+                << clip.z << " " << clip.w;
+        }
+    }
+
     for (unsigned eye = 0; eye < 2; ++eye) {
         int border = 0;
         int model = 0;
@@ -643,19 +700,22 @@ TEST_P(WindowFramedModel, ViewAllShowsTheWholeSilhouetteInBothEyes)
 
 INSTANTIATE_TEST_SUITE_P(
     WindowShapes, WindowFramedModel,
-    ::testing::Values(FramedShape{"Cube", [] { return writeObjCube("framed", 0.5f); }, glm::vec3(1.0f)},
-                      FramedShape{"Sphere", [] { return writeObjSphere("framed-sphere", 1.0f); },
-                                  glm::vec3(2.0f)},
-                      FramedShape{"LongBar",
-                                  [] {
-                                      return writeObjBox("framed-bar", {5.0f, 0.4f, 0.4f});
-                                  },
-                                  glm::vec3(10.0f, 0.8f, 0.8f)},
-                      FramedShape{"FlatPlate",
-                                  [] {
-                                      return writeObjBox("framed-plate", {2.0f, 1.5f, 0.01f});
-                                  },
-                                  glm::vec3(4.0f, 3.0f, 0.02f)}),
+    ::testing::Values(
+        FramedShape{"Cube", [] { return writeObjCube("framed", 0.5f); }, glm::vec3(1.0f)},
+        FramedShape{"Sphere", [] { return writeObjSphere("framed-sphere", 1.0f); }, glm::vec3(2.0f)},
+        FramedShape{"LongBar",
+                    [] {
+                        return writeObjBox("framed-bar", {5.0f, 0.4f, 0.4f});
+                    },
+                    glm::vec3(10.0f, 0.8f, 0.8f)},
+        FramedShape{"FlatPlate",
+                    [] {
+                        return writeObjBox("framed-plate", {2.0f, 1.5f, 0.01f});
+                    },
+                    glm::vec3(4.0f, 3.0f, 0.02f)},
+        // One node of two meshes, the small one first: framed on both.
+        FramedShape{"TwoMaterialsInOneGroup", [] { return writeObjGroupOfTwoMaterials("framed-group"); },
+                    glm::vec3(10.0f)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A unit cube seen from 0.6 units before its front face: the face fills both eyes' views, every
