@@ -69,7 +69,8 @@ struct ExpectedPixel
     int tolerance{2};
 };
 
-// Forces the stereo path of the algorithms installed while it lives ("multiview" or "layered").
+// Forces the stereo path decided for the devices' renderers made while it lives ("multiview" or
+// "layered").
 class ForcedStereoPath
 {
 public:
@@ -127,10 +128,10 @@ protected:
     void expectPixels(const Capture& image, const std::vector<ExpectedPixel>& expected,
                       const std::string& label = {});
 
-    // The harness's own shaders by file name, in the variant of the installed algorithm's stereo
-    // path: "view_color.vert" passes object-space positions through as clip coordinates;
-    // "view_color.frag" paints the left eye red and the right eye blue.
-    static std::vector<uint32_t> shaderCode(const std::string& name);
+    // The harness's own shaders by file name, in the variant of the stereo path decided for the
+    // renderer's device: "view_color.vert" passes object-space positions through as clip
+    // coordinates; "view_color.frag" paints the left eye red and the right eye blue.
+    std::vector<uint32_t> shaderCode(const std::string& name) const;
 
     std::unique_ptr<Lumora::AspectEngine> engine;
     Lumora::RenderAspect* aspect{nullptr};

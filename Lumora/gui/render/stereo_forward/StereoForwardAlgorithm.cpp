@@ -179,7 +179,7 @@ uint64_t StereoForwardAlgorithm::modelMatrixStride(uint64_t minUniformBufferOffs
 
 void StereoForwardAlgorithm::initializeResources()
 {
-    viewPath = Render::selectStereoViewPath(*renderer()->device());
+    viewPath = renderer()->deviceDecisions().stereoViewPath.value;
     const std::vector<uint8_t> zeros(Render::constantVertexInputBytes, 0);
     OxGpu::BufferOptions constantOptions;
     constantOptions.label = "ConstantVertexInputs";

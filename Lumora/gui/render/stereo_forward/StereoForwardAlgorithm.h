@@ -176,7 +176,7 @@ public:
     // Read every frame; changes set no dirty flag.
     OxBindings::Property<CompositingMode> compositingMode{CompositingMode::SideBySide};
 
-    // Chosen for the renderer's device when the algorithm is installed.
+    // The renderer's device decision, taken when the algorithm is installed.
     Render::StereoViewPath viewPath{Render::StereoViewPath::Multiview};
     // Set by changes of overlays, renderPhases and the two target indices; the next update
     // rebuilds the global bind groups and every phase membership.
