@@ -55,37 +55,38 @@ std::filesystem::path writeUnitCube()
     return file;
 }
 
-// A model's files, removed with it.
-struct ModelFiles
-{
-    std::filesystem::path folder;
-    std::filesystem::path model;
-    ~ModelFiles() { std::filesystem::remove_all(folder); }
-};
-
 // A 2x2 plane of 40x45 quads rising 10 degrees along the view direction (+Z), which the framing
 // looks along: every fragment sees its texture at a grazing angle. Textured, it samples a
 // 2048x2048 checkerboard of coloured 16-texel squares, read with one mip level as every loaded
-// picture is; untextured, it has the same material colours.
-ModelFiles writeGrazingPlane(bool textured)
+// picture is; untextured, it has the same material colours. Its files go with it.
+class GrazingPlane
+{
+public:
+    explicit GrazingPlane(bool textured);
+    ~GrazingPlane() { std::filesystem::remove_all(m_folder); }
+    GrazingPlane(const GrazingPlane&) = delete;
+    GrazingPlane& operator=(const GrazingPlane&) = delete;
+
+    std::filesystem::path model() const { return m_folder / "plane.obj"; }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+GrazingPlane::GrazingPlane(bool textured)
+    : m_folder(std::filesystem::temp_directory_path() /
+               ("vistrel-grazing-" + std::to_string(getpid()) + (textured ? "-textured" : "-plain")))
 {
     constexpr int Columns = 40;
     constexpr int Rows = 45;
     constexpr int TextureSide = 2048;
     const float tilt = 10.0f * 3.14159265f / 180.0f;
-    ModelFiles files;
-    files.folder = std::filesystem::temp_directory_path() /
-                   ("vistrel-grazing-" + std::to_string(getpid()) + (textured ? "-textured" : "-plain"));
-    std::filesystem::create_directories(files.folder);
-    files.model = files.folder / "plane.obj";
+    std::filesystem::create_directories(m_folder);
 
-    std::ofstream material(files.folder / "plane.mtl", std::ios::trunc);
-    material << "newmtl plane
-Kd 0.8 0.8 0.8
-";
+    std::ofstream material(m_folder / "plane.mtl", std::ios::trunc);
+    material << "newmtl plane\nKd 0.8 0.8 0.8\n";
     if (textured) {
-        material << "map_Kd checker.png
-";
+        material << "map_Kd checker.png\n";
         std::vector<uint8_t> texels(size_t(TextureSide) * TextureSide * 3);
         for (int y = 0; y < TextureSide; ++y) {
             for (int x = 0; x < TextureSide; ++x) {
@@ -96,27 +97,22 @@ Kd 0.8 0.8 0.8
                 texel[2] = uint8_t(y * 255 / TextureSide);
             }
         }
-        const std::string picture = (files.folder / "checker.png").string();
+        const std::string picture = (m_folder / "checker.png").string();
         stbi_write_png(picture.c_str(), TextureSide, TextureSide, 3, texels.data(), TextureSide * 3);
     }
 
-    std::ofstream out(files.model, std::ios::trunc);
-    out << "mtllib plane.mtl
-usemtl plane
-";
+    std::ofstream out(model(), std::ios::trunc);
+    out << "mtllib plane.mtl\nusemtl plane\n";
     for (int row = 0; row <= Rows; ++row) {
         const float t = float(row) / Rows;
         const float along = -1.0f + 2.0f * t;
         for (int column = 0; column <= Columns; ++column) {
             const float s = float(column) / Columns;
             out << "v " << -1.0f + 2.0f * s << " " << along * std::sin(tilt) << " " << along * std::cos(tilt)
-                << "
-vt " << s << " " << t << "
-";
+                << "\nvt " << s << " " << t << "\n";
         }
     }
-    out << "vn 0 " << std::cos(tilt) << " " << -std::sin(tilt) << "
-";
+    out << "vn 0 " << std::cos(tilt) << " " << -std::sin(tilt) << "\n";
     const auto corner = [&](int row, int column) {
         const int index = row * (Columns + 1) + column + 1;
         return std::to_string(index) + "/" + std::to_string(index) + "/1";
@@ -124,14 +120,11 @@ vt " << s << " " << t << "
     for (int row = 0; row < Rows; ++row) {
         for (int column = 0; column < Columns; ++column) {
             out << "f " << corner(row, column) << " " << corner(row, column + 1) << " "
-                << corner(row + 1, column + 1) << "
-";
+                << corner(row + 1, column + 1) << "\n";
             out << "f " << corner(row, column) << " " << corner(row + 1, column + 1) << " "
-                << corner(row + 1, column) << "
-";
+                << corner(row + 1, column) << "\n";
         }
     }
-    return files;
 }
 
 // The presenter's renderer on its own window and instance, its frames run by the foundation's
@@ -229,7 +222,7 @@ Presenter& presenter()
     return *made;
 }
 
-// The model of `file`, or none for an empty file name.
+// The model of `model`, or none for an empty path.
 void runPresenter(benchmark::State& state, const std::filesystem::path& model)
 {
     Presenter& program = presenter();
@@ -263,8 +256,8 @@ void BM_PresenterFramedUnitCube(benchmark::State& state)
 // Argument 0: untextured, 1: with the 2048x2048 texture.
 void BM_PresenterGrazingPlane(benchmark::State& state)
 {
-    const ModelFiles plane = writeGrazingPlane(state.range(0) != 0);
-    runPresenter(state, plane.model);
+    const GrazingPlane plane(state.range(0) != 0);
+    runPresenter(state, plane.model());
 }
 
 // Seconds vkcube takes to show `frames` frames at the size, start-up included.

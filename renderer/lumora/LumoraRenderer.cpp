@@ -31,9 +31,9 @@
 #include <Lumora/gui/TriangleBoundingVolume.h>
 #include <Lumora/gui/overlays/AbstractOverlay.h>
 #include <Lumora/gui/overlays/imgui/Overlay.h>
+#include <Lumora/gui/render/DeviceDecisions.h>
 #include <Lumora/gui/render/RenderAspect.h>
 #include <Lumora/gui/render/Renderer.h>
-#include <Lumora/gui/render/DeviceDecisions.h>
 #include <OxFoundation/Event.h>
 #include <OxGpu/Adapter.h>
 #include <OxGui/MouseMoveEvent.h>

@@ -47,8 +47,8 @@ struct VideoDeviceTraits
 // The path for pictures of `pictureFormat` on a device: RGBA pictures go up as they are. A device
 // that converts while decoding takes nothing else. A device converting with a YCbCr sampler that
 // can sample, filter and fill the matching multi-planar format takes 8-bit 4:2:0 planes into one
-// texture; otherwise three-plane 8-bit 4:2:0 pictures go up as separate planes. Nothing for other pictures: those are
-// converted to `videoConversionFormat` while decoding.
+// texture; otherwise three-plane 8-bit 4:2:0 pictures go up as separate planes. Nothing for other
+// pictures: those are converted to `videoConversionFormat` while decoding.
 std::optional<VideoUploadPath> chooseVideoUploadPath(const VideoDeviceTraits& device,
                                                      AVPixelFormat pictureFormat);
 

@@ -450,10 +450,10 @@ TEST_F(GpuVideoRenderer, WithoutItsShadersTheFirstPictureThrowsEachTime)
     std::filesystem::current_path(previous);
     EXPECT_EQ(failures, 2);
     // The shaders of the device's stereo view path.
-    EXPECT_TRUE(log.contains(std::string("Failed to open file lumora/shaders/") +
-                             Lumora::Render::stereoViewPathFolder(
-                                 Lumora::Render::decideForDevice(device()).stereoViewPath.value) +
-                             "video_quad.vert.spv"));
+    EXPECT_TRUE(log.contains(
+        std::string("Failed to open file lumora/shaders/") +
+        Lumora::Render::stereoViewPathFolder(Lumora::Render::decideForDevice(device()).stereoViewPath.value) +
+        "video_quad.vert.spv"));
     EXPECT_FALSE(renderer->pictureUploaded());
 }
 

@@ -29,6 +29,5 @@ private:
 inline std::string appShaderFile(const std::string& name, const char* stage)
 {
     return std::string("lumora/shaders/") +
-           Lumora::Render::stereoViewPathFolder(tvk::lumora::shaderPairPath()) + name + "." + stage +
-           ".spv";
+           Lumora::Render::stereoViewPathFolder(tvk::lumora::shaderPairPath()) + name + "." + stage + ".spv";
 }

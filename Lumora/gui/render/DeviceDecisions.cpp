@@ -37,7 +37,8 @@ Decision<StereoViewPath> stereoViewPathFor(const OxGpu::AdapterProperties& prope
                 fmt::format("LUMORA_STEREO_PATH=layered, but the device lacks {}", layerOutputExtension)};
     }
     if (!multiviewLosesClippedViews(properties))
-        return {StereoViewPath::Multiview, "the driver draws clipped multiview primitives into their own views"};
+        return {StereoViewPath::Multiview,
+                "the driver draws clipped multiview primitives into their own views"};
     if (!layeredPossible)
         return {StereoViewPath::Multiview,
                 fmt::format("lavapipe loses clipped views in multiview passes, but the device lacks {} "
@@ -46,8 +47,8 @@ Decision<StereoViewPath> stereoViewPathFor(const OxGpu::AdapterProperties& prope
     return {StereoViewPath::Layered, "lavapipe loses the second view of multiview draws that clip"};
 }
 
-Decision<float> maxAnisotropyFor(const OxGpu::AdapterProperties& properties, const OxGpu::AdapterFeatures& enabled,
-                                 bool cpu)
+Decision<float> maxAnisotropyFor(const OxGpu::AdapterProperties& properties,
+                                 const OxGpu::AdapterFeatures& enabled, bool cpu)
 {
     // Asking for anisotropy without the device feature is invalid.
     if (!enabled.samplerAnisotropy)
@@ -85,8 +86,8 @@ bool multiviewLosesClippedViews(const OxGpu::AdapterProperties& properties)
     return properties.driverID == uint32_t(VK_DRIVER_ID_MESA_LLVMPIPE);
 }
 
-DeviceDecisions decideForDevice(const OxGpu::AdapterProperties& properties, const OxGpu::AdapterFeatures& offered,
-                                const OxGpu::AdapterFeatures& enabled,
+DeviceDecisions decideForDevice(const OxGpu::AdapterProperties& properties,
+                                const OxGpu::AdapterFeatures& offered, const OxGpu::AdapterFeatures& enabled,
                                 const std::vector<std::string>& enabledExtensions,
                                 std::string_view stereoPathRequest)
 {
@@ -108,11 +109,11 @@ DeviceDecisions decideForDevice(const OxGpu::AdapterProperties& properties, cons
     } else {
         result.eyeSamples = {SamplesCount::Samples4, "a GPU smooths edges with four samples at little cost"};
         result.eyesAtComposedSize = {false, "a GPU draws the eyes at the window's size"};
-        result.videoConversion =
-            offered.samplerYcbcrConversion
-                ? Decision<VideoConversion>{VideoConversion::YcbcrSampler, "the device offers sampler YCbCr conversion"}
-                : Decision<VideoConversion>{VideoConversion::FragmentShader,
-                                            "the device lacks sampler YCbCr conversion"};
+        result.videoConversion = offered.samplerYcbcrConversion
+                                     ? Decision<VideoConversion>{VideoConversion::YcbcrSampler,
+                                                                 "the device offers sampler YCbCr conversion"}
+                                     : Decision<VideoConversion>{VideoConversion::FragmentShader,
+                                                                 "the device lacks sampler YCbCr conversion"};
     }
     result.maxAnisotropy = maxAnisotropyFor(properties, enabled, cpu);
     return result;
@@ -133,13 +134,17 @@ DeviceDecisions decideForDevice(const OxGpu::Device& device)
 
 void logDeviceDecisions(spdlog::logger& logger, const DeviceDecisions& d)
 {
-    logger.info("Stereo passes draw both eyes {}: {}", viewPathText(d.stereoViewPath.value), d.stereoViewPath.reason);
-    logger.info("The eyes are drawn with {} sample(s): {}", uint32_t(d.eyeSamples.value), d.eyeSamples.reason);
-    logger.info("Side-by-side eyes are drawn at {} size: {}", d.eyesAtComposedSize.value ? "their composed" : "full",
-                d.eyesAtComposedSize.reason);
-    logger.info("Video pictures are {}: {}", videoConversionText(d.videoConversion.value), d.videoConversion.reason);
+    logger.info("Stereo passes draw both eyes {}: {}", viewPathText(d.stereoViewPath.value),
+                d.stereoViewPath.reason);
+    logger.info("The eyes are drawn with {} sample(s): {}", uint32_t(d.eyeSamples.value),
+                d.eyeSamples.reason);
+    logger.info("Side-by-side eyes are drawn at {} size: {}",
+                d.eyesAtComposedSize.value ? "their composed" : "full", d.eyesAtComposedSize.reason);
+    logger.info("Video pictures are {}: {}", videoConversionText(d.videoConversion.value),
+                d.videoConversion.reason);
     if (d.maxAnisotropy.value > 1.0f)
-        logger.info("Samplers filter anisotropically up to {}x: {}", d.maxAnisotropy.value, d.maxAnisotropy.reason);
+        logger.info("Samplers filter anisotropically up to {}x: {}", d.maxAnisotropy.value,
+                    d.maxAnisotropy.reason);
     else
         logger.info("Samplers are made without anisotropic filtering: {}", d.maxAnisotropy.reason);
 }

@@ -61,8 +61,8 @@ struct DeviceDecisions
 // the `enabled` features and `enabledExtensions`. `stereoPathRequest` is LUMORA_STEREO_PATH's
 // value ("multiview" or "layered" force that path, for tests and benchmarks; anything else,
 // including empty, lets the device decide). Depends on nothing else.
-DeviceDecisions decideForDevice(const OxGpu::AdapterProperties& properties, const OxGpu::AdapterFeatures& offered,
-                                const OxGpu::AdapterFeatures& enabled,
+DeviceDecisions decideForDevice(const OxGpu::AdapterProperties& properties,
+                                const OxGpu::AdapterFeatures& offered, const OxGpu::AdapterFeatures& enabled,
                                 const std::vector<std::string>& enabledExtensions,
                                 std::string_view stereoPathRequest);
 // The same for a made device and the process's LUMORA_STEREO_PATH. A device without an adapter

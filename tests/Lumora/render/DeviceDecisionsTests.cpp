@@ -93,17 +93,18 @@ Adapter withoutLayerOutput(Adapter adapter)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceStereoPath,
-    ::testing::Values(
-        PathCase{"GpuKeepsMultiview", Adapter{}, "", StereoViewPath::Multiview, "own views"},
-        PathCase{"LavapipeTakesLayers", lavapipe(), "", StereoViewPath::Layered, "lavapipe"},
-        PathCase{"LavapipeWithoutTheExtension", withoutLayerOutput(lavapipe()), "", StereoViewPath::Multiview,
-                 layerOutput.c_str()},
-        PathCase{"ForcedMultiviewOnLavapipe", lavapipe(), "multiview", StereoViewPath::Multiview,
-                 "LUMORA_STEREO_PATH=multiview"},
-        PathCase{"ForcedLayersOnAGpu", Adapter{}, "layered", StereoViewPath::Layered, "LUMORA_STEREO_PATH=layered"},
-        PathCase{"ForcedLayersWithoutTheExtension", withoutLayerOutput(Adapter{}), "layered",
-                 StereoViewPath::Multiview, "lacks"},
-        PathCase{"UnknownRequestLetsTheDeviceDecide", lavapipe(), "stereo", StereoViewPath::Layered, "lavapipe"}),
+    ::testing::Values(PathCase{"GpuKeepsMultiview", Adapter{}, "", StereoViewPath::Multiview, "own views"},
+                      PathCase{"LavapipeTakesLayers", lavapipe(), "", StereoViewPath::Layered, "lavapipe"},
+                      PathCase{"LavapipeWithoutTheExtension", withoutLayerOutput(lavapipe()), "",
+                               StereoViewPath::Multiview, layerOutput.c_str()},
+                      PathCase{"ForcedMultiviewOnLavapipe", lavapipe(), "multiview",
+                               StereoViewPath::Multiview, "LUMORA_STEREO_PATH=multiview"},
+                      PathCase{"ForcedLayersOnAGpu", Adapter{}, "layered", StereoViewPath::Layered,
+                               "LUMORA_STEREO_PATH=layered"},
+                      PathCase{"ForcedLayersWithoutTheExtension", withoutLayerOutput(Adapter{}), "layered",
+                               StereoViewPath::Multiview, "lacks"},
+                      PathCase{"UnknownRequestLetsTheDeviceDecide", lavapipe(), "stereo",
+                               StereoViewPath::Layered, "lavapipe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a CPU device is spared, and what a GPU keeps.
@@ -179,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceAnisotropy,
                                            AnisotropyCase{"Gpu", gpuWith(true, 16.0f), 16.0f},
                                            AnisotropyCase{"GpuBeyondSixteen", gpuWith(true, 64.0f), 16.0f},
                                            AnisotropyCase{"GpuLimitedToFour", gpuWith(true, 4.0f), 4.0f},
-                                           AnisotropyCase{"GpuWithoutTheFeature", gpuWith(false, 16.0f), 1.0f}),
+                                           AnisotropyCase{"GpuWithoutTheFeature", gpuWith(false, 16.0f),
+                                                          1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceDecisions, LogsOneLinePerDecision)

@@ -74,11 +74,11 @@ protected:
         OxUtils::ByteArray bytes(sizeof(vertices), 0);
         std::memcpy(bytes.data(), vertices.data(), sizeof(vertices));
         mesh.setVertexData({bytes});
-        mesh.vertexFormat =
-            OxGpu::VertexOptions{{{0, 5 * sizeof(float), OxGpu::VertexRate::Vertex}},
-                                 {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
-                                  {1, 0, OxGpu::Format::R32G32_SFLOAT, 3 * sizeof(float)}}};
-        const std::string folder = Render::stereoViewPathFolder(renderer->deviceDecisions().stereoViewPath.value);
+        mesh.vertexFormat = OxGpu::VertexOptions{{{0, 5 * sizeof(float), OxGpu::VertexRate::Vertex}},
+                                                 {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
+                                                  {1, 0, OxGpu::Format::R32G32_SFLOAT, 3 * sizeof(float)}}};
+        const std::string folder =
+            Render::stereoViewPathFolder(renderer->deviceDecisions().stereoViewPath.value);
         program.vertexSource = testShaderCode(folder + "textured_stereo_camera.vert.spv");
         program.fragmentSource = testShaderCode("texture_coord.frag.spv");
         material.shaderProgram = &program;
