@@ -174,7 +174,8 @@ private:
     void createScene();
     void updateRenderPhases();
     void applyDisplayMode(tvk::DisplayMode mode);
-    // On a CPU device the eye target is drawn at the size side-by-side composition shows it.
+    // Where the device decisions say so (a CPU device), the eye target is drawn at the size
+    // side-by-side composition shows it.
     void followCompositingMode(CompositingMode mode);
     void notifyStereoModeFromAspect(float aspect);
     Lumora::ImGui::Overlay* createImGuiOverlay();
