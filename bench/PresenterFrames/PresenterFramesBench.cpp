@@ -1,5 +1,6 @@
 // Frames per second of the application renderer at 1920x1080 in a real X window, for an empty
-// scene and for a unit cube framed as the presenter frames a loaded model, against vkcube (the
+// scene, for a unit cube framed as the presenter frames a loaded model, and for a plane of 3,600
+// triangles seen at a grazing angle, with a 2048x2048 texture and without, against vkcube (the
 // Vulkan tools' spinning cube) at the same size in the same run. vkcube's own start-up is taken
 // out by timing two frame counts and dividing the difference.
 #include <tests/VistrelRenderer/SurfaceWindow.h>
@@ -18,15 +19,20 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +53,78 @@ std::filesystem::path writeUnitCube()
                              "1 8 4", "2 3 7", "2 7 6"})
         out << "f " << face << "\n";
     return file;
+}
+
+// A 2x2 plane of 40x45 quads rising 10 degrees along the view direction (+Z), which the framing
+// looks along: every fragment sees its texture at a grazing angle. Textured, it samples a
+// 2048x2048 checkerboard of coloured 16-texel squares, read with one mip level as every loaded
+// picture is; untextured, it has the same material colours. Its files go with it.
+class GrazingPlane
+{
+public:
+    explicit GrazingPlane(bool textured);
+    ~GrazingPlane() { std::filesystem::remove_all(m_folder); }
+    GrazingPlane(const GrazingPlane&) = delete;
+    GrazingPlane& operator=(const GrazingPlane&) = delete;
+
+    std::filesystem::path model() const { return m_folder / "plane.obj"; }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+GrazingPlane::GrazingPlane(bool textured)
+    : m_folder(std::filesystem::temp_directory_path() /
+               ("vistrel-grazing-" + std::to_string(getpid()) + (textured ? "-textured" : "-plain")))
+{
+    constexpr int Columns = 40;
+    constexpr int Rows = 45;
+    constexpr int TextureSide = 2048;
+    const float tilt = 10.0f * 3.14159265f / 180.0f;
+    std::filesystem::create_directories(m_folder);
+
+    std::ofstream material(m_folder / "plane.mtl", std::ios::trunc);
+    material << "newmtl plane\nKd 0.8 0.8 0.8\n";
+    if (textured) {
+        material << "map_Kd checker.png\n";
+        std::vector<uint8_t> texels(size_t(TextureSide) * TextureSide * 3);
+        for (int y = 0; y < TextureSide; ++y) {
+            for (int x = 0; x < TextureSide; ++x) {
+                uint8_t* texel = &texels[(size_t(y) * TextureSide + x) * 3];
+                const bool dark = ((x / 16) + (y / 16)) % 2 == 0;
+                texel[0] = uint8_t(dark ? 40 : 220);
+                texel[1] = uint8_t(x * 255 / TextureSide);
+                texel[2] = uint8_t(y * 255 / TextureSide);
+            }
+        }
+        const std::string picture = (m_folder / "checker.png").string();
+        stbi_write_png(picture.c_str(), TextureSide, TextureSide, 3, texels.data(), TextureSide * 3);
+    }
+
+    std::ofstream out(model(), std::ios::trunc);
+    out << "mtllib plane.mtl\nusemtl plane\n";
+    for (int row = 0; row <= Rows; ++row) {
+        const float t = float(row) / Rows;
+        const float along = -1.0f + 2.0f * t;
+        for (int column = 0; column <= Columns; ++column) {
+            const float s = float(column) / Columns;
+            out << "v " << -1.0f + 2.0f * s << " " << along * std::sin(tilt) << " " << along * std::cos(tilt)
+                << "\nvt " << s << " " << t << "\n";
+        }
+    }
+    out << "vn 0 " << std::cos(tilt) << " " << -std::sin(tilt) << "\n";
+    const auto corner = [&](int row, int column) {
+        const int index = row * (Columns + 1) + column + 1;
+        return std::to_string(index) + "/" + std::to_string(index) + "/1";
+    };
+    for (int row = 0; row < Rows; ++row) {
+        for (int column = 0; column < Columns; ++column) {
+            out << "f " << corner(row, column) << " " << corner(row, column + 1) << " "
+                << corner(row + 1, column + 1) << "\n";
+            out << "f " << corner(row, column) << " " << corner(row + 1, column + 1) << " "
+                << corner(row + 1, column) << "\n";
+        }
+    }
 }
 
 // The presenter's renderer on its own window and instance, its frames run by the foundation's
@@ -144,17 +222,16 @@ Presenter& presenter()
     return *made;
 }
 
-void runPresenter(benchmark::State& state, bool withCube)
+// The model of `model`, or none for an empty path.
+void runPresenter(benchmark::State& state, const std::filesystem::path& model)
 {
     Presenter& program = presenter();
     if (!program.ready()) {
         state.SkipWithError("no X display of 1920x1080 or no Vulkan surface");
         return;
     }
-    if (withCube) {
-        const std::filesystem::path cube = writeUnitCube();
-        program.renderer->loadModel(cube);
-        std::filesystem::remove(cube);
+    if (!model.empty()) {
+        program.renderer->loadModel(model);
         program.renderer->setCursorVisible(false);
         program.frameLoadedModel();
     }
@@ -166,12 +243,21 @@ void runPresenter(benchmark::State& state, bool withCube)
 
 void BM_PresenterEmptyScene(benchmark::State& state)
 {
-    runPresenter(state, false);
+    runPresenter(state, {});
 }
 
 void BM_PresenterFramedUnitCube(benchmark::State& state)
 {
-    runPresenter(state, true);
+    const std::filesystem::path cube = writeUnitCube();
+    runPresenter(state, cube);
+    std::filesystem::remove(cube);
+}
+
+// Argument 0: untextured, 1: with the 2048x2048 texture.
+void BM_PresenterGrazingPlane(benchmark::State& state)
+{
+    const GrazingPlane plane(state.range(0) != 0);
+    runPresenter(state, plane.model());
 }
 
 // Seconds vkcube takes to show `frames` frames at the size, start-up included.
@@ -207,5 +293,12 @@ void BM_Vkcube(benchmark::State& state)
 BENCHMARK(BM_Vkcube)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PresenterEmptyScene)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_PresenterFramedUnitCube)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_PresenterGrazingPlane)
+    ->ArgName("textured")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 BENCHMARK_MAIN();

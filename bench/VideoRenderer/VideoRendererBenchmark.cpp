@@ -205,7 +205,7 @@ void BM_PlaybackAt60Hz(benchmark::State& state)
         const double cpuBefore = processCpuSeconds();
         const int64_t shownBefore = shown;
         tvk::lumora::VideoRenderer renderer;
-        renderer.initialize(&g.device, g.target.get(), 1);
+        renderer.initialize(&g.device, g.target.get(), 1, Lumora::Render::decideForDevice(g.device));
         renderer.sideBySide = true;
         renderer.path = clip();
         auto tick = std::chrono::steady_clock::now();
@@ -230,7 +230,7 @@ void BM_RendererThroughput(benchmark::State& state)
     for (auto _ : state) {
         double now = 0.0;
         tvk::lumora::VideoRenderer renderer([&] { return now; });
-        renderer.initialize(&g.device, g.target.get(), 1);
+        renderer.initialize(&g.device, g.target.get(), 1, Lumora::Render::decideForDevice(g.device));
         renderer.sideBySide = true;
         renderer.path = clip();
         tvk::lumora::FrameQueue& queue = *renderer.decoder->frameQueue();

@@ -12,6 +12,7 @@
 #include <renderer/lumora/LumoraWindowExtentWatcher.h>
 #include <renderer/lumora/MeshLoader.h>
 #include <renderer/lumora/PickingApplicationLayer.h>
+#include <renderer/lumora/ShaderPair.h>
 #include <renderer/lumora/StereoImage.h>
 #include <renderer/lumora/StereoRenderAlgorithm.h>
 
@@ -30,9 +31,9 @@
 #include <Lumora/gui/TriangleBoundingVolume.h>
 #include <Lumora/gui/overlays/AbstractOverlay.h>
 #include <Lumora/gui/overlays/imgui/Overlay.h>
+#include <Lumora/gui/render/DeviceDecisions.h>
 #include <Lumora/gui/render/RenderAspect.h>
 #include <Lumora/gui/render/Renderer.h>
-#include <Lumora/gui/render/StereoViewPath.h>
 #include <OxFoundation/Event.h>
 #include <OxGpu/Adapter.h>
 #include <OxGui/MouseMoveEvent.h>
@@ -338,9 +339,11 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
                                    const glm::vec4& clearColor)
 {
     m_navParameters = std::move(navParameters);
-    OxGpu::Device device = m_window->createDevice();
+    // Made first, so that the decisions its renderer takes for the device are there for the scene.
+    auto renderAspect = std::make_unique<Lumora::RenderAspect>(m_window->createDevice());
+    const Lumora::Render::DeviceDecisions& decisions = renderAspect->renderer()->deviceDecisions();
     // Before any shader pair is made: the path decides which variant they load.
-    Lumora::Render::selectStereoViewPath(device);
+    setShaderPairPath(decisions.stereoViewPath.value);
 
     // The engine owns its layer manager from construction; the layers go there.
     m_layerManager = m_engine.layerManager();
@@ -364,7 +367,9 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
     m_algorithm->videoDecoderRunning.valueChanged().connect(
         [this](const bool& value) { m_notify("video_decoder_running", value); });
 
-    const uint32_t maxLayers = device.adapter()
+    const uint32_t maxLayers = renderAspect->renderer()
+                                   ->device()
+                                   ->adapter()
                                    ->querySwapchainProperties(m_window->surface().handle())
                                    .capabilities.maxImageArrayLayers;
 
@@ -377,7 +382,7 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
     m_pickingLayer->autoFocusDistanceChanged.connect(
         [this](float distance) { m_notify("auto_focus_distance", distance); });
 
-    m_renderAspect = m_engine.registerAspect(std::make_unique<Lumora::RenderAspect>(std::move(device)));
+    m_renderAspect = m_engine.registerAspect(std::move(renderAspect));
     m_stereoSwapchain = maxLayers > 1;
 
     auto setup = targetSetup(maxLayers, m_window->surface().handle(), m_window);
@@ -391,11 +396,8 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
 
     setIfDifferent(m_algorithm->clearColor, clearColor);
     setIfDifferent(m_algorithm->camera, m_camera);
-    const OxGpu::AdapterDeviceType deviceType =
-        m_renderAspect->renderer()->device()->adapter()->properties().deviceType;
-    m_cpuDevice = deviceType == OxGpu::AdapterDeviceType::Cpu;
     followCompositingMode(m_algorithm->compositingMode.get());
-    setIfDifferent(m_algorithm->samples, samplesFor(deviceType));
+    setIfDifferent(m_algorithm->samples, decisions.eyeSamples.value);
 
     m_algorithm->overlays = std::vector<Lumora::AbstractOverlay*>{createImGuiOverlay()};
     m_algorithm->videoAspectRatio.connect([this](float aspect) { notifyStereoModeFromAspect(aspect); });
@@ -404,17 +406,6 @@ void LumoraRenderer::createAspects(std::shared_ptr<tvk::ModelNavParameters> navP
     updateRenderPhases();
     m_engine.setRootEntity(std::move(root));
     m_engine.running = true;
-}
-
-Lumora::SamplesCount LumoraRenderer::samplesFor(OxGpu::AdapterDeviceType deviceType)
-{
-    if (deviceType != OxGpu::AdapterDeviceType::Cpu)
-        return Lumora::SamplesCount::Samples4;
-    // On a CPU device every sample is shaded by the processor: four of them cost the frame rate
-    // four times over, and the eyes drawn at window size and composed at half width are smoothed
-    // by the composition anyway.
-    spdlog::info("The adapter is a CPU device: the eyes are drawn with 1 sample instead of 4");
-    return Lumora::SamplesCount::Samples1;
 }
 
 void LumoraRenderer::createScene()
@@ -614,8 +605,10 @@ void LumoraRenderer::applyDisplayMode(tvk::DisplayMode mode)
 
 void LumoraRenderer::followCompositingMode(CompositingMode mode)
 {
+    // The eye extent is made with the render aspect: both are there together.
     if (m_eyeExtent)
-        m_eyeExtent->setHalved(m_cpuDevice && mode == CompositingMode::SideBySide);
+        m_eyeExtent->setHalved(m_renderAspect->renderer()->deviceDecisions().eyesAtComposedSize.value &&
+                               mode == CompositingMode::SideBySide);
 }
 
 void LumoraRenderer::updateRenderPhases()

@@ -8,7 +8,6 @@
 #include <Lumora/gui/AspectEngine.h>
 #include <Lumora/gui/MathUtils.h>
 #include <Lumora/gui/render/RenderTargetRef.h>
-#include <Lumora/gui/render/SamplesCount.h>
 #include <Lumora/gui/render/stereo_forward/StereoForwardAlgorithm.h>
 #include <OxGpu/Enums.h>
 #include <bindings/Property.h>
@@ -148,8 +147,6 @@ public:
     static void addLayers(Lumora::LayerManager& layerManager);
     static TargetSetup targetSetup(uint32_t maxImageArrayLayers, OxGpu::Handle<OxGpu::Surface_t> surface,
                                    LumoraWindow* window);
-    // The eyes' sample count on an adapter of this kind: 4 (shaded per sample), 1 on a CPU device.
-    static Lumora::SamplesCount samplesFor(OxGpu::AdapterDeviceType deviceType);
     // Empty for a value outside the enumeration.
     static std::optional<CompositingMode> compositingModeFor(tvk::DisplayMode mode, bool stereoSwapchain);
     // In recording order; empty for a mode outside the enumeration.
@@ -177,7 +174,8 @@ private:
     void createScene();
     void updateRenderPhases();
     void applyDisplayMode(tvk::DisplayMode mode);
-    // On a CPU device the eye target is drawn at the size side-by-side composition shows it.
+    // Where the device decisions say so (a CPU device), the eye target is drawn at the size
+    // side-by-side composition shows it.
     void followCompositingMode(CompositingMode mode);
     void notifyStereoModeFromAspect(float aspect);
     Lumora::ImGui::Overlay* createImGuiOverlay();
@@ -205,7 +203,6 @@ private:
     FrustumRect* m_frustumRect = nullptr;
     tvk::StereoCamera* m_appCamera;
     bool m_stereoSwapchain = false;
-    bool m_cpuDevice = false;
     std::shared_ptr<EyeExtentWatcher> m_eyeExtent;
     std::shared_ptr<tvk::ModelNavParameters> m_navParameters;
     Lumora::StereoCamera* m_camera = nullptr;

@@ -242,8 +242,8 @@ StereoRenderAlgorithm::renderVideo(uint32_t frameIndex,
         videoRenderer.reset();
     if (!videoRenderer) {
         videoRenderer = std::make_unique<VideoRenderer>();
-        videoRenderer->viewPath = viewPath;
-        videoRenderer->initialize(renderer()->device(), stereo.target, stereo.samples);
+        videoRenderer->initialize(renderer()->device(), stereo.target, stereo.samples,
+                                  renderer()->deviceDecisions());
         videoRenderer->aspectRatio.connect([this](float ratio) { videoAspectRatio.emit(ratio); });
         videoRenderer->path = videoPath.get();
     }

@@ -157,18 +157,14 @@ double VideoRenderer::elapsedMs() const
 }
 
 void VideoRenderer::initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget,
-                               uint32_t sampleCount, std::optional<VideoDeviceTraits> traits)
+                               uint32_t sampleCount, const Lumora::Render::DeviceDecisions& decisions)
 {
     m_device = device;
     m_queue = device->queues().front();
     const OxGpu::Adapter* adapter = device->adapter();
-    if (traits) {
-        m_deviceTraits = *traits;
-    } else if (adapter) {
-        m_deviceTraits.samplerYcbcrConversion = adapter->features().samplerYcbcrConversion;
-        m_deviceTraits.cpu = adapter->properties().deviceType == OxGpu::AdapterDeviceType::Cpu;
-    }
-    if (!m_deviceTraits.formatProperties && adapter)
+    m_viewPath = decisions.stereoViewPath.value;
+    m_deviceTraits.conversion = decisions.videoConversion.value;
+    if (adapter)
         m_deviceTraits.formatProperties = [adapter](OxGpu::Format f) { return adapter->formatProperties(f); };
     // Without the feature pictures are converted in the fragment shader, or on a CPU device while
     // decoding.
@@ -209,7 +205,7 @@ void VideoRenderer::createQuadBuffer()
     m_renderPassOptions.colorAttachments = {color};
     m_renderPassOptions.depthStencilAttachment = {};
     m_renderPassOptions.samples = static_cast<OxGpu::SampleCountFlagBits>(m_sampleCount);
-    if (viewPath == Lumora::Render::StereoViewPath::Layered) {
+    if (m_viewPath == Lumora::Render::StereoViewPath::Layered) {
         m_renderPassOptions.viewCount = 1;
         m_renderPassOptions.framebufferArrayLayers = 2;
     } else {
@@ -235,7 +231,7 @@ void VideoRenderer::startDecoding()
         m_logger->warn("Unable to decode video file");
         return;
     }
-    if (m_deviceTraits.cpu || m_convertPictures) {
+    if (m_deviceTraits.conversion == Lumora::Render::VideoConversion::WhileDecoding || m_convertPictures) {
         const AVPixelFormat format = videoConversionFormat(m_deviceTraits);
         decoder->setOutputFormat(format, m_device ? pictureMemory(format) : VideoDecoder::PictureMemory{});
     }
@@ -413,7 +409,7 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     // Read first: a missing file throws before anything is made, so the next picture tries again
     // instead of drawing with half the objects.
     const std::string folder =
-        std::string("lumora/shaders/") + Lumora::Render::stereoViewPathFolder(viewPath);
+        std::string("lumora/shaders/") + Lumora::Render::stereoViewPathFolder(m_viewPath);
     const std::vector<uint32_t> vertexCode = readShaderFile(folder + "video_quad.vert.spv");
     const std::vector<uint32_t> fragmentCode =
         readShaderFile(folder + (separatePlanes ? "video_planes.frag.spv" : "video_quad.frag.spv"));
@@ -520,7 +516,7 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     pipelineOptions.depthStencil.depthWritesEnabled = true;
     pipelineOptions.depthStencil.depthCompareOperation = OxGpu::CompareOperation::Less;
     pipelineOptions.multisample.samples = static_cast<OxGpu::SampleCountFlagBits>(m_sampleCount);
-    pipelineOptions.viewCount = viewPath == Lumora::Render::StereoViewPath::Layered ? 1 : 2;
+    pipelineOptions.viewCount = m_viewPath == Lumora::Render::StereoViewPath::Layered ? 1 : 2;
     m_pipeline = m_device->createGraphicsPipeline(pipelineOptions);
 
     bindGroupOptions.label = "VideoBindGroup";
@@ -660,7 +656,7 @@ void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t hei
         placement.zoom = zoom.get();
         pass.pushConstant(m_pushConstantRange, &placement);
         // One instance per eye on the layered path.
-        pass.draw({6, viewPath == Lumora::Render::StereoViewPath::Layered ? 2u : 1u});
+        pass.draw({6, m_viewPath == Lumora::Render::StereoViewPath::Layered ? 2u : 1u});
     }
     pass.end();
     m_commandBuffers[slot].push_back(recorder.finish());

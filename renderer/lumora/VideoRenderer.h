@@ -5,7 +5,7 @@
 #include <renderer/lumora/VideoStagingPool.h>
 #include <renderer/lumora/VideoUploadPath.h>
 
-#include <Lumora/gui/render/StereoViewPath.h>
+#include <Lumora/gui/render/DeviceDecisions.h>
 #include <OxFoundation/Object.h>
 #include <OxGpu/BindGroup.h>
 #include <OxGpu/BindGroupLayout.h>
@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 struct AVBufferRef;
@@ -49,7 +48,8 @@ class RenderTarget;
 namespace tvk::lumora {
 
 // Shows one video file on the stereo display: decodes it on a thread of its own, uploads at most
-// one due picture per rendered frame and draws it as a quad into both eyes of a multiview pass.
+// one due picture per rendered frame and draws it as a quad into both eyes of a stereo pass, on the
+// device's stereo path.
 // Everything runs on the GUI thread; the caller records frames in two slots (0 and 1) and waits
 // for a slot's previous frame before rendering into it again.
 class VideoRenderer : public OxFoundation::Object
@@ -75,13 +75,11 @@ public:
     // width / height of the pictures, whenever their texture is made.
     OxBindings::Signal<float> aspectRatio;
 
-    // How the quad reaches both eye layers; read by initialize.
-    Lumora::Render::StereoViewPath viewPath{Lumora::Render::stereoViewPath()};
-
-    // GPU set-up that does not depend on the video. The device outlives the renderer. The upload
-    // path follows the device's traits unless others are given.
+    // GPU set-up that does not depend on the video. The device outlives the renderer. The
+    // decisions taken for it choose how the quad reaches both eye layers and where pictures are
+    // converted.
     void initialize(OxGpu::Device* device, const Lumora::RenderTarget* renderTarget, uint32_t sampleCount,
-                    std::optional<VideoDeviceTraits> traits = {});
+                    const Lumora::Render::DeviceDecisions& decisions);
 
     void startDecoding();
     void stopDecoding();
@@ -168,6 +166,7 @@ private:
     OxGpu::Format m_colorFormat = OxGpu::Format::UNDEFINED;
     OxGpu::Format m_depthFormat = OxGpu::Format::UNDEFINED;
     VideoDeviceTraits m_deviceTraits;
+    Lumora::Render::StereoViewPath m_viewPath = Lumora::Render::StereoViewPath::Multiview;
     // Set when a picture arrived in a format without an upload path: from then on the decoding
     // thread converts every picture.
     bool m_convertPictures = false;

@@ -35,7 +35,7 @@ std::optional<VideoUploadPath> chooseVideoUploadPath(const VideoDeviceTraits& de
 {
     if (pictureFormat == AV_PIX_FMT_RGBA)
         return VideoUploadPath::Rgba;
-    if (device.cpu)
+    if (device.conversion == Lumora::Render::VideoConversion::WhileDecoding)
         return std::nullopt;
     std::optional<VideoUploadPath> separate;
     VideoUploadPath native;
@@ -51,7 +51,7 @@ std::optional<VideoUploadPath> chooseVideoUploadPath(const VideoDeviceTraits& de
     default:
         return std::nullopt;
     }
-    if (!device.samplerYcbcrConversion)
+    if (device.conversion != Lumora::Render::VideoConversion::YcbcrSampler)
         return separate;
     const OxGpu::FormatProperties properties = device.formatProperties(videoTextureFormat(native));
     if ((properties.optimalTilingFeatures & ycbcrFeatures) != ycbcrFeatures)
@@ -61,7 +61,8 @@ std::optional<VideoUploadPath> chooseVideoUploadPath(const VideoDeviceTraits& de
 
 AVPixelFormat videoConversionFormat(const VideoDeviceTraits& device)
 {
-    return device.cpu ? AV_PIX_FMT_RGBA : AV_PIX_FMT_YUV420P;
+    return device.conversion == Lumora::Render::VideoConversion::WhileDecoding ? AV_PIX_FMT_RGBA
+                                                                               : AV_PIX_FMT_YUV420P;
 }
 
 OxGpu::Format videoTextureFormat(VideoUploadPath path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Lumora/gui/render/DeviceDecisions.h>
 #include <OxGpu/CopyOptions.h>
 #include <OxGpu/Format.h>
 #include <OxGpu/FormatProperties.h>
@@ -35,19 +36,19 @@ enum class VideoUploadPath
     ThreePlane420,
 };
 
-// What decides the path on a device.
+// What decides the path on a device: the device's decision, and the format properties that tell
+// which multi-planar formats its YCbCr sampler can take.
 struct VideoDeviceTraits
 {
-    bool samplerYcbcrConversion = false;
-    bool cpu = false; // VkPhysicalDeviceType CPU
+    Lumora::Render::VideoConversion conversion = Lumora::Render::VideoConversion::FragmentShader;
     std::function<OxGpu::FormatProperties(OxGpu::Format)> formatProperties;
 };
 
-// The path for pictures of `pictureFormat` on a device: RGBA pictures go up as they are. A CPU
-// device takes nothing else. A device with sampler YCbCr conversion that can sample, filter and
-// fill the matching multi-planar format takes 8-bit 4:2:0 planes into one texture; any other GPU
-// takes three-plane 8-bit 4:2:0 pictures as separate planes. Nothing for other pictures: those are
-// converted to `videoConversionFormat` while decoding.
+// The path for pictures of `pictureFormat` on a device: RGBA pictures go up as they are. A device
+// that converts while decoding takes nothing else. A device converting with a YCbCr sampler that
+// can sample, filter and fill the matching multi-planar format takes 8-bit 4:2:0 planes into one
+// texture; otherwise three-plane 8-bit 4:2:0 pictures go up as separate planes. Nothing for other
+// pictures: those are converted to `videoConversionFormat` while decoding.
 std::optional<VideoUploadPath> chooseVideoUploadPath(const VideoDeviceTraits& device,
                                                      AVPixelFormat pictureFormat);
 

@@ -1,5 +1,5 @@
 // The engine's standard blocks, shared by the application's scene shaders: the drawn entity's
-// world matrix (set 0), both eyes' cameras for the multiview pass (set 1) and the lights (set 2).
+// world matrix (set 0), both eyes' cameras for the stereo pass (set 1) and the lights (set 2).
 
 struct CameraData
 {

@@ -1,3 +1,4 @@
+#include "AppStereoScene.h"
 #include "MarkerTestSupport.h"
 
 #include <renderer/lumora/GlossyMaterial.h>
@@ -74,7 +75,7 @@ std::vector<InputCase> inputCases()
 // The application's shader pairs drawing a quad whose mesh gives positions only: the inputs the
 // shaders read beyond them come from the constant stream, without a validation message, and the
 // quad shows its colour unlit in both eyes.
-class GpuConstantInputs : public LumoraTest::StereoScene, public ::testing::WithParamInterface<InputCase>
+class GpuConstantInputs : public AppStereoScene, public ::testing::WithParamInterface<InputCase>
 {
 protected:
     RuntimeFolder runtime;

@@ -1,3 +1,4 @@
+#include "AppStereoScene.h"
 #include "MarkerTestSupport.h"
 
 #include <renderer/lumora/Cursor.h>
@@ -66,12 +67,12 @@ RedPixels redPixelsOf(const Capture& image, uint32_t layer)
 // The presenter's cursor in a stereo scene: a camera ten units in front of a large quad at z 0
 // that only the picking sees, eyes converging at four units so the cursor on the quad lies
 // behind the convergence plane and the two eyes see it apart.
-class GpuCursorPixels : public LumoraTest::StereoScene
+class GpuCursorPixels : public AppStereoScene
 {
 protected:
     void SetUp() override
     {
-        StereoScene::SetUp();
+        AppStereoScene::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         install(width, height);

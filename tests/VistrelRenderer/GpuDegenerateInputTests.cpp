@@ -1,3 +1,4 @@
+#include "AppStereoScene.h"
 #include "MarkerTestSupport.h"
 
 #include <renderer/lumora/GlossyMaterial.h>
@@ -130,7 +131,7 @@ std::vector<DataCase> dataCases()
 // Two triangles side by side facing the camera: the first with sound data, the second spoilt.
 // Every frame finishes (a shader operation undefined for these inputs could spin the device),
 // without a validation message, and the sound triangle still shows in both eyes.
-class GpuDegenerateInputs : public LumoraTest::StereoScene,
+class GpuDegenerateInputs : public AppStereoScene,
                             public ::testing::WithParamInterface<DegenerateCase>
 {
 protected:

@@ -1,3 +1,4 @@
+#include "AppStereoScene.h"
 #include "BrokenPictures.h"
 #include "MarkerTestSupport.h"
 #include "Screenshot.h"
@@ -71,7 +72,7 @@ Lumora::StereoForwardAlgorithm::RenderPhase pictureStripPhase()
 // The presenter's algorithm on the engine's scene harness, drawing into offscreen targets the
 // size of a fake window: an eye target and a one-layer target the eyes are composed into, or one
 // shared two-layer target shown as it is.
-class GpuStereoRenderAlgorithm : public LumoraTest::StereoScene
+class GpuStereoRenderAlgorithm : public AppStereoScene
 {
 protected:
     void TearDown() override

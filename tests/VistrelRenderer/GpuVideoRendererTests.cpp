@@ -73,12 +73,11 @@ protected:
         makeRenderer();
     }
 
-    // A new renderer on the single-sample target, with the given clock and device traits.
-    void makeRenderer(VideoRenderer::TimeSource clock = {},
-                      std::optional<tvk::lumora::VideoDeviceTraits> traits = std::nullopt)
+    // A new renderer on the single-sample target, with the given clock, on the device's decisions.
+    void makeRenderer(VideoRenderer::TimeSource clock = {})
     {
         renderer = std::make_unique<VideoRenderer>(std::move(clock));
-        renderer->initialize(&device(), target.get(), 1, std::move(traits));
+        renderer->initialize(&device(), target.get(), 1, Lumora::Render::decideForDevice(device()));
     }
 
     void TearDown() override
@@ -206,13 +205,6 @@ struct EyeCase
     Pixel right;
 };
 
-// A GPU without sampler YCbCr conversion, for the path lavapipe (a CPU device) does not take.
-tvk::lumora::VideoDeviceTraits gpuWithoutSamplerConversion(OxGpu::Device& device)
-{
-    const OxGpu::Adapter* adapter = device.adapter();
-    return {false, false, [adapter](Format format) { return adapter->formatProperties(format); }};
-}
-
 // Separate planes (or the device's own upload path), drawn through a stereo view path.
 using UploadCase = std::tuple<bool, Lumora::Render::StereoViewPath>;
 
@@ -228,12 +220,14 @@ protected:
         if (viewPath == Lumora::Render::StereoViewPath::Layered &&
             !device().hasEnabledExtension("VK_EXT_shader_viewport_index_layer"))
             GTEST_SKIP() << "the device cannot write the layer from the vertex stage";
-        renderer = std::make_unique<VideoRenderer>();
-        renderer->viewPath = viewPath;
-        std::optional<tvk::lumora::VideoDeviceTraits> traits;
+        Lumora::Render::DeviceDecisions decisions = Lumora::Render::decideForDevice(device());
+        decisions.stereoViewPath.value = viewPath;
+        // As a GPU without sampler YCbCr conversion decides: the path lavapipe (a CPU device) does
+        // not take.
         if (separatePlanes())
-            traits = gpuWithoutSamplerConversion(device());
-        renderer->initialize(&device(), target.get(), 1, traits);
+            decisions.videoConversion.value = Lumora::Render::VideoConversion::FragmentShader;
+        renderer = std::make_unique<VideoRenderer>();
+        renderer->initialize(&device(), target.get(), 1, decisions);
     }
 };
 
@@ -270,8 +264,7 @@ TEST_P(GpuVideoUploadPath, EachEyeShowsItsHalfOfThePicture)
 
 TEST_P(GpuVideoUploadPath, PicturesAreConvertedWhileDecodingOnlyOnACpuDevice)
 {
-    const bool cpu = device().adapter()->properties().deviceType == AdapterDeviceType::Cpu;
-    if (!separatePlanes() && !cpu)
+    if (!separatePlanes() && !Lumora::Render::decideForDevice(device()).cpuDevice)
         GTEST_SKIP() << "not a CPU device";
     makePathRenderer();
     if (IsSkipped())
@@ -303,7 +296,7 @@ TEST_F(GpuVideoRenderer, AMultisampledPassResolvesBothEyes)
         OxGpuTest::makeColorTarget(device(), targetWidth, targetHeight, 2, SampleCountFlagBits::Samples4Bit);
     makeDepth(SampleCountFlagBits::Samples4Bit);
     renderer = std::make_unique<VideoRenderer>();
-    renderer->initialize(&device(), target.get(), 4);
+    renderer->initialize(&device(), target.get(), 4, Lumora::Render::decideForDevice(device()));
     renderer->sideBySide = true;
     renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
     renderUntil([&] { return renderer->pictureUploaded(); });
@@ -456,10 +449,11 @@ TEST_F(GpuVideoRenderer, WithoutItsShadersTheFirstPictureThrowsEachTime)
     }
     std::filesystem::current_path(previous);
     EXPECT_EQ(failures, 2);
-    // The shaders of the process's stereo view path, which an earlier test may have chosen.
-    EXPECT_TRUE(log.contains(std::string("Failed to open file lumora/shaders/") +
-                             Lumora::Render::stereoViewPathFolder(renderer->viewPath) +
-                             "video_quad.vert.spv"));
+    // The shaders of the device's stereo view path.
+    EXPECT_TRUE(log.contains(
+        std::string("Failed to open file lumora/shaders/") +
+        Lumora::Render::stereoViewPathFolder(Lumora::Render::decideForDevice(device()).stereoViewPath.value) +
+        "video_quad.vert.spv"));
     EXPECT_FALSE(renderer->pictureUploaded());
 }
 

@@ -114,3 +114,24 @@ TEST(ShaderPair, LightsAndEntityBlocksHaveTheEnginesSizes)
     EXPECT_EQ(lights->block.members[0].size, 640u);
     EXPECT_EQ(lights->block.members[1].offset, 640u);
 }
+
+// The pair is read in the variant of the path set last, and the layered variant has the same
+// interface.
+TEST(ShaderPair, ReadsTheVariantOfTheSetPath)
+{
+    const WorkingDirectory runtime(OX_RUNTIME_DIR);
+    const Lumora::Render::StereoViewPath previous = tvk::lumora::shaderPairPath();
+    OxFoundation::Object owner;
+    tvk::lumora::setShaderPairPath(Lumora::Render::StereoViewPath::Layered);
+    Lumora::SpirVShaderProgram* layered = tvk::lumora::createShaderPair(owner, "glossy");
+    tvk::lumora::setShaderPairPath(Lumora::Render::StereoViewPath::Multiview);
+    Lumora::SpirVShaderProgram* multiview = tvk::lumora::createShaderPair(owner, "glossy");
+    tvk::lumora::setShaderPairPath(previous);
+
+    EXPECT_EQ(layered->vertexShader.get(), "lumora/shaders/layered/glossy.vert.spv");
+    EXPECT_EQ(layered->fragmentShader.get(), "lumora/shaders/layered/glossy.frag.spv");
+    EXPECT_EQ(multiview->vertexShader.get(), "lumora/shaders/glossy.vert.spv");
+    ASSERT_FALSE(layered->vertexShaderCode().empty());
+    EXPECT_NE(layered->vertexShaderCode(), multiview->vertexShaderCode());
+    EXPECT_EQ(layered->resourceFormat().resourceSets.size(), multiview->resourceFormat().resourceSets.size());
+}

@@ -10,6 +10,7 @@ extern "C" {
 #include <set>
 
 using namespace tvk::lumora;
+using Lumora::Render::VideoConversion;
 using OxGpu::Format;
 
 namespace {
@@ -41,9 +42,10 @@ struct PathCase
 TEST(VideoUploadPath, PicturesGoUpInTheFormTheDeviceSamplesCheapest)
 {
     const auto gpu = [](bool feature, std::function<OxGpu::FormatProperties(Format)> formats = device(both)) {
-        return VideoDeviceTraits{feature, false, std::move(formats)};
+        return VideoDeviceTraits{feature ? VideoConversion::YcbcrSampler : VideoConversion::FragmentShader,
+                                 std::move(formats)};
     };
-    const VideoDeviceTraits cpu{false, true, device(both)};
+    const VideoDeviceTraits cpu{VideoConversion::WhileDecoding, device(both)};
     const auto planes = VideoUploadPath::Planes;
     const PathCase cases[] = {
         {"yuv420p on a GPU without the feature", gpu(false), AV_PIX_FMT_YUV420P, planes},

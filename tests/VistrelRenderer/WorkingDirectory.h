@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Lumora/gui/render/StereoViewPath.h>
+#include <renderer/lumora/ShaderPair.h>
 
 #include <filesystem>
 #include <string>
@@ -25,10 +25,9 @@ private:
 };
 
 // The file, relative to the working directory, that the application's shader `name` of `stage`
-// ("vert", "frag") is read from, in the variant of the process's stereo path.
+// ("vert", "frag") is read from, in the variant createShaderPair reads.
 inline std::string appShaderFile(const std::string& name, const char* stage)
 {
     return std::string("lumora/shaders/") +
-           Lumora::Render::stereoViewPathFolder(Lumora::Render::stereoViewPath()) + name + "." + stage +
-           ".spv";
+           Lumora::Render::stereoViewPathFolder(tvk::lumora::shaderPairPath()) + name + "." + stage + ".spv";
 }

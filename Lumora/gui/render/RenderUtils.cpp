@@ -3,6 +3,7 @@
 #include <Lumora/gui/EmbeddedFilesystem.h>
 #include <Lumora/gui/Entity.h>
 #include <Lumora/gui/Transform.h>
+#include <Lumora/gui/render/DeviceDecisions.h>
 #include <Lumora/gui/render/Downscale.h>
 #include <Lumora/gui/render/StagingContext.h>
 #include <Lumora/gui/render/TextureResource.h>
@@ -200,11 +201,6 @@ bool offersOpaqueFdExport(const OxGpu::Device& device)
                        [](const OxGpu::Extension& e) { return e.name == "VK_KHR_external_memory_fd"; });
 }
 
-bool samplerAnisotropyEnabled(OxGpu::Device& device)
-{
-    return enabledFeatures(device).samplerAnisotropy;
-}
-
 bool sameMemoryHandle(const OxGpu::MemoryHandle& a, const OxGpu::MemoryHandle& b)
 {
     return a.handle == b.handle && a.allocationSize == b.allocationSize &&
@@ -380,7 +376,7 @@ void createTexture(OxGpu::Device& device, OxGpu::Queue& queue, Texture& texture,
         initializeWithoutPixels(device, queue, record, TextureLayout::ShaderReadOnlyOptimal);
 }
 
-void createSampler(OxGpu::Device& device, const Texture& texture, TextureResource& record)
+OxGpu::SamplerOptions samplerOptions(const Texture& texture, const DeviceDecisions& decisions)
 {
     const auto filter = [](uint32_t setting) {
         return setting == 1 || setting == 2 ? OxGpu::FilterMode::Nearest : OxGpu::FilterMode::Linear;
@@ -399,15 +395,18 @@ void createSampler(OxGpu::Device& device, const Texture& texture, TextureResourc
     options.addressModeW = addressMode(texture.addressModeW.get());
     options.lodMinClamp = 0.0f;
     options.lodMaxClamp = 2147483648.0f;
-    // Asking for anisotropy without the device feature is invalid.
-    if (samplerAnisotropyEnabled(device) && device.adapter()) {
-        options.anisotropyEnabled = true;
-        options.maxAnisotropy = std::min(16.0f, device.adapter()->properties().limits.maxSamplerAnisotropy);
-    }
+    options.anisotropyEnabled = decisions.maxAnisotropy.value > 1.0f;
+    options.maxAnisotropy = options.anisotropyEnabled ? decisions.maxAnisotropy.value : 1.0f;
     options.compareEnabled = false;
     options.compare = OxGpu::CompareOperation::Never;
     options.normalizedCoordinates = true;
-    record.sampler = device.createSampler(options);
+    return options;
+}
+
+void createSampler(OxGpu::Device& device, const DeviceDecisions& decisions, const Texture& texture,
+                   TextureResource& record)
+{
+    record.sampler = device.createSampler(samplerOptions(texture, decisions));
 }
 
 uint32_t bytesPerTexelBlock(Format format)

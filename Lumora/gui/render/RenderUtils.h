@@ -10,6 +10,7 @@
 #include <OxGpu/Enums.h>
 #include <OxGpu/Format.h>
 #include <OxGpu/Handle.h>
+#include <OxGpu/SamplerOptions.h>
 #include <OxGpu/TextureOptions.h>
 
 #include <cstdint>
@@ -34,6 +35,8 @@ struct TextureResource;
 // owns the GPU contexts.
 namespace Render {
 
+struct DeviceDecisions;
+
 // The options a texture is created with. The external memory handle type of an exportable
 // texture is the platform's (an opaque file descriptor); with a device given, only when the
 // device can export it, else none. With a device given, a single picture of four 8-bit channels
@@ -48,9 +51,12 @@ OxGpu::TextureType toTextureType(Texture::TextureType type);
 // shader-read-only layout. Options the device cannot make an image of leave record.texture null,
 // with a warning. The view is the caller's.
 void createTexture(OxGpu::Device& device, OxGpu::Queue& queue, Texture& texture, TextureResource& record);
-// Creates record.sampler from the texture's filter and address settings. Anisotropic filtering
-// is on only where the device enabled the feature, at most 16 and the device's limit.
-void createSampler(OxGpu::Device& device, const Texture& texture, TextureResource& record);
+// The sampler of a texture: its filter and address settings, and the anisotropy decided for the
+// device (off at 1).
+OxGpu::SamplerOptions samplerOptions(const Texture& texture, const DeviceDecisions& decisions);
+// Creates record.sampler with samplerOptions.
+void createSampler(OxGpu::Device& device, const DeviceDecisions& decisions, const Texture& texture,
+                   TextureResource& record);
 // Uploads every layer and mip level, packed layer by layer and within a layer level by level.
 // Pixel data shorter than the texture needs is not read: a warning, and only the layout changes
 // (a new image, from the undefined layout, is filled with zeros as createTexture does).

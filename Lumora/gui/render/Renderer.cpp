@@ -57,13 +57,15 @@ WatchedExtent watchedExtent(const RenderTargetRef& entry, const RenderTarget* ta
 } // namespace
 
 Renderer::Renderer(Aspect* aspect, OxGpu::Device device)
-    : m_aspect(aspect), m_device(std::move(device)),
+    : m_aspect(aspect), m_device(std::move(device)), m_deviceDecisions(Render::decideForDevice(m_device)),
       m_contexts(std::make_unique<PerThreadGpuContexts>(&m_device)), m_bufferStorage(this),
       m_meshStorage(this), m_textureStorage(this), m_shaderProgramStorage(this), m_materialStorage(this),
       m_lightStorage(this), m_swapchainManager(std::make_unique<SwapchainManager>(&m_device)),
       m_logger(OxUtils::createLogger("renderer", spdlog::level::debug))
 {
     objectName = "Lumora Vulkan Renderer";
+    if (m_device.isValid())
+        Render::logDeviceDecisions(*m_logger, m_deviceDecisions);
     for (const OxGpu::Queue& queue : m_device.queues()) {
         if (queue.handle().isValid() && (queue.flags() & 0x1)) {
             m_graphicsQueue = queue;

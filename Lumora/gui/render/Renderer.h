@@ -2,6 +2,7 @@
 
 #include <Lumora/gui/render/BufferStorage.h>
 #include <Lumora/gui/render/DefaultMaterialStorage.h>
+#include <Lumora/gui/render/DeviceDecisions.h>
 #include <Lumora/gui/render/LightStorage.h>
 #include <Lumora/gui/render/MeshStorage.h>
 #include <Lumora/gui/render/RenderTargetRef.h>
@@ -134,6 +135,8 @@ public:
     void requestFrameRefresh();
 
     OxGpu::Device* device() { return &m_device; }
+    // What was decided for the device, once, as the renderer took it.
+    const Render::DeviceDecisions& deviceDecisions() const { return m_deviceDecisions; }
     OxGpu::Queue* graphicsQueue() { return &m_graphicsQueue; }
     PerThreadGpuContexts* perThreadContexts() { return m_contexts.get(); }
     // The calling thread's; null until the thread registered with the per-thread contexts.
@@ -184,6 +187,7 @@ private:
     std::vector<RayTracingRenderer*> m_rayTracingRenderers;
     std::vector<RayTracingRenderer*> m_registeredRayTracingRenderers;
     OxGpu::Device m_device;
+    Render::DeviceDecisions m_deviceDecisions;
     OxGpu::Queue m_graphicsQueue;
     std::unique_ptr<PerThreadGpuContexts> m_contexts;
     BufferStorage m_bufferStorage;

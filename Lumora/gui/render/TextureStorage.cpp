@@ -148,7 +148,7 @@ void TextureStorage::create(Texture* texture, TextureResource& record)
     view.range = {viewAspect(format), 0, std::max(texture->mipLevels.get(), 1u), 0,
                   std::max(texture->arrayLayers.get(), 1u)};
     record.view = record.texture.createView(view);
-    Render::createSampler(*m_renderer->device(), *texture, record);
+    Render::createSampler(*m_renderer->device(), m_renderer->deviceDecisions(), *texture, record);
 }
 
 void TextureStorage::releaseResource(TextureResource& record)

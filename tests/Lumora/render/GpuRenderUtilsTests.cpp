@@ -1,4 +1,5 @@
 #include <Lumora/gui/Texture2D.h>
+#include <Lumora/gui/render/DeviceDecisions.h>
 #include <Lumora/gui/render/RenderUtils.h>
 #include <Lumora/gui/render/StagingContext.h>
 #include <Lumora/gui/render/TextureResource.h>
@@ -324,7 +325,7 @@ TEST_F(GpuRenderUtils, SamplerFollowsTheTextureSettings)
     source.texture.addressModeW.set(Lumora::Texture::AddressMode(7));
     source.texture.magnificationFilter.set(1);
     TextureResource record;
-    Render::createSampler(device(), source.texture, record);
+    Render::createSampler(device(), Render::decideForDevice(device()), source.texture, record);
     ASSERT_TRUE(record.sampler.isValid());
 }
 
@@ -416,7 +417,7 @@ TEST_F(GpuSamplerWithoutAnisotropy, SamplerLeavesAnisotropyOff)
 {
     Texture2D texture;
     TextureResource record;
-    Render::createSampler(device(), texture, record);
+    Render::createSampler(device(), Render::decideForDevice(device()), texture, record);
     EXPECT_TRUE(record.sampler.isValid());
 }
 

@@ -33,6 +33,8 @@ protected:
             return;
         renderer = std::make_unique<Lumora::Renderer>(nullptr, std::move(device()));
         renderer->perThreadContexts()->registerCurrentThread();
+        // What the tests look for comes after the renderer's account of its device decisions.
+        log.clear();
     }
 
     void TearDown() override

@@ -383,7 +383,7 @@ std::optional<std::string> whyPathUnusable(const OxGpu::Device& device, Render::
         !device.hasEnabledExtension("VK_EXT_shader_viewport_index_layer"))
         return "the device cannot write the layer from the vertex stage";
     if (path == Render::StereoViewPath::Multiview && clipped && device.adapter() &&
-        Render::multiviewLosesClippedViews(*device.adapter()))
+        Render::multiviewLosesClippedViews(device.adapter()->properties()))
         return "this driver loses clipped views in multiview passes";
     return std::nullopt;
 }
@@ -464,6 +464,19 @@ class GpuStereoPathPixels
 protected:
     Render::StereoViewPath path() const { return std::get<0>(GetParam()); }
 
+    // The renderer decides for its device as it is made, within the forced path.
+    void SetUp() override
+    {
+        m_forced.emplace(pathName(path()));
+        GpuStereoPixels::SetUp();
+    }
+
+    void TearDown() override
+    {
+        GpuStereoPixels::TearDown();
+        m_forced.reset();
+    }
+
     // Installs the algorithm on the parameter's path; false (and the test skipped) when this device
     // cannot draw the scene correctly on it.
     bool installOnPath(bool clipped)
@@ -472,14 +485,15 @@ protected:
             skipReason = *why;
             return false;
         }
-        const ForcedPath forced(pathName(path()));
         install(width, height, std::get<1>(GetParam()));
         EXPECT_EQ(algorithm->viewPath, path());
         return true;
     }
 
-    using ForcedPath = LumoraTest::ForcedStereoPath;
     std::string skipReason;
+
+private:
+    std::optional<LumoraTest::ForcedStereoPath> m_forced;
 };
 
 TEST_P(GpuStereoPathPixels, ClippedPrimitivesLandInTheirOwnEyesLayer)
@@ -585,11 +599,13 @@ TEST_P(GpuStereoPathPixels, EachEyeSeesEveryInstanceWithItsOwnInputs)
     if (!installOnPath(false))
         GTEST_SKIP() << skipReason;
     using Instancing = StereoForwardAlgorithm::LayeredInstancing;
-    // The divisor wherever the adapter offers it; a device without one draws instance by instance.
+    // The divisor wherever the adapter offers it (the default device enables it); a device
+    // without one draws instance by instance.
     EXPECT_EQ(algorithm->layeredInstancing,
               renderer->device()->adapter()->features().vertexAttributeInstanceRateDivisor
                   ? Instancing::Divisor
                   : Instancing::PerInstance);
+    EXPECT_EQ(algorithm->layeredInstancing, renderer->deviceDecisions().layeredInstancing.value);
     std::vector<Instancing> instancings{algorithm->layeredInstancing};
     if (path() == Render::StereoViewPath::Layered && instancings[0] == Instancing::Divisor)
         instancings.push_back(Instancing::PerInstance);

@@ -234,10 +234,11 @@ void StereoScene::expectPixels(const Capture& image, const std::vector<ExpectedP
     ADD_FAILURE() << misses.str();
 }
 
-std::vector<uint32_t> StereoScene::shaderCode(const std::string& name)
+std::vector<uint32_t> StereoScene::shaderCode(const std::string& name) const
 {
     const std::string path = std::string(LUMORA_SUPPORT_SHADER_DIR) + "/" +
-                             Render::stereoViewPathFolder(Render::stereoViewPath()) + name + ".spv";
+                             Render::stereoViewPathFolder(renderer->deviceDecisions().stereoViewPath.value) +
+                             name + ".spv";
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         throw std::runtime_error("cannot read " + path);

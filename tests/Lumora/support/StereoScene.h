@@ -69,7 +69,8 @@ struct ExpectedPixel
     int tolerance{2};
 };
 
-// Forces the stereo path of the algorithms installed while it lives ("multiview" or "layered").
+// Forces the stereo path decided for the devices' renderers made while it lives ("multiview" or
+// "layered").
 class ForcedStereoPath
 {
 public:
@@ -132,13 +133,13 @@ protected:
     void expectPixels(const Capture& image, const std::vector<ExpectedPixel>& expected,
                       const std::string& label = {});
 
-    // The harness's own shaders by file name, in the variant of the installed algorithm's stereo
-    // path: "view_color.vert" passes object-space positions through as clip coordinates;
-    // "view_color.frag" paints the left eye red and the right eye blue. "instance_color.vert" moves
-    // them by a per-instance offset (location 1, vec2) and hands on a per-instance colour
-    // (location 2, vec4), whose red and green "instance_color.frag" paints, with blue 0 in the
-    // left eye and 1 in the right.
-    static std::vector<uint32_t> shaderCode(const std::string& name);
+    // The harness's own shaders by file name, in the variant of the stereo path decided for the
+    // renderer's device: "view_color.vert" passes object-space positions through as clip
+    // coordinates; "view_color.frag" paints the left eye red and the right eye blue.
+    // "instance_color.vert" moves them by a per-instance offset (location 1, vec2) and hands on a
+    // per-instance colour (location 2, vec4), whose red and green "instance_color.frag" paints,
+    // with blue 0 in the left eye and 1 in the right.
+    std::vector<uint32_t> shaderCode(const std::string& name) const;
 
     std::unique_ptr<Lumora::AspectEngine> engine;
     Lumora::RenderAspect* aspect{nullptr};

@@ -11,9 +11,10 @@
 
 namespace Lumora {
 
-// Both eyes' camera blocks in one uniform buffer, view 0 then view 1, so that a multiview
-// shader picks its eye by gl_ViewIndex. One buffer serves both frames in flight: the barrier
-// before every upload orders it after the previous frame's reads.
+// Both eyes' camera blocks in one uniform buffer, view 0 then view 1, so that a stereo shader
+// picks its eye by index (the view index, or the layer on the layered path). One buffer serves
+// both frames in flight: the barrier before every upload orders it after the previous frame's
+// reads.
 class StereoForwardAlgorithm::StereoCameraBindGroup
     : public Render::BuildingBlocks::BindGroups::BindGroupHandler
 {

@@ -221,12 +221,9 @@ uint64_t StereoForwardAlgorithm::modelMatrixStride(uint64_t minUniformBufferOffs
 
 void StereoForwardAlgorithm::initializeResources()
 {
-    viewPath = Render::selectStereoViewPath(*renderer()->device());
-    OxGpu::Device& device = *renderer()->device();
-    layeredInstancing = Render::enabledFeatures(device).vertexAttributeInstanceRateDivisor &&
-                                device.hasEnabledExtension("VK_EXT_vertex_attribute_divisor")
-                            ? LayeredInstancing::Divisor
-                            : LayeredInstancing::PerInstance;
+    const Render::DeviceDecisions& decisions = renderer()->deviceDecisions();
+    viewPath = decisions.stereoViewPath.value;
+    layeredInstancing = decisions.layeredInstancing.value;
     const std::vector<uint8_t> zeros(Render::constantVertexInputBytes, 0);
     OxGpu::BufferOptions constantOptions;
     constantOptions.label = "ConstantVertexInputs";

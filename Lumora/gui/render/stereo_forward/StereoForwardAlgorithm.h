@@ -5,7 +5,7 @@
 #include <Lumora/gui/render/CameraData.h>
 #include <Lumora/gui/render/DefaultMaterialStorage.h>
 #include <Lumora/gui/render/ModelMatrixUBO.h>
-#include <Lumora/gui/render/StereoViewPath.h>
+#include <Lumora/gui/render/DeviceDecisions.h>
 #include <Lumora/gui/render/algorithm/RenderAlgorithm.h>
 #include <Lumora/gui/render/algorithm/building_blocks/EntityBindGroup.h>
 #include <Lumora/gui/render/algorithm/building_blocks/LightBindGroup.h>
@@ -64,15 +64,7 @@ public:
         None = 5, // the stereo target is the output
     };
 
-    // How the layered path gives both eye instances of an instance that instance's per-instance
-    // inputs. Divisor: instance-rate bindings step every second instance. PerInstance, for
-    // devices without a divisor: instance-rate bindings have stride 0 and each instance is drawn
-    // on its own. Either way the bindings are moved to the instance a draw starts from.
-    enum class LayeredInstancing
-    {
-        Divisor,
-        PerInstance,
-    };
+    using LayeredInstancing = Render::LayeredInstancing;
 
     struct RenderPhase
     {
@@ -186,9 +178,9 @@ public:
     // Read every frame; changes set no dirty flag.
     OxBindings::Property<CompositingMode> compositingMode{CompositingMode::SideBySide};
 
-    // Chosen for the renderer's device when the algorithm is installed.
+    // The renderer's device decision, taken when the algorithm is installed.
     Render::StereoViewPath viewPath{Render::StereoViewPath::Multiview};
-    // Chosen with the path: Divisor where the device fetches instance-rate inputs with divisors.
+    // Also the device's decision; tests set it to try the other way.
     LayeredInstancing layeredInstancing{LayeredInstancing::PerInstance};
     // Set by changes of overlays, renderPhases and the two target indices; the next update
     // rebuilds the global bind groups and every phase membership.
