@@ -1,3 +1,5 @@
+#include "HelperStartFailure.h"
+
 #include <OxUtils/InParts.h>
 
 #include <gtest/gtest.h>
@@ -92,15 +94,7 @@ TEST(InParts, PartsThrowingAtOnceGiveOneOfTheirExceptions)
 // parts after it, and the calling thread's, do not run.
 TEST(InParts, AHelperThatCannotStartFailsTheCallAfterJoiningTheOthers)
 {
-    OxUtils::HelperStarter& starter = OxUtils::helperStarter();
-    const OxUtils::HelperStarter original = starter;
-    const std::shared_ptr<void> restore(nullptr, [&](void*) { starter = original; });
-    int starts = 0;
-    starter = [&](std::function<void()> body) {
-        if (++starts == 2)
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        return original(std::move(body));
-    };
+    const OxUtilsTest::HelperStartFailure secondStartFails(2);
     std::vector<std::atomic<bool>> ran(4);
     std::atomic<bool> firstHelperDone = false;
     try {

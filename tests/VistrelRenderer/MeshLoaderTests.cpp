@@ -7,8 +7,8 @@
 #include <renderer/lumora/SkyboxMaterial.h>
 
 #include <tests/Lumora/LogCapture.h>
+#include <tests/OxUtils/HelperStartFailure.h>
 
-#include <OxUtils/InParts.h>
 
 #include <Lumora/gui/Buffer.h>
 #include <Lumora/gui/Entity.h>
@@ -1059,20 +1059,12 @@ TEST_F(MeshLoaderTest, AConversionThatFailsOnAThreadFailsTheLoad)
     scene.root.meshes = {0};
     ModelFiles::exportScene(scene, folder / "large.assbin", "assbin");
 
-    OxUtils::HelperStarter& starter = OxUtils::helperStarter();
-    const OxUtils::HelperStarter original = starter;
-    const std::shared_ptr<void> restore(nullptr, [&](void*) { starter = original; });
-    int starts = 0;
-    starter = [&](std::function<void()> body) {
-        if (++starts == 2)
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        return original(std::move(body));
-    };
-    vertexCount = 7;
-    EXPECT_THROW(load(folder / "large.assbin"), std::system_error);
-    EXPECT_EQ(vertexCount, 7u);
-
-    starter = original;
+    {
+        const OxUtilsTest::HelperStartFailure secondStartFails(2);
+        vertexCount = 7;
+        EXPECT_THROW(load(folder / "large.assbin"), std::system_error);
+        EXPECT_EQ(vertexCount, 7u);
+    }
     EXPECT_EQ(load(folder / "large.assbin")->childEntities().size(), 1u);
 }
 
