@@ -5,10 +5,15 @@
 #include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/VertexPositionReader.h>
 
+#include <OxUtils/Logging.h>
+
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <tuple>
 
@@ -110,7 +115,22 @@ struct TriangleBoundingVolume::Build
     std::vector<uint32_t> indices;
     std::unique_ptr<TriangleOctree> octree;
 
+    // A build that fails (no memory for a huge mesh, no thread to be had) leaves the volume
+    // without its tree: that mesh is not picked, and the program goes on.
     void run()
+    {
+        try {
+            sortTriangles();
+        } catch (const std::exception& error) {
+            octree.reset();
+            OX_WARN(spdlog::default_logger(), "Lumora::TriangleBoundingVolume::Build::run",
+                    "The triangles of a mesh could not be sorted for picking: {}", error.what());
+        }
+        positions = {};
+        indices = {};
+    }
+
+    void sortTriangles()
     {
         std::vector<Corners> triangles;
         CachedTriangleVisitor visitor(topology, triangles);
@@ -120,7 +140,6 @@ struct TriangleBoundingVolume::Build
                                indices);
         indices = {};
         octree = std::make_unique<TriangleOctree>(bounds, positions, std::move(triangles));
-        positions = {};
     }
 };
 

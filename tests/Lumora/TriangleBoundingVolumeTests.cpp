@@ -5,7 +5,10 @@
 #include <Lumora/gui/SrtTransform.h>
 #include <Lumora/gui/TriangleBoundingVolume.h>
 
+#include "LogCapture.h"
 #include "PositionRenderer.h"
+
+#include <tests/OxUtils/HelperStartFailure.h>
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -20,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
 #include <tuple>
 
 using namespace Lumora;
@@ -379,6 +383,41 @@ TEST(TriangleBoundingVolume, InTheBackgroundTheOctreeComesAfterTheFirstHitTest)
     ending.reset();
     volume.finishBuilding();
     EXPECT_EQ(volume.hitTest(ray).size(), 2u);
+}
+
+// A tree that cannot be built, on this thread or in the background, leaves the mesh unpicked with
+// a warning instead of ending the program; the next build after a change succeeds.
+TEST(TriangleBoundingVolume, AFailedBuildLeavesTheMeshUnpicked)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one hardware thread: the tree is built without helper threads";
+    Mesh mesh;
+    ASSERT_TRUE(MeshGenerators::createSphereMesh(&mesh, 300, 400, 2.0f, glm::mat4(1.0f)));
+    PositionRenderer scene({});
+    scene.renderer.mesh = &mesh;
+    const Ray ray = upward({0.1f, 0.2f, -5}, 10);
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "in the background" : "on this thread");
+        TriangleBoundingVolume volume;
+        volume.buildInBackground = background;
+        volume.cacheTriangles = true;
+        volume.backFaceCulling = false;
+        {
+            const LogCapture log(true);
+            const OxUtilsTest::HelperStartFailure firstStartFails(1);
+            volume.meshRenderer = &scene.renderer;
+            volume.finishBuilding();
+            EXPECT_EQ(volume.octree(), nullptr);
+            EXPECT_TRUE(volume.hitTest(ray).empty());
+            EXPECT_NE(log.text().find("warning: The triangles of a mesh could not be sorted for picking"),
+                      std::string::npos)
+                << log.text();
+        }
+        scene.renderer.material = nullptr;
+        scene.renderer.material = &scene.material;
+        volume.finishBuilding();
+        EXPECT_EQ(volume.hitTest(ray).size(), 2u);
+    }
 }
 
 TEST(TriangleBoundingVolume, ForgetsADestroyedRenderer)
