@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Lumora;
 
@@ -106,6 +107,50 @@ TEST(PipelineHash, EveryInputTakesPartInTheKey)
         KeyInputs inputs;
         c.change(inputs);
         EXPECT_NE(inputs.key(), base) << c.name;
+    }
+}
+
+// murmurHash2 of little-endian u32 values, seeded with their byte count.
+uint64_t wordsHash(const std::vector<uint32_t>& words)
+{
+    const size_t bytes = words.size() * sizeof(uint32_t);
+    return Render::murmurHash2(words.data(), bytes, uint32_t(bytes));
+}
+
+// The key of a vertex format alone, built from its records' bytes: an attribute's location,
+// binding, format and 64-bit offset; a buffer layout's binding, stride and input rate.
+uint64_t vertexFormatOnlyKey(const OxGpu::VertexOptions& format, uint64_t viewCount)
+{
+    uint64_t vertex = 0;
+    for (const OxGpu::VertexAttribute& a : format.attributes)
+        Render::hashCombine(vertex, wordsHash({a.location, a.binding, uint32_t(a.format), uint32_t(a.offset),
+                                               uint32_t(a.offset >> 32)}));
+    for (const OxGpu::VertexBufferLayout& b : format.buffers)
+        Render::hashCombine(vertex, wordsHash({b.binding, b.stride, uint32_t(b.inputRate)}));
+    uint64_t key = 0;
+    Render::hashCombine(key, vertex);
+    Render::hashCombine(key, Render::murmurHash2(&viewCount, 8, 8));
+    return key;
+}
+
+// Keys stay stable for every vertex format whose layouts step one element per instance; only
+// another divisor, as layered pipelines use, adds to them.
+TEST(PipelineHash, AVertexFormatsKeyTakesItsDivisorOnlyWhenNotOne)
+{
+    const OxGpu::VertexOptions plain{
+        {{0, 12, OxGpu::VertexRate::Vertex}, {1, 24, OxGpu::VertexRate::Instance}},
+        {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0}, {1, 1, OxGpu::Format::R32G32_SFLOAT, 8}}};
+    for (const uint64_t viewCount : {1u, 2u})
+        EXPECT_EQ(Render::PipelineKey::computeHash(&plain, nullptr, nullptr, viewCount),
+                  vertexFormatOnlyKey(plain, viewCount))
+            << viewCount << " views";
+
+    const uint64_t plainKey = Render::PipelineKey::computeHash(&plain, nullptr, nullptr, 1);
+    for (const uint32_t divisor : {0u, 2u}) {
+        OxGpu::VertexOptions stepped = plain;
+        stepped.buffers[1].divisor = divisor;
+        EXPECT_NE(Render::PipelineKey::computeHash(&stepped, nullptr, nullptr, 1), plainKey)
+            << "divisor " << divisor;
     }
 }
 

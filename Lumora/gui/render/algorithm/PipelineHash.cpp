@@ -179,12 +179,13 @@ uint32_t hashVertexAttribute(const OxGpu::VertexAttribute& attribute)
 
 uint32_t hashVertexBufferLayout(const OxGpu::VertexBufferLayout& layout)
 {
-    return ByteWriter()
-        .add(layout.binding)
-        .add(layout.stride)
-        .add(layout.inputRate)
-        .add(layout.divisor)
-        .hash();
+    ByteWriter bytes;
+    bytes.add(layout.binding).add(layout.stride).add(layout.inputRate);
+    // A plain layout is binding, stride and rate alone; only a divisor other than 1 (a
+    // layered pipeline's) is appended.
+    if (layout.divisor != 1)
+        bytes.add(layout.divisor);
+    return bytes.hash();
 }
 
 uint32_t hashRenderTargetOptions(const OxGpu::RenderTargetOptions& target)

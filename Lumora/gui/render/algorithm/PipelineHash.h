@@ -30,6 +30,7 @@ inline uint64_t fnv1a64(std::string_view text)
 void hashCombine(uint64_t& seed, uint64_t value);
 
 uint32_t hashVertexAttribute(const OxGpu::VertexAttribute& attribute);
+// Binding, stride and input rate; the divisor follows only when it is not 1.
 uint32_t hashVertexBufferLayout(const OxGpu::VertexBufferLayout& layout);
 uint32_t hashRenderTargetOptions(const OxGpu::RenderTargetOptions& target);
 uint32_t hashStencilOperationOptions(const OxGpu::StencilOperationOptions& stencil);
