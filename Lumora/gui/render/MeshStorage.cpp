@@ -103,11 +103,14 @@ void MeshStorage::build(Mesh* mesh, MeshResource& record)
     const size_t count = vertexBuffers.size();
     record.vertexBuffers.resize(count);
     record.vertexBufferOffsets.resize(count);
+    record.vertexBufferBytes.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const Buffer* buffer = vertexBuffers[i];
         record.vertexBuffers[i] = bufferHandle(mesh, buffer);
         const uint64_t offset = i < offsets.size() ? offsets[i] : 0;
         record.vertexBufferOffsets[i] = {offset, offset + frameOffset(buffer)};
+        const uint64_t held = buffer ? bytesHeld(*buffer) : 0;
+        record.vertexBufferBytes[i] = held > offset ? held - offset : 0;
     }
 
     const Buffer* indexBuffer = mesh->indexBuffer.get();

@@ -29,6 +29,8 @@ public:
     {
         std::vector<OxGpu::Handle<OxGpu::Buffer_t>> vertexBuffers{1};
         std::vector<std::array<uint64_t, 2>> vertexBufferOffsets; // per buffer: frame 0, frame 1
+        // Per buffer: the bytes it holds from the mesh's offset on, which no draw may read past.
+        std::vector<uint64_t> vertexBufferBytes;
         uint32_t indexCount{0};
         uint32_t indexType{1}; // 32-bit indices
         OxGpu::Handle<OxGpu::Buffer_t> indexBuffer;

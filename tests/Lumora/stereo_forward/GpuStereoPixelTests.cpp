@@ -11,6 +11,7 @@
 #include <Lumora/gui/render/stereo_forward/StereoCameraBindGroup.h>
 
 #include <tests/Lumora/support/StereoScene.h>
+#include <tests/OxGpu/support/LogCapture.h>
 
 #include <OxGpu/Adapter.h>
 #include <OxGpu/Device.h>
@@ -590,10 +591,13 @@ struct InstancedCase
     std::string name;
     uint32_t instanceCount;
     uint32_t firstInstance;
+    bool pastTheData; // some instances lie past the per-instance buffer
 };
 
 // Each eye draws every instance with the instance's own per-instance inputs, whichever instance
 // the draw starts from. The layered path is tried with each way it has of fetching them.
+// Instances asked for past the per-instance data are left out, with one warning however many
+// frames draw them, and nothing is read or bound past the buffer.
 TEST_P(GpuStereoPathPixels, EachEyeSeesEveryInstanceWithItsOwnInputs)
 {
     if (!installOnPath(false))
@@ -623,14 +627,15 @@ TEST_P(GpuStereoPathPixels, EachEyeSeesEveryInstanceWithItsOwnInputs)
 
     for (const Instancing instancing : instancings) {
         algorithm->layeredInstancing = instancing;
-        // No instances from past the last element draws nothing, and binds nothing past the
-        // buffer either.
         for (const InstancedCase& c :
-             {InstancedCase{"ThreeFromZero", 3, 0}, InstancedCase{"TwoFromOne", 2, 1},
-              InstancedCase{"NoneFromPastTheEnd", 0, 5}}) {
+             {InstancedCase{"ThreeFromZero", 3, 0, false}, InstancedCase{"TwoFromOne", 2, 1, false},
+              InstancedCase{"NoneFromPastTheEnd", 0, 5, false},
+              InstancedCase{"OneFromPastTheEnd", 1, 3, true}, InstancedCase{"TwoFromTheLast", 2, 2, true}}) {
             const std::string name =
                 c.name + (instancing == Instancing::Divisor ? "_divisor" : "_perInstance");
             SCOPED_TRACE(name);
+            const size_t errorsBefore = validationErrors().size();
+            OxGpuTest::LogCapture log(algorithm->logger());
             Entity* entity = addMesh({positions, instances}, format, shaderCode("instance_color.vert"),
                                      shaderCode("instance_color.frag"));
             MeshRenderer::DrawCommand command;
@@ -640,6 +645,8 @@ TEST_P(GpuStereoPathPixels, EachEyeSeesEveryInstanceWithItsOwnInputs)
             entity->component<MeshRenderer>()->drawCommands = std::vector<MeshRenderer::DrawCommand>{command};
             runFrames(3);
             expectPixels(capture(stereoTarget), instancePixels(c.instanceCount, c.firstInstance), name);
+            EXPECT_EQ(validationErrors().size() - errorsBefore, 0u);
+            EXPECT_EQ(log.count("per-instance data"), c.pastTheData ? 1 : 0);
             root->takeChild(entity).reset();
         }
     }

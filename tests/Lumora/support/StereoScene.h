@@ -95,6 +95,8 @@ public:
     submitCommandBuffers(uint32_t frameIndex, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
                          OxGpu::Handle<OxGpu::Fence_t> fence) override;
 
+    const std::shared_ptr<spdlog::logger>& logger() const { return m_logger; }
+
     Lumora::Render::BuildingBlocks::Algorithm::CaptureRecorder captures;
 };
 

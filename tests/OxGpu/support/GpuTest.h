@@ -42,6 +42,8 @@ protected:
         m_toleratedMessageIds.push_back(std::move(messageId));
     }
     const std::vector<std::string>& toleratedValidationErrors() const { return m_vulkan->toleratedErrors(); }
+    // Every validation error reported so far (each has also failed the test).
+    const std::vector<std::string>& validationErrors() const { return m_vulkan->validationErrors(); }
     // Gives the fixture a device the test made, so that it is torn down in order.
     void adoptDevice(OxGpu::Device device) { m_device = std::move(device); }
 

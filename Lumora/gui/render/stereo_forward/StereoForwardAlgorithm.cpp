@@ -116,6 +116,32 @@ void moveInstanceBindings(OxGpu::RenderPassCommandRecorder* pass, const MeshStor
     }
 }
 
+// How many of a draw's instances, from its first on, find their per-instance inputs inside the
+// mesh's buffers: instance i reads element firstInstance + i / divisor of every instance-rate
+// binding (the first instance's element for all with divisor 0).
+uint32_t instancesWithinData(const MeshStorage::MeshResource& mesh, const OxGpu::VertexOptions& format,
+                             uint32_t instanceCount, uint32_t firstInstance)
+{
+    uint64_t fitting = instanceCount;
+    for (const OxGpu::VertexBufferLayout& buffer : format.buffers) {
+        if (buffer.inputRate != OxGpu::VertexRate::Instance ||
+            buffer.binding >= mesh.vertexBufferBytes.size())
+            continue;
+        const uint64_t bytes = mesh.vertexBufferBytes[buffer.binding];
+        if (buffer.stride == 0) {
+            if (bytes == 0)
+                return 0;
+            continue;
+        }
+        const uint64_t elements = bytes / buffer.stride;
+        if (firstInstance >= elements)
+            return 0;
+        if (buffer.divisor != 0)
+            fitting = std::min(fitting, (elements - firstInstance) * buffer.divisor);
+    }
+    return uint32_t(fitting);
+}
+
 constexpr OxGpu::PushConstantRange compositingPushConstantRange{
     0, 4, OxGpu::Flags(OxGpu::ShaderStageFlagBits::FragmentBit)};
 
@@ -1087,6 +1113,20 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
             commands.push_back(all);
         }
         for (const MeshRenderer::DrawCommand& command : commands) {
+            // Instances past the per-instance data would be fetched from past its buffer, which
+            // no path may do: they are left out, and the caller told once.
+            const uint32_t instanceCount =
+                instancesWithinData(*mesh, format, command.instanceCount, command.firstInstance);
+            if (instanceCount < command.instanceCount && !r->instancesPastDataReported) {
+                OX_WARN(m_logger, "Lumora::StereoForwardAlgorithm::recordRenderables",
+                        "A draw command of mesh {} asks for {} instance(s) from instance {}; only {} "
+                        "have per-instance data, the others are not drawn",
+                        meshRenderer->mesh.get()->objectName, command.instanceCount, command.firstInstance,
+                        instanceCount);
+                r->instancesPastDataReported = true;
+            }
+            if (instanceCount == 0)
+                continue;
             const bool ownScissor = command.scissorWidth != 0 && command.scissorHeight != 0;
             pass->setScissor(ownScissor ? OxGpu::Rect2D{command.scissorX, command.scissorY,
                                                         command.scissorWidth, command.scissorHeight}
@@ -1099,21 +1139,18 @@ void StereoForwardAlgorithm::recordRenderables(const std::vector<RenderData::Ren
                     pass->draw({command.count, instances, command.first, firstInstance});
             };
             if (!layered) {
-                draw(command.instanceCount, command.firstInstance);
+                draw(instanceCount, command.firstInstance);
                 continue;
             }
             // Layered draws count their instances from 0, eye instances of one instance side by
             // side, and move the instance-rate bindings to the draw's first instance instead: a
-            // doubled first instance would fetch from the wrong element through a divisor. A draw
-            // of no instances is left out, since the moved bindings could lie past their buffers.
-            if (command.instanceCount == 0)
-                continue;
+            // doubled first instance would fetch from the wrong element through a divisor.
             if (!drawEachInstance) {
                 moveInstanceBindings(pass, *mesh, format, frameIndex, command.firstInstance, 0);
-                draw(command.instanceCount * eyes, 0);
+                draw(instanceCount * eyes, 0);
                 continue;
             }
-            for (uint32_t instance = 0; instance < command.instanceCount; ++instance) {
+            for (uint32_t instance = 0; instance < instanceCount; ++instance) {
                 moveInstanceBindings(pass, *mesh, format, frameIndex, command.firstInstance, instance);
                 draw(eyes, instance * eyes);
             }

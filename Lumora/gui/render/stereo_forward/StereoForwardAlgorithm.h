@@ -4,8 +4,8 @@
 #include <Lumora/gui/RenderStateSet.h>
 #include <Lumora/gui/render/CameraData.h>
 #include <Lumora/gui/render/DefaultMaterialStorage.h>
-#include <Lumora/gui/render/ModelMatrixUBO.h>
 #include <Lumora/gui/render/DeviceDecisions.h>
+#include <Lumora/gui/render/ModelMatrixUBO.h>
 #include <Lumora/gui/render/algorithm/RenderAlgorithm.h>
 #include <Lumora/gui/render/algorithm/building_blocks/EntityBindGroup.h>
 #include <Lumora/gui/render/algorithm/building_blocks/LightBindGroup.h>
@@ -113,6 +113,8 @@ public:
             // Per render phase; null where the renderable is not a member.
             std::vector<Render::GraphicsPipeline*> pipelines;
             uint32_t phaseMask{0};
+            // Set once a draw command of it asked for instances past its per-instance data.
+            bool instancesPastDataReported{false};
         };
     };
 
