@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 
 #include <dirent.h>
@@ -93,6 +92,8 @@ void SceneController::setRootFolder(const QUrl& value)
 {
     if (storeIfChanged(m_rootFolder, value))
         Q_EMIT rootFolderChanged();
+    else
+        Q_EMIT relistRootFolder();
 }
 
 void SceneController::setCurrentFile(const QUrl& value)
@@ -159,18 +160,6 @@ bool SceneController::fileBelongsToFolder(const QUrl& folderUrl, const QUrl& fil
         return false;
     // A folder model reports its root as ".../models/.": clean both before the plain-prefix test.
     return QDir::cleanPath(file).startsWith(QDir::cleanPath(folder));
-}
-
-bool SceneController::folderExists(const QUrl& folderUrl) const
-{
-    const QString folder = folderUrl.toLocalFile();
-    return !folder.isEmpty() && QFileInfo(folder).isDir();
-}
-
-bool SceneController::folderReadable(const QUrl& folderUrl) const
-{
-    const QString folder = folderUrl.toLocalFile();
-    return !folder.isEmpty() && canListFolder(folder);
 }
 
 bool SceneController::isSameFolder(const QUrl& a, const QUrl& b) const

@@ -56,7 +56,9 @@ public:
     void setLockMouseInPlace(bool value);
     void setZoomAmount(float value);
 
-    // For the application shell only: QML sees these as read-only.
+    // For the application shell only: QML sees these as read-only. The root folder set again
+    // unchanged, as the user may choose it again, is listed anew: it may have changed where no
+    // watch sees it.
     void setRootFolder(const QUrl& value);
     void setCurrentFile(const QUrl& value);
     void setIsModel(bool value);
@@ -66,10 +68,6 @@ public:
     // Name filters for the files a folder lists, chosen from the folder's name.
     Q_INVOKABLE QStringList extensionFiltersForFolder(const QUrl& url) const;
     Q_INVOKABLE bool fileBelongsToFolder(const QUrl& folderUrl, const QUrl& fileUrl) const;
-    // False for an empty URL, one that is no local file, and a folder that is not there.
-    Q_INVOKABLE bool folderExists(const QUrl& folderUrl) const;
-    // False also for a folder that is there but may not be listed.
-    Q_INVOKABLE bool folderReadable(const QUrl& folderUrl) const;
     // True when both are local and name the same folder ("a/." is "a").
     Q_INVOKABLE bool isSameFolder(const QUrl& a, const QUrl& b) const;
     // The URL under which Qt's folder model lists exactly this local folder.
@@ -92,6 +90,7 @@ Q_SIGNALS:
     void lockMouseInPlaceChanged();
     void zoomAmountChanged();
     void rootFolderChanged();
+    void relistRootFolder();
     void currentFileChanged();
     void isModelChanged();
     void isVideoChanged();

@@ -342,9 +342,13 @@ private Q_SLOTS:
         scene.setMouseSensitivity(2.0f);
         QCOMPARE(keysOf("scene"), (QStringList{"mouse_sensitivity", "zoom_amount"}));
         QSignalSpy root(&scene, &SceneController::rootFolderChanged);
+        QSignalSpy relist(&scene, &SceneController::relistRootFolder);
         scene.setRootFolder(QUrl::fromLocalFile("/media"));
+        QCOMPARE(relist.count(), 0);
+        // The same root set again, as the user chose it again, is to be read anew.
         scene.setRootFolder(QUrl::fromLocalFile("/media"));
         QCOMPARE(root.count(), 1);
+        QCOMPARE(relist.count(), 1);
     }
 
     void miscStereoLayoutFlagsExcludeEachOther()

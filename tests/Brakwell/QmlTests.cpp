@@ -106,6 +106,26 @@ public:
     {
         return QDir(QDir(parent.toLocalFile()).filePath(name)).removeRecursively();
     }
+    Q_INVOKABLE static bool moveFolder(const QUrl& from, const QUrl& to)
+    {
+        return QDir().rename(from.toLocalFile(), to.toLocalFile());
+    }
+
+    // A place in the scratch folder where nothing is yet.
+    Q_INVOKABLE QUrl scratchUrl(const QString& name) const
+    {
+        return QUrl::fromLocalFile(m_scratch.filePath(name));
+    }
+    // Makes a folder and the entries under it: the names that end in "/" are folders.
+    Q_INVOKABLE static bool makeTree(const QUrl& folder, const QStringList& entries)
+    {
+        const QDir root(folder.toLocalFile());
+        bool made = root.mkpath(".");
+        for (const QString& entry : entries)
+            made = made && (entry.endsWith('/') ? root.mkpath(entry)
+                                                : QFile(root.filePath(entry)).open(QIODevice::WriteOnly));
+        return made;
+    }
 
     // A folder that this thread may not list until restoreAccess().
     Q_INVOKABLE QUrl unreadableFolder()
@@ -143,6 +163,9 @@ class Setup : public QObject
     Q_OBJECT
 
     QTemporaryDir m_settingsDir;
+
+public:
+    Setup() { UnreadableFolder::closeToAllThreads(); }
 
 public Q_SLOTS:
     void applicationAvailable()

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,6 +210,38 @@ TEST_F(WindowRootFolderDialog, CreatesNoConfig)
     static_cast<QDialog*>(dialog)->accept();
     EXPECT_EQ(scene()->rootFolder(), QUrl::fromLocalFile(media.path()));
     EXPECT_FALSE(QFile::exists("config.json"));
+}
+
+// The root chosen again unchanged is read anew: no watch sees what changes on a share. Here the
+// menu's own watch is kept from looking, and the folder is swapped for another one, whose changes
+// the menu's folder model does not follow.
+TEST_F(WindowRootFolderDialog, ChoosingTheSameRootAgainListsItAnew)
+{
+    QTemporaryDir media;
+    const QString root = QDir(media.path()).filePath("root");
+    const QString next = QDir(media.path()).filePath("next");
+    ASSERT_TRUE(QDir().mkpath(root + "/models"));
+    writeConfig(QJsonDocument(QJsonObject{{"root_folder", root}}).toJson());
+    initialize();
+    show();
+    ASSERT_TRUE(processUntil([this] { return menu()->quickWidget()->rootObject() != nullptr; }));
+    QObject* menuRoot = menu()->quickWidget()->rootObject();
+    QObject* watch = menuRoot->findChild<QObject*>("rootWatch");
+    QObject* folders = menuRoot->findChild<QObject*>("folderList");
+    ASSERT_TRUE(watch && folders);
+    watch->setProperty("interval", 3600 * 1000);
+    // ".", ".." and "models".
+    ASSERT_TRUE(processUntil([&] { return folders->property("count").toInt() == 3; }));
+
+    ASSERT_TRUE(QDir().mkpath(next + "/models") && QDir(root).removeRecursively() &&
+                QDir().rename(next, root));
+    QTest::qWait(300);
+    ASSERT_TRUE(QDir(root).mkdir("stills"));
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(root);
+    static_cast<QDialog*>(dialog)->accept();
+    EXPECT_TRUE(processUntil([&] { return folders->property("count").toInt() == 4; }));
 }
 
 // A "config.json" that is a FIFO neither stalls the start nor is read, even with a writer behind

@@ -16,8 +16,12 @@ Column {
     property real availableHeight: Infinity
     // Nothing is listed without a root folder: a folder model without a folder lists the
     // program's working folder, and one whose folder is missing may still show that listing.
-    readonly property bool rootFound: Scene.folderExists(rootFolder)
-    readonly property bool rootReadable: rootFound && Scene.folderReadable(rootFolder)
+    // Whether the root is there is followed on disk while the program runs.
+    readonly property bool rootFound: rootWatch.found
+    readonly property bool rootReadable: rootWatch.readable
+    // Set and cleared at once to make the folder models read their folders anew: they do so only
+    // when their folder changes, and stop following a folder that was removed.
+    property bool relisting: false
     // The chosen folder's entry URL ("<root>/." for the root itself), or "" before the root's
     // listing is in. Re-listing the root (a folder made or removed on disk) resets the list's
     // rows; the choice is found again by it.
@@ -90,6 +94,18 @@ Column {
             chooseFolderRow(rowOfFolderNumber(0));
         else
             folderList.currentIndex = row;
+    }
+
+    function readFoldersAnew() {
+        relisting = true;
+        relisting = false;
+    }
+
+    // Looks at the root and reads it and the chosen folder anew, also when nothing seems to have
+    // changed: the user chose the same root again.
+    function relist() {
+        rootWatch.check();
+        readFoldersAnew();
     }
 
     function selectFileRow(row) {
@@ -258,10 +274,19 @@ Column {
         }
     }
 
+    RootFolderWatch {
+        id: rootWatch
+
+        objectName: "rootWatch"
+        folder: root.rootFolder
+        // Another folder in the root's place: the models still show the one before.
+        onReplaced: root.readFoldersAnew()
+    }
+
     FolderListModel {
         id: folderModel
 
-        folder: root.rootReadable ? Scene.folderModelUrl(root.rootFolder) : ""
+        folder: root.rootReadable && !root.relisting ? Scene.folderModelUrl(root.rootFolder) : ""
         showDirs: true
         showDotAndDotDot: true
         showFiles: false
@@ -284,7 +309,7 @@ Column {
         readonly property url folderUrl: folderList.currentItem ? root.chosenFolderUrl : ""
         readonly property bool currentFileIsInFolder: Scene.fileBelongsToFolder(folderUrl, root.currentFile)
 
-        folder: Scene.folderModelUrl(folderUrl)
+        folder: root.relisting ? "" : Scene.folderModelUrl(folderUrl)
         showDirs: true
         showFiles: true
         sortField: FolderListModel.Name
@@ -318,6 +343,10 @@ Column {
 
         function onSelectItem(index) {
             root.selectFileRow(index);
+        }
+
+        function onRelistRootFolder() {
+            root.relist();
         }
     }
 }

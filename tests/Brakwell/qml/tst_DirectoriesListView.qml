@@ -99,6 +99,127 @@ Item {
         function cleanup() {
             Shell.restoreAccess();
             Shell.removeFolder(Shell.mediaTree(), "new one");
+            for (const name of ["wandering", "away", "next", "later"])
+                Shell.removeFolder(Shell.scratchUrl(""), name);
+            rootWatch.interval = 1000;
+        }
+
+        property QtObject rootWatch: findChild(browser, "rootWatch")
+
+        // A root of the scratch folder with two sub-folders, shown with "models" chosen; its
+        // watch looks often, so that the tests need not wait long for what it sees.
+        function showWanderingRoot() {
+            const wandering = Shell.scratchUrl("wandering");
+            verify(Shell.makeTree(wandering, ["models/", "models/a.obj", "stills/"]));
+            rootWatch.interval = 50;
+            browser.rootFolder = wandering;
+            compareShownTexts(folderList, ["0 = <root>", "1 = models", "2 = stills"]);
+            Scene.selectFolder(1);
+            compareShownTexts(filesList, ["1 = a.obj"]);
+            return wandering;
+        }
+
+        // Another folder put in the root's place at once, as a sync tool does: the root is
+        // never missing for a look.
+        function replaceWanderingRoot(entries) {
+            const next = Shell.scratchUrl("next");
+            verify(Shell.makeTree(next, entries));
+            verify(Shell.removeFolder(Shell.scratchUrl(""), "wandering"));
+            verify(Shell.moveFolder(next, Shell.scratchUrl("wandering")));
+        }
+
+        // The root taken away while it is shown (a drive unplugged, the folder moved or removed)
+        // is named as missing, and logged once. Once a folder is back in its place it is listed
+        // and followed again, with the chosen folder chosen again while it is there.
+        function test_rootGoneAndBack_data() {
+            const both = ["0 = <root>", "1 = models", "2 = stills"];
+            return [{tag: "moved away and back", remade: null, folders: both, chosen: "models", files: ["1 = a.obj"]},
+                    {tag: "removed and made again", remade: ["models/", "models/b.obj", "stills/"], folders: both, chosen: "models", files: ["1 = b.obj"]},
+                    {tag: "made again without the chosen folder", remade: ["stills/"], folders: ["0 = <root>", "1 = stills"], chosen: ".", files: ["1 = stills"]}];
+        }
+
+        function test_rootGoneAndBack(data) {
+            const wandering = showWanderingRoot();
+            const path = Shell.localPath(wandering);
+            const gone = "The root folder \"" + path + "\" does not exist";
+            ignoreWarning(gone);
+            failOnWarning(gone);
+            if (data.remade)
+                verify(Shell.removeFolder(Shell.scratchUrl(""), "wandering"));
+            else
+                verify(Shell.moveFolder(wandering, Shell.scratchUrl("away")));
+            const row = findChild(browser, "missingRootRow");
+            tryVerify(() => row.visible);
+            compare(row.text, "0 = <root> not found: " + path);
+            compare(folderList.count, 0);
+            compare(filesList.count, 0);
+            // The watch looks again and again; the log names the loss once.
+            wait(500);
+
+            if (data.remade)
+                verify(Shell.makeTree(wandering, data.remade));
+            else
+                verify(Shell.moveFolder(Shell.scratchUrl("away"), wandering));
+            compareShownTexts(folderList, data.folders);
+            tryVerify(() => chosenFolder() === data.chosen);
+            compareShownTexts(filesList, data.files);
+            verify(!row.visible);
+            // Followed again: a folder made in it is listed.
+            verify(Shell.makeFolder(wandering, "videos"));
+            compareShownTexts(folderList, data.folders.concat([data.folders.length + " = videos"]));
+        }
+
+        // A root that is not there when the browser gets it, or may not be listed, is listed as
+        // soon as it is.
+        function test_rootAppearsLater_data() {
+            return [{tag: "made later", unreadable: false, row: "0 = <root> not found: "},
+                    {tag: "opened later", unreadable: true, row: "0 = <root> cannot be read: "}];
+        }
+
+        function test_rootAppearsLater(data) {
+            const later = data.unreadable ? Shell.unreadableFolder() : Shell.scratchUrl("later");
+            rootWatch.interval = 50;
+            browser.rootFolder = later;
+            const row = findChild(browser, "missingRootRow");
+            compare(row.text, data.row + Shell.localPath(later));
+            wait(200);
+            verify(row.visible);
+            compare(folderList.count, 0);
+
+            if (data.unreadable)
+                Shell.restoreAccess();
+            else
+                verify(Shell.makeTree(later, ["stills/"]));
+            compareShownTexts(folderList, data.unreadable ? ["0 = <root>"] : ["0 = <root>", "1 = stills"]);
+            tryVerify(() => chosenFolder() === ".");
+            verify(!row.visible);
+        }
+
+        // Another folder in the root's place between two looks is listed, and followed.
+        function test_rootReplacedAtOnce() {
+            const wandering = showWanderingRoot();
+            replaceWanderingRoot(["models/", "models/b.obj", "stills/", "videos/"]);
+            compareShownTexts(folderList, ["0 = <root>", "1 = models", "2 = stills", "3 = videos"]);
+            compare(chosenFolder(), "models");
+            compareShownTexts(filesList, ["1 = b.obj"]);
+            verify(Shell.makeTree(wandering, ["models/c.obj", "new one/"]));
+            compareShownTexts(folderList, ["0 = <root>", "1 = models", "2 = new one", "3 = stills", "4 = videos"]);
+            compareShownTexts(filesList, ["1 = b.obj", "2 = c.obj"]);
+        }
+
+        // The root chosen again unchanged is read anew at once, whatever the watch has seen: no
+        // watch sees what changes on a share.
+        function test_sameRootChosenAgain() {
+            const wandering = showWanderingRoot();
+            rootWatch.interval = 3600000;
+            replaceWanderingRoot(["models/", "models/b.obj"]);
+            // What the folder models make of the removal is in before the root changes again.
+            wait(300);
+            verify(Shell.makeTree(wandering, ["stills/"]));
+            Scene.relistRootFolder();
+            compareShownTexts(folderList, ["0 = <root>", "1 = models", "2 = stills"]);
+            tryVerify(() => chosenFolder() === "models");
+            compareShownTexts(filesList, ["1 = b.obj"]);
         }
 
         // The shell sets the root after the browser is made, or the browser gets it at once; the
