@@ -1,5 +1,6 @@
 #include <app/LumoraWindowQt.h>
 
+#include <OxGpu/Adapter.h>
 #include <OxGpu/vulkan/VulkanResourceManager.h>
 
 #include <QCursor>
@@ -33,6 +34,11 @@ LumoraWindowQt::LumoraWindowQt() : m_window(new QWindow())
         enabledExtensions.push_back(name.toStdString());
     m_gpuInstance = m_resourceManager->wrapInstance(m_vulkanInstance.vkInstance(), enabledExtensions);
     m_gpuSurface = m_resourceManager->wrapSurface(m_gpuInstance.handle(), vkSurface);
+
+    const auto resized = [this] { m_extent.reset(); };
+    QObject::connect(m_window, &QWindow::widthChanged, resized);
+    QObject::connect(m_window, &QWindow::heightChanged, resized);
+    QObject::connect(m_window, &QWindow::screenChanged, resized);
 }
 
 LumoraWindowQt::~LumoraWindowQt()
@@ -47,11 +53,20 @@ OxGpu::Device LumoraWindowQt::createDevice()
     OxGpu::AdapterAndDevice created =
         m_gpuInstance.createDefaultDevice(m_gpuSurface, OxGpu::AdapterDeviceType::Default);
     m_device = created.device.handle();
+    m_extent.reset();
     return std::move(created.device);
+}
+
+bool LumoraWindowQt::defaultAdapterIsCpu()
+{
+    const OxGpu::Adapter* adapter = m_gpuInstance.selectAdapter(OxGpu::AdapterDeviceType::Default);
+    return adapter && adapter->properties().deviceType == OxGpu::AdapterDeviceType::Cpu;
 }
 
 LumoraWindowQt::Extent LumoraWindowQt::currentExtent() const
 {
+    if (m_extent)
+        return *m_extent;
     OxGpu::VulkanSurface* surface = m_resourceManager->getSurface(m_gpuSurface.handle());
     OxGpu::VulkanDevice* device = m_resourceManager->getDevice(m_device);
     OxGpu::VulkanAdapter* adapter = device ? m_resourceManager->getAdapter(device->adapterHandle) : nullptr;
@@ -61,7 +76,8 @@ LumoraWindowQt::Extent LumoraWindowQt::currentExtent() const
     if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(adapter->physicalDevice, surface->surface, &capabilities) !=
         VK_SUCCESS)
         return {};
-    return {capabilities.currentExtent.width, capabilities.currentExtent.height};
+    m_extent = Extent{capabilities.currentExtent.width, capabilities.currentExtent.height};
+    return *m_extent;
 }
 
 uint32_t LumoraWindowQt::width() const

@@ -10,6 +10,7 @@
 #include <QVulkanInstance>
 
 #include <memory>
+#include <optional>
 
 class QWindow;
 
@@ -39,6 +40,8 @@ public:
     OxGpu::Device createDevice() override;
 
     QWindow* window() const { return m_window; }
+    // Whether the adapter createDevice will take is a CPU implementation of Vulkan.
+    bool defaultAdapterIsCpu();
 
 private:
     struct Extent
@@ -46,7 +49,8 @@ private:
         uint32_t width = 0;
         uint32_t height = 0;
     };
-    // Asked of the driver on every call: a resize shows at the next query.
+    // Asked of the driver once after each resize of the window and kept: the renderer asks
+    // several times a frame, and each question is a round trip to the X server.
     Extent currentExtent() const;
 
     QVulkanInstance m_vulkanInstance;
@@ -55,4 +59,5 @@ private:
     OxGpu::Instance m_gpuInstance;
     OxGpu::Surface m_gpuSurface;
     OxGpu::Handle<OxGpu::Device_t> m_device;
+    mutable std::optional<Extent> m_extent;
 };

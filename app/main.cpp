@@ -1,8 +1,5 @@
 #include <app/LumoraGuiApplication.h>
-#include <app/LumoraRendererQt.h>
-#include <app/LumoraWindowQt.h>
-#include <app/MainWindow.h>
-#include <app/RendererInitializer.h>
+#include <app/PresenterProgram.h>
 
 #include <QDebug>
 #include <QIcon>
@@ -26,19 +23,9 @@ int main(int argc, char** argv)
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
     QSettings::setDefaultFormat(QSettings::IniFormat);
 
-    // Declared so that they go in reverse: the initializer (with the renderer) first, then the
-    // main window with the render window, and only then the Qt Vulkan instance that window uses.
-    std::unique_ptr<LumoraWindowQt> vulkanWindow;
-    std::unique_ptr<tvk::qt::MainWindow> mainWindow;
-    std::unique_ptr<tvk::qt::RendererInitializer<LumoraWindowQt, LumoraRendererQt>> initializer;
+    std::unique_ptr<tvk::qt::PresenterProgram> program;
     try {
-        mainWindow = std::make_unique<tvk::qt::MainWindow>(
-            QStringLiteral("Vistrel Presenter - v0.4.18 - 2025-12-10 -- "), QSize(1920, 1080));
-        vulkanWindow = std::make_unique<LumoraWindowQt>();
-        mainWindow->setRenderWindow(vulkanWindow->window());
-        mainWindow->show();
-        initializer = std::make_unique<tvk::qt::RendererInitializer<LumoraWindowQt, LumoraRendererQt>>(
-            mainWindow.get(), vulkanWindow.get());
+        program = std::make_unique<tvk::qt::PresenterProgram>();
     } catch (const std::exception& error) {
         qCritical() << "Vistrel Presenter cannot start:" << error.what();
         return 1;

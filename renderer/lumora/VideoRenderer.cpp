@@ -242,6 +242,8 @@ void VideoRenderer::startDecoding()
         m_timeSourceStartMs = m_timeSource();
     // Another file, or the same one again, starts from its own first picture.
     m_presentation.reset();
+    m_picturesShown = 0;
+    m_picturesDropped = 0;
     if (paused.get())
         m_presentation.pauseStarted(elapsedMs());
     seekPending = false;
@@ -339,6 +341,7 @@ void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)
             break;
         }
         queue->pop();
+        ++m_picturesDropped;
         entry = queue->peek();
         if (!entry)
             return;
@@ -613,6 +616,7 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
     m_queue.submit(
         {{m_commandBuffers[slot].back().handle()}, waits, {m_uploadSemaphores[slot].handle()}, {}});
     m_uploaded = true;
+    ++m_picturesShown;
 }
 
 void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t height,

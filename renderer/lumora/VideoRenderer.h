@@ -100,6 +100,10 @@ public:
     bool isDecoderRunning() const;
     // Whether the last `render` uploaded a new picture.
     bool pictureUploaded() const { return m_uploaded; }
+    // Since decoding started: pictures uploaded, and pictures the presentation clock dropped
+    // (too late, or older than the one shown) without showing them.
+    uint64_t picturesShown() const { return m_picturesShown; }
+    uint64_t picturesDropped() const { return m_picturesDropped; }
 
     // Set by the stereo algorithm before it seeks `decoder`.
     bool seekPending = false;
@@ -172,6 +176,8 @@ private:
     bool m_convertPictures = false;
     bool m_imageTransitioned = false;
     bool m_uploaded = false;
+    uint64_t m_picturesShown = 0;
+    uint64_t m_picturesDropped = 0;
 
     // Converted pictures are written straight into the pool's buffers; each slot holds the one
     // its upload read until its frame has finished. Pictures from elsewhere are copied into the

@@ -139,6 +139,17 @@ make_sbs_3840x1080_60_mp4() {
         -filter_complex hstack -c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p -f mp4 "$tmp"
 }
 
+# The window playback benchmark's other clips: half side by side at 1920x1080, 60 a second, and
+# top/bottom 3840x2160 (two 3840x1080 eyes), 30 a second; ten seconds each.
+make_sbs_1920x1080_60_mp4() {
+    ff -f lavfi -i testsrc2=size=960x1080:rate=60:duration=10 -f lavfi -i testsrc=size=960x1080:rate=60:duration=10 \
+        -filter_complex hstack -c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p -f mp4 "$tmp"
+}
+make_tb_3840x2160_30_mp4() {
+    ff -f lavfi -i testsrc2=size=3840x1080:rate=30:duration=10 -f lavfi -i testsrc=size=3840x1080:rate=30:duration=10 \
+        -filter_complex vstack -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -f mp4 "$tmp"
+}
+
 # Still pictures for the stereo image: side by side (red beside blue) and top/bottom (red above
 # blue), in the picture formats the scene model reads: PNG, JPEG and TIFF.
 still() { ff -f lavfi -i "$1" -frames:v 1 -c:v "$2" -pix_fmt "$3" -f image2 "$tmp"; }
