@@ -1,5 +1,7 @@
 #include "AppStyle.h"
 
+#include <QQuickWindow>
+
 AppStyle::AppStyle(QObject* parent)
     : QObject(parent), m_fontH1("Segoe UI", 40), m_fontH2("Segoe UI", 30), m_fontDefault("Segoe UI", 11),
       m_fontButton("Segoe UI", 10)
@@ -20,4 +22,9 @@ AppStyle::AppStyle(QObject* parent)
     set(QPalette::Link, QColor(42, 130, 218));
     set(QPalette::Highlight, QColor(42, 130, 218));
     set(QPalette::HighlightedText, Qt::black);
+}
+
+bool AppStyle::softwareRendered()
+{
+    return QQuickWindow::sceneGraphBackend() == QLatin1String("software");
 }

@@ -29,6 +29,8 @@ class AppStyle : public QObject
     Q_PROPERTY(QColor highlight READ highlight CONSTANT)
     Q_PROPERTY(QColor highlightedText READ highlightedText CONSTANT)
     Q_PROPERTY(QPalette palette READ palette CONSTANT)
+    // Whether Qt Quick draws with its software renderer (chosen before the menu is made).
+    Q_PROPERTY(bool softwareRendered READ softwareRendered CONSTANT)
     Q_PROPERTY(QFont fontH1 READ fontH1 CONSTANT)
     Q_PROPERTY(QFont fontH2 READ fontH2 CONSTANT)
     Q_PROPERTY(QFont fontDefault READ fontDefault CONSTANT)
@@ -53,6 +55,7 @@ public:
     QColor highlight() const { return m_palette.color(QPalette::Highlight); }
     QColor highlightedText() const { return m_palette.color(QPalette::HighlightedText); }
     QPalette palette() const { return m_palette; }
+    static bool softwareRendered();
     QFont fontH1() const { return m_fontH1; }
     QFont fontH2() const { return m_fontH2; }
     QFont fontDefault() const { return m_fontDefault; }

@@ -240,12 +240,12 @@ StereoRenderAlgorithm::renderVideo(uint32_t frameIndex,
     RenderTargetData& stereo = *renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
     if (videoRenderer && videoRenderer->path.get() != videoPath.get())
         videoRenderer.reset();
-    if (!videoRenderer) {
+    const bool made = !videoRenderer;
+    if (made) {
         videoRenderer = std::make_unique<VideoRenderer>();
         videoRenderer->initialize(renderer()->device(), stereo.target, stereo.samples,
                                   renderer()->deviceDecisions());
         videoRenderer->aspectRatio.connect([this](float ratio) { videoAspectRatio.emit(ratio); });
-        videoRenderer->path = videoPath.get();
     }
 
     videoRenderer->sideBySide = sideBySide.get();
@@ -254,6 +254,9 @@ StereoRenderAlgorithm::renderVideo(uint32_t frameIndex,
     videoRenderer->zoom = imageZoom.get();
     videoRenderer->translation = imageTranslation.get();
     videoRenderer->paused = pauseVideo.get();
+    // Decoding starts with the layout and zoom in place: pictures may be scaled to what is shown.
+    if (made)
+        videoRenderer->path = videoPath.get();
 
     videoCurrentTimestamp = videoRenderer->currentTimestamp();
     videoDuration = videoRenderer->duration();

@@ -628,8 +628,11 @@ void VideoDecoder::queuePicture(FfmpegPointer<AVFrame> picture)
 AVFrame* VideoDecoder::convertPicture(const AVFrame& picture)
 {
     const auto format = static_cast<AVPixelFormat>(picture.format);
-    m_scaler = sws_getCachedContext(m_scaler, picture.width, picture.height, format, picture.width,
-                                    picture.height, m_outputFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const uint64_t size = m_outputSize;
+    const int width = size ? std::clamp(int(size >> 32), 1, picture.width) : picture.width;
+    const int height = size ? std::clamp(int(size & 0xFFFFFFFFu), 1, picture.height) : picture.height;
+    m_scaler = sws_getCachedContext(m_scaler, picture.width, picture.height, format, width, height,
+                                    m_outputFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_scaler) {
         m_logger->warn("Cannot convert pictures from {} to {}", av_get_pix_fmt_name(format),
                        av_get_pix_fmt_name(m_outputFormat));
@@ -653,8 +656,8 @@ AVFrame* VideoDecoder::convertPicture(const AVFrame& picture)
         return nullptr;
     }
     converted->format = m_outputFormat;
-    converted->width = picture.width;
-    converted->height = picture.height;
+    converted->width = width;
+    converted->height = height;
     if (!allocatePicture(*converted) || av_frame_copy_props(converted.get(), &picture) < 0) {
         m_logger->warn("Failed to allocate the converted picture");
         return nullptr;

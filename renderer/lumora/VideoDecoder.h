@@ -80,6 +80,13 @@ public:
         m_pictureMemory = std::move(memory);
     }
 
+    // The size converted pictures are scaled to, never more than a picture's own; 0 x 0 (the
+    // default) keeps each picture's size. Any thread: pictures converted after the call take it.
+    void setOutputSize(int width, int height)
+    {
+        m_outputSize = (uint64_t(uint32_t(width)) << 32) | uint32_t(height);
+    }
+
     // The video stream's picture size as its parameters state it; 0 before a stream is chosen.
     int pictureWidth() const;
     int pictureHeight() const;
@@ -171,6 +178,7 @@ private:
     std::uint64_t m_decodeGeneration = 0;
     AVPixelFormat m_outputFormat = AV_PIX_FMT_NONE;
     PictureMemory m_pictureMemory;
+    std::atomic<uint64_t> m_outputSize{0}; // width in the high half, height in the low
     SwsContext* m_scaler = nullptr; // decoding thread only
     // Timestamp of the picture decoded last, in stream units; decoding thread only.
     std::int64_t m_lastPts = AV_NOPTS_VALUE;

@@ -171,6 +171,8 @@ void VideoRenderer::initialize(OxGpu::Device* device, const Lumora::RenderTarget
     if (!adapter || !adapter->features().samplerYcbcrConversion)
         m_logger->error("Adapter has no support for YUV sampler conversions");
     m_depthFormat = renderTarget->depthFormat();
+    m_viewWidth = renderTarget->width();
+    m_viewHeight = renderTarget->height();
     m_colorFormat = renderTarget->colorFormat();
     m_sampleCount = sampleCount;
     for (uint32_t slot = 0; slot < 2; ++slot) {
@@ -234,6 +236,8 @@ void VideoRenderer::startDecoding()
     if (m_deviceTraits.conversion == Lumora::Render::VideoConversion::WhileDecoding || m_convertPictures) {
         const AVPixelFormat format = videoConversionFormat(m_deviceTraits);
         decoder->setOutputFormat(format, m_device ? pictureMemory(format) : VideoDecoder::PictureMemory{});
+        // The first pictures already at the size the view shows them.
+        followConversionSize(m_viewWidth, m_viewHeight);
     }
     decoder->start();
     isDecoding = true;
@@ -284,11 +288,36 @@ OxGpu::Handle<OxGpu::GpuSemaphore_t> VideoRenderer::render(uint32_t frameIndex, 
     m_commandBuffers[slot].clear();
     av_buffer_unref(&m_slotPictures[slot]);
     m_uploaded = false;
-    if (isDecoding.get())
+    m_viewWidth = width;
+    m_viewHeight = height;
+    if (isDecoding.get()) {
+        followConversionSize(width, height);
         decodeFrame(slot, waits);
+    }
     const SemaphoreList drawWaits = m_uploaded ? SemaphoreList{m_uploadSemaphores[slot].handle()} : waits;
     recordRenderPass(slot, width, height, drawWaits, colorView, resolveView, depthView, flipEyes);
     return m_renderSemaphores[slot].handle();
+}
+
+void VideoRenderer::followConversionSize(uint32_t width, uint32_t height)
+{
+    // Only a CPU device converts every picture while decoding: there the conversion and the copy
+    // into the texture cost in proportion to the pixels, and the eyes sample the texture once a
+    // fragment. Pictures already queued keep their size.
+    if (m_deviceTraits.conversion != Lumora::Render::VideoConversion::WhileDecoding || m_convertPictures)
+        return;
+    const float pictureWidth = float(decoder->pictureWidth());
+    const float pictureHeight = float(decoder->pictureHeight());
+    const float xf = sideBySide.get() && !stretch.get() ? 0.5f : 1.0f;
+    const float yf = topBottom.get() ? 0.5f : 1.0f;
+    const glm::vec2 fitScale =
+        computeFitScale(float(width), float(height), pictureWidth * xf, pictureHeight * yf);
+    const float zoomed = std::max(zoom.get(), 0.0f);
+    const std::array<int, 2> size = videoConversionSize(
+        decoder->pictureWidth(), decoder->pictureHeight(),
+        fitScale.x * float(width) * zoomed * (sideBySide.get() ? 2.0f : 1.0f),
+        fitScale.y * float(height) * zoomed * (topBottom.get() ? 2.0f : 1.0f));
+    decoder->setOutputSize(size[0], size[1]);
 }
 
 void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)

@@ -129,6 +129,9 @@ private:
     // thread.
     void restartConverting();
     void pauseChanged(bool value);
+    // Where pictures are converted while decoding, has them scaled to what the eyes show of them
+    // in a view of `width` x `height`.
+    void followConversionSize(uint32_t width, uint32_t height);
     void createQuadBuffer();
     void createFrameResources(const FrameShape& shape);
     void releaseFrameResources();
@@ -164,6 +167,9 @@ private:
     FrameShape m_frameShape;
     OxGpu::RenderPassCommandRecorderOptions m_renderPassOptions;
     uint32_t m_sampleCount = 1;
+    // The view the pictures were last drawn into (the render target's until the first frame).
+    uint32_t m_viewWidth = 0;
+    uint32_t m_viewHeight = 0;
     std::shared_ptr<spdlog::logger> m_logger;
     OxGpu::Device* m_device = nullptr;
     OxGpu::Queue m_queue;

@@ -2,6 +2,8 @@
 
 #include <OxGpu/Enums.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace tvk::lumora {
@@ -63,6 +65,19 @@ AVPixelFormat videoConversionFormat(const VideoDeviceTraits& device)
 {
     return device.conversion == Lumora::Render::VideoConversion::WhileDecoding ? AV_PIX_FMT_RGBA
                                                                                : AV_PIX_FMT_YUV420P;
+}
+
+std::array<int, 2> videoConversionSize(int pictureWidth, int pictureHeight, float neededWidth, float neededHeight)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0)
+        return {pictureWidth, pictureHeight};
+    constexpr float steps = 8.0f;
+    const float share = std::max(neededWidth / float(pictureWidth), neededHeight / float(pictureHeight));
+    if (!std::isfinite(share) || share <= 0.0f) // a view without pixels: nothing to go by
+        return {pictureWidth, pictureHeight};
+    const float scale = std::clamp(std::ceil(share * steps) / steps, 1.0f / steps, 1.0f);
+    return {std::max(1, int(std::ceil(float(pictureWidth) * scale))),
+            std::max(1, int(std::ceil(float(pictureHeight) * scale)))};
 }
 
 OxGpu::Format videoTextureFormat(VideoUploadPath path)

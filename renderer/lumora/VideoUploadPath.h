@@ -55,6 +55,13 @@ std::optional<VideoUploadPath> chooseVideoUploadPath(const VideoDeviceTraits& de
 // What pictures without a path on a device are converted to while decoding.
 AVPixelFormat videoConversionFormat(const VideoDeviceTraits& device);
 
+// The size pictures of `pictureWidth` x `pictureHeight` are converted to while decoding, when the
+// eyes show `neededWidth` x `neededHeight` view pixels of the whole picture (an eye shows half of a
+// side-by-side or top/bottom picture: the other half counts too). The picture is scaled by the
+// smallest eighth that still gives that many pixels both ways, so its shape stays and resizing or
+// zooming remakes the texture only at the steps; it is never scaled up.
+std::array<int, 2> videoConversionSize(int pictureWidth, int pictureHeight, float neededWidth, float neededHeight);
+
 // The texture format of a path (of each of its textures for separate planes).
 OxGpu::Format videoTextureFormat(VideoUploadPath path);
 

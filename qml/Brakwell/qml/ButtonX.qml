@@ -19,6 +19,10 @@ Button {
         elide: Text.ElideRight
     }
 
+    // The style draws a button's background through a shadow effect that Qt Quick's software
+    // renderer cannot draw, and the background goes with it: there it is drawn without the shadow.
+    Component.onCompleted: if (Style.softwareRendered) background.layer.enabled = false
+
     MouseArea {
         anchors.fill: parent
         hoverEnabled: true

@@ -9,6 +9,9 @@ GroupBox {
 
     // A video that has no duration yet has no progress to show.
     readonly property real progress: Video.isDecoding && Video.duration > 0 ? Video.currentTimestamp / Video.duration : 0
+    // The bar's end in whole pixels: the menu is drawn anew only when the bar visibly moves, not
+    // for every picture of a playing video.
+    readonly property int progressPixels: Math.round(progress * progressTrack.width)
     property bool isModel: false
 
     component PlayerButton: Rectangle {
@@ -127,7 +130,7 @@ GroupBox {
                     x: 0
                     y: 0
                     height: parent.height
-                    width: video.progress * parent.width
+                    width: video.progressPixels
                     color: Style.accent
                     radius: 5
                 }
@@ -137,7 +140,7 @@ GroupBox {
                     height: 10
                     radius: 5
                     anchors.verticalCenter: parent.verticalCenter
-                    x: video.progress * parent.width - 5
+                    x: video.progressPixels - 5
                 }
 
                 MouseArea {

@@ -72,7 +72,15 @@ Item {
             Shell.setPlayback(Video, true, 60, 12.34);
             compare(findChild(page, "durationLabel").text, "12.3 / 60.0");
             fuzzyCompare(page.progress, 12.34 / 60, 1e-9);
-            fuzzyCompare(findChild(page, "progressBar").width, 12.34 / 60 * track.width, 1e-6);
+            compare(findChild(page, "progressBar").width, Math.round(12.34 / 60 * track.width));
+            // The bar moves in whole pixels, and with every pixel the clip advances.
+            const pixel = 60 / track.width;
+            Shell.setPlayback(Video, true, 60, 30 + 0.2 * pixel);
+            const bar = findChild(page, "progressBar").width;
+            Shell.setPlayback(Video, true, 60, 30 + 0.3 * pixel);
+            compare(findChild(page, "progressBar").width, bar);
+            Shell.setPlayback(Video, true, 60, 30 + 1.2 * pixel);
+            compare(findChild(page, "progressBar").width, bar + 1);
             Shell.setPlayback(Video, false, 60, 12.34);
             compare(page.progress, 0);
         }
