@@ -18,8 +18,9 @@ unsigned partsFor(std::size_t count, std::size_t minimum);
 void inParts(std::size_t count, unsigned parts,
              const std::function<void(unsigned index, std::size_t begin, std::size_t end)>& part);
 
-// How inParts starts its helper threads: std::thread by default. Tests replace it to make a start
-// fail; it is read without a lock, so it is only changed while no inParts runs.
+// How inParts, and other work handed to a thread of its own, start their helper threads:
+// std::thread by default. Tests replace it to make a start fail; it is read without a lock, so it
+// is only changed while no helper thread can be started.
 using HelperStarter = std::function<std::thread(std::function<void()> body)>;
 HelperStarter& helperStarter();
 

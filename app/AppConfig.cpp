@@ -137,6 +137,45 @@ void warnIgnored(const QString& path, const QString& reason)
                          << "- the configuration defaults apply";
 }
 
+void warnNotRewritten(const QString& path, const QString& reason)
+{
+    qWarning().noquote() << "Not rewriting" << QFileInfo(path).absoluteFilePath()
+                         << "with the new root folder:" << reason << "- the file is left as it is";
+}
+
+// readConfigFile without its warning: `refusal` says why a file is refused.
+ConfigFileRead readConfigFileQuietly(const QString& path, QByteArray& content, QString& refusal)
+{
+    content.clear();
+    // Opened without blocking: opening a FIFO would otherwise wait for a writer before it could
+    // be checked.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return ConfigFileRead::Missing;
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        refusal = QStringLiteral("not a regular file");
+        return ConfigFileRead::Refused;
+    }
+    QFile file;
+    const bool opened =
+        file.open(descriptor, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::DontCloseHandle);
+    // One byte beyond the limit is read: the file may have grown since it was measured.
+    if (opened && status.st_size <= maxConfigFileSize)
+        content = file.read(maxConfigFileSize + 1);
+    file.close();
+    ::close(descriptor);
+    if (!opened)
+        return ConfigFileRead::Missing;
+    if (status.st_size > maxConfigFileSize || content.size() > maxConfigFileSize) {
+        content.clear();
+        refusal = QStringLiteral("larger than %1 bytes").arg(maxConfigFileSize);
+        return ConfigFileRead::Refused;
+    }
+    return ConfigFileRead::Read;
+}
+
 } // namespace
 
 const QStringList& keyActionNames()
@@ -164,34 +203,11 @@ const QStringList& keyActionNames()
 
 ConfigFileRead readConfigFile(const QString& path, QByteArray& content)
 {
-    content.clear();
-    // Opened without blocking: opening a FIFO would otherwise wait for a writer before it could
-    // be checked.
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return ConfigFileRead::Missing;
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        warnIgnored(path, QStringLiteral("not a regular file"));
-        return ConfigFileRead::Refused;
-    }
-    QFile file;
-    const bool opened =
-        file.open(descriptor, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::DontCloseHandle);
-    // One byte beyond the limit is read: the file may have grown since it was measured.
-    if (opened && status.st_size <= maxConfigFileSize)
-        content = file.read(maxConfigFileSize + 1);
-    file.close();
-    ::close(descriptor);
-    if (!opened)
-        return ConfigFileRead::Missing;
-    if (status.st_size > maxConfigFileSize || content.size() > maxConfigFileSize) {
-        content.clear();
-        warnIgnored(path, QStringLiteral("larger than %1 bytes").arg(maxConfigFileSize));
-        return ConfigFileRead::Refused;
-    }
-    return ConfigFileRead::Read;
+    QString refusal;
+    const ConfigFileRead result = readConfigFileQuietly(path, content, refusal);
+    if (result == ConfigFileRead::Refused)
+        warnIgnored(path, refusal);
+    return result;
 }
 
 AppConfig parseAppConfig(const std::optional<QByteArray>& content)
@@ -261,23 +277,33 @@ bool saveFileAtomically(const QString& path, const QByteArray& data, QString* er
 ConfigRewrite rewriteRootFolder(const QString& path, const QString& rootFolder, const FileWriter& write)
 {
     QByteArray content;
-    switch (readConfigFile(path, content)) {
+    QString refusal;
+    switch (readConfigFileQuietly(path, content, refusal)) {
     case ConfigFileRead::Missing:
         return ConfigRewrite::NoFile;
     case ConfigFileRead::Refused:
+        warnNotRewritten(path, refusal);
         return ConfigRewrite::Refused;
     case ConfigFileRead::Read:
         break;
     }
     const QJsonDocument document = QJsonDocument::fromJson(content);
     if (!document.isObject()) {
-        qWarning() << "Not rewriting" << path << "with the new root folder: it does not hold a JSON object";
+        warnNotRewritten(path, QStringLiteral("it does not hold a JSON object"));
         return ConfigRewrite::NotAnObject;
     }
     QJsonObject json = document.object();
     json.insert("root_folder", rootFolder);
+    // Indenting may more than double a file: what the next start would refuse is not written.
+    QByteArray data = QJsonDocument(json).toJson(QJsonDocument::Indented);
+    if (data.size() > maxConfigFileSize)
+        data = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    if (data.size() > maxConfigFileSize) {
+        warnNotRewritten(path, QStringLiteral("it would be larger than %1 bytes").arg(maxConfigFileSize));
+        return ConfigRewrite::TooLarge;
+    }
     QString error;
-    if (!write(path, QJsonDocument(json).toJson(QJsonDocument::Indented), &error)) {
+    if (!write(path, data, &error)) {
         qWarning() << "Failed to write" << path << ":" << error;
         return ConfigRewrite::WriteFailed;
     }

@@ -76,6 +76,7 @@ enum class ConfigRewrite
     NoFile,      // a missing file is not created
     Refused,     // what readConfigFile refuses is not replaced
     NotAnObject, // the user's file is left as it is
+    TooLarge,    // even compact, readConfigFile would refuse it: the file is left as it is
     WriteFailed,
 };
 
@@ -84,8 +85,9 @@ enum class ConfigRewrite
 using FileWriter = std::function<bool(const QString& path, const QByteArray& data, QString* error)>;
 bool saveFileAtomically(const QString& path, const QByteArray& data, QString* error);
 
-// Sets "root_folder" in the JSON object of the file at `path` and writes it back, indented,
-// its keys in alphabetical order. A failed write is logged as a warning.
+// Sets "root_folder" in the JSON object of the file at `path` and writes it back, indented (compact
+// when indented it would be larger than maxConfigFileSize), its keys in alphabetical order. Every
+// outcome but Written and NoFile is logged as a warning.
 ConfigRewrite rewriteRootFolder(const QString& path, const QString& rootFolder,
                                 const FileWriter& write = saveFileAtomically);
 

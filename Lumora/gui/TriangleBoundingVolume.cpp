@@ -5,12 +5,13 @@
 #include <Lumora/gui/MeshRenderer.h>
 #include <Lumora/gui/VertexPositionReader.h>
 
+#include <OxUtils/InParts.h>
 #include <OxUtils/Logging.h>
 
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -103,6 +104,12 @@ void testCachedTriangles(const TriangleBoundingVolume::TriangleOctree& octree,
     }
 }
 
+void warnUnpicked(const std::exception& error)
+{
+    OX_WARN(spdlog::default_logger(), "Lumora::TriangleBoundingVolume",
+            "The triangles of a mesh could not be sorted for picking: {}", error.what());
+}
+
 } // namespace
 
 // What a background build reads and makes: copies of the renderer's positions and indices
@@ -115,6 +122,8 @@ struct TriangleBoundingVolume::Build
     std::vector<uint32_t> indices;
     std::unique_ptr<TriangleOctree> octree;
 
+    std::atomic<bool> finished{false};
+
     // A build that fails (no memory for a huge mesh, no thread to be had) leaves the volume
     // without its tree: that mesh is not picked, and the program goes on.
     void run()
@@ -123,8 +132,7 @@ struct TriangleBoundingVolume::Build
             sortTriangles();
         } catch (const std::exception& error) {
             octree.reset();
-            OX_WARN(spdlog::default_logger(), "Lumora::TriangleBoundingVolume::Build::run",
-                    "The triangles of a mesh could not be sorted for picking: {}", error.what());
+            warnUnpicked(error);
         }
         positions = {};
         indices = {};
@@ -220,11 +228,11 @@ void TriangleBoundingVolume::dropBuild()
 {
     // The build holds only its own copies: waiting for it is all that keeps it from outliving
     // the volume.
-    if (m_buildDone.valid())
-        m_buildDone.wait();
-    m_buildDone = {};
+    if (m_buildThread.joinable())
+        m_buildThread.join();
     m_build.reset();
     m_buildPending = false;
+    m_buildWaitsForThread = false;
 }
 
 void TriangleBoundingVolume::rebuild()
@@ -273,38 +281,61 @@ void TriangleBoundingVolume::startBuilding()
     }
     m_build = build;
     if (buildInBackground.get())
-        m_buildDone = std::async(std::launch::async, [build] { build->run(); });
+        startBuildThread();
     else
         build->run();
 }
 
+void TriangleBoundingVolume::startBuildThread()
+{
+    try {
+        m_buildThread = OxUtils::helperStarter()([build = m_build] {
+            build->run();
+            build->finished = true;
+        });
+        m_buildWaitsForThread = false;
+    } catch (const std::exception& error) {
+        // Like a failed build, but a passing shortage of threads: the next hit test tries
+        // again with the copies already taken, and says nothing more until a thread starts.
+        if (!m_buildWaitsForThread)
+            warnUnpicked(error);
+        m_buildWaitsForThread = true;
+    }
+}
+
 void TriangleBoundingVolume::adoptFinishedBuild()
 {
-    if (!m_build)
+    if (!m_build || m_buildWaitsForThread)
         return;
-    if (m_buildDone.valid()) {
-        if (m_buildDone.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (m_buildThread.joinable()) {
+        if (!m_build->finished)
             return;
-        m_buildDone.get();
+        m_buildThread.join();
     }
     m_octree = std::move(m_build->octree);
     m_build.reset();
 }
 
-void TriangleBoundingVolume::finishBuilding()
+void TriangleBoundingVolume::startWaitingBuild()
 {
     if (m_buildPending)
         startBuilding();
-    if (m_buildDone.valid())
-        m_buildDone.wait();
+    else if (m_buildWaitsForThread)
+        startBuildThread();
+}
+
+void TriangleBoundingVolume::finishBuilding()
+{
+    startWaitingBuild();
+    if (m_buildThread.joinable())
+        m_buildThread.join();
     adoptFinishedBuild();
 }
 
 std::vector<RayHit> TriangleBoundingVolume::hitTest(const MathUtils::Ray& ray)
 {
     // Any ray starts a build waiting in the background: it is needed from now on.
-    if (m_buildPending)
-        startBuilding();
+    startWaitingBuild();
     adoptFinishedBuild();
 
     MeshRenderer* const renderer = meshRenderer.get();

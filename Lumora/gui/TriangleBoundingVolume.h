@@ -13,9 +13,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <span>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -149,7 +149,7 @@ public:
     // once, or in the background from the next hit test on.
     virtual void rebuild();
     // Waits for an octree being built in the background (starting it if none is), so that the
-    // next hit test uses it.
+    // next hit test uses it; returns without one when no thread can be started for it.
     void finishBuilding();
 
     // Not watched: a new topology is used by the next rebuild or uncached hit test.
@@ -161,7 +161,8 @@ public:
     OxBindings::Property<MeshRenderer*> meshRenderer{nullptr};
     // True: the octree is built on other threads, starting with the first hit test after a
     // rebuild, so that neither loading a model nor its first frame waits for it; hit tests
-    // find nothing until it is ready. Not watched: takes effect with the next rebuild.
+    // find nothing until it is ready, and each tries again to start it while no thread can be
+    // started. Not watched: takes effect with the next rebuild.
     OxBindings::Property<bool> buildInBackground{false};
 
     // Null unless the last rebuild ran with cacheTriangles and its octree is ready.
@@ -172,14 +173,18 @@ private:
 
     void onMeshRendererChanged(MeshRenderer* renderer);
     void startBuilding();
+    void startBuildThread();
+    void startWaitingBuild();
     void dropBuild();
     void adoptFinishedBuild();
 
     std::unique_ptr<TriangleOctree> m_octree;
-    // A background build waiting for its first hit test, and one in flight.
+    // A background build waiting for its first hit test, one whose thread could not be started
+    // yet, and one in flight.
     bool m_buildPending = false;
+    bool m_buildWaitsForThread = false;
     std::shared_ptr<Build> m_build;
-    std::future<void> m_buildDone;
+    std::thread m_buildThread;
     OxBindings::ScopedConnection m_rendererDestroyedConnection;
     OxBindings::ScopedConnection m_rendererChangedConnection;
 };

@@ -404,7 +404,8 @@ TEST(TriangleBoundingVolume, AFailedBuildLeavesTheMeshUnpicked)
         volume.backFaceCulling = false;
         {
             const LogCapture log(true);
-            const OxUtilsTest::HelperStartFailure firstStartFails(1);
+            // In the background the first start is the build's own thread.
+            const OxUtilsTest::HelperStartFailure aSortingHelperFails(background ? 2 : 1);
             volume.meshRenderer = &scene.renderer;
             volume.finishBuilding();
             EXPECT_EQ(volume.octree(), nullptr);
@@ -418,6 +419,39 @@ TEST(TriangleBoundingVolume, AFailedBuildLeavesTheMeshUnpicked)
         volume.finishBuilding();
         EXPECT_EQ(volume.hitTest(ray).size(), 2u);
     }
+}
+
+// Without a thread for the background build the mesh stays unpicked, with one warning however
+// often hit tests try again; once a thread starts the mesh is picked.
+TEST(TriangleBoundingVolume, ABuildThreadThatCannotStartIsTriedAgain)
+{
+    PositionRenderer scene(OneTriangle);
+    TriangleBoundingVolume volume;
+    volume.buildInBackground = true;
+    volume.cacheTriangles = true;
+    volume.meshRenderer = &scene.renderer;
+    const Ray ray = upward({-0.5f, -0.5f, -1}, 2);
+    const LogCapture log(true);
+    {
+        // Nested, the two make the next two starts fail.
+        const OxUtilsTest::HelperStartFailure secondStartFails(1);
+        const OxUtilsTest::HelperStartFailure firstStartFails(1);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::vector<RayHit> hits;
+            EXPECT_NO_THROW(hits = volume.hitTest(ray));
+            EXPECT_TRUE(hits.empty());
+        }
+        EXPECT_EQ(volume.octree(), nullptr);
+        // Each hit test took one failing start, so this one goes through.
+        volume.finishBuilding();
+        EXPECT_NE(volume.octree(), nullptr);
+    }
+    EXPECT_EQ(volume.hitTest(ray).size(), 1u);
+    const std::string text = log.text();
+    const std::string warning = "warning: The triangles of a mesh could not be sorted for picking";
+    const size_t first = text.find(warning);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << text;
 }
 
 TEST(TriangleBoundingVolume, ForgetsADestroyedRenderer)

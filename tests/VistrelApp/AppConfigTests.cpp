@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -436,7 +437,10 @@ TEST_P(UnreadableConfig, IsNotReplacedByTheRootFolderRewrite)
 {
     WarningCapture warnings;
     EXPECT_EQ(tvk::qt::rewriteRootFolder(path(), "/new/media"), ConfigRewrite::Refused);
-    EXPECT_EQ(warnings.count("Ignoring"), 1);
+    EXPECT_EQ(warnings.count("Not rewriting"), 1);
+    EXPECT_EQ(warnings.count(GetParam().warning), 1);
+    EXPECT_EQ(warnings.count("the file is left as it is"), 1);
+    EXPECT_FALSE(warnings.contains("the configuration defaults apply"));
     expectLeftAsItIs();
 }
 
@@ -458,6 +462,66 @@ TEST_F(ConfigRewriteTest, ReadsARegularFileUpToTheLimit)
     EXPECT_EQ(tvk::qt::readConfigFile(path(), content), ConfigFileRead::Read);
     EXPECT_EQ(content.size(), tvk::qt::maxConfigFileSize);
     EXPECT_EQ(tvk::qt::readConfigFile(m_dir.filePath("missing.json"), content), ConfigFileRead::Missing);
+}
+
+// A compact "config.json" of `size` bytes, padded with a string to the exact size, whose table of
+// numbers alone takes more than the limit when indented, a line for each number.
+QByteArray compactConfig(qint64 size)
+{
+    QJsonArray row;
+    for (int i = 0; i < 100; ++i)
+        row.append(1);
+    QJsonArray table;
+    for (int i = 0; i < 2000; ++i)
+        table.append(row);
+    QJsonObject json{{"background_color", "#102030"},
+                     {"key_mappings", QJsonArray{QJsonObject{{"key", "Key_N"}, {"action", "next_item"}}}},
+                     {"root_folder", "/old/media"},
+                     {"table", table},
+                     {"padding", ""}};
+    const qint64 unpadded = QJsonDocument(json).toJson(QJsonDocument::Compact).size();
+    json.insert("padding", QString(qsizetype(size - unpadded), 'x'));
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+// The rewrite never leaves a file that the next start would refuse: written compact when the
+// indented form is too large, left alone when even the compact one is.
+TEST_F(ConfigRewriteTest, ALargeFileIsWrittenCompactOrLeftAlone)
+{
+    const struct
+    {
+        const char* name;
+        qint64 size;
+        QString root;
+        ConfigRewrite result;
+    } cases[] = {
+        {"a compact 441 KB file", 441 * 1024, "/new/media", ConfigRewrite::Written},
+        {"a file of exactly the limit", tvk::qt::maxConfigFileSize, "/new/media", ConfigRewrite::Written},
+        {"the limit and a longer root", tvk::qt::maxConfigFileSize, "/new/media/longer",
+         ConfigRewrite::TooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray original = compactConfig(c.size);
+        ASSERT_EQ(original.size(), c.size);
+        ASSERT_GT(QJsonDocument::fromJson(original).toJson(QJsonDocument::Indented).size(),
+                  tvk::qt::maxConfigFileSize);
+        write(original);
+        WarningCapture warnings;
+        EXPECT_EQ(tvk::qt::rewriteRootFolder(path(), c.root), c.result);
+        if (c.result == ConfigRewrite::TooLarge) {
+            EXPECT_EQ(read(), original);
+            EXPECT_EQ(warnings.count("Not rewriting"), 1);
+            EXPECT_EQ(warnings.count("the file is left as it is"), 1);
+            continue;
+        }
+        QByteArray content;
+        ASSERT_EQ(tvk::qt::readConfigFile(path(), content), ConfigFileRead::Read);
+        const AppConfig config = parseAppConfig(content);
+        EXPECT_EQ(config.rootFolder, c.root);
+        EXPECT_NEAR(config.backgroundColor.b, 0x30 / 255.0f, 1e-6f);
+        EXPECT_EQ(config.keyMappings.size(), 1u);
+    }
 }
 
 TEST_F(ConfigRewriteTest, ALinkIsFollowedAndKept)

@@ -19,6 +19,15 @@
 
 namespace {
 
+// A "config.json" whose "nested" key holds `depth` - 1 containers inside each other, objects or
+// arrays: `depth` levels with the outer object.
+QByteArray nested(int depth, bool objects)
+{
+    const int inner = depth - 1;
+    return "{\"nested\": " + QByteArray(objects ? "{\"a\": " : "[").repeated(inner) + "1" +
+           QByteArray(objects ? "}" : "]").repeated(inner) + "}";
+}
+
 // scripts/run sets the root folder in "config.json" through scripts/set-root-folder.
 struct Rewrite
 {
@@ -44,6 +53,12 @@ protected:
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(*before);
         }
+        return start(QStringLiteral(OX_SOURCE_DIR "/scripts/set-root-folder"), {path(), folder});
+    }
+
+    // Runs `program` with `arguments`, under the script's memory cap; true on success.
+    bool start(const QString& program, const QStringList& arguments)
+    {
         QProcess script;
         // A cap on its memory: a script that reads a device such as /dev/zero ends with an
         // error rather than taking the machine's memory.
@@ -51,7 +66,7 @@ protected:
             const rlimit limit = {1L << 30, 1L << 30};
             setrlimit(RLIMIT_AS, &limit);
         });
-        script.start(QStringLiteral(OX_SOURCE_DIR "/scripts/set-root-folder"), {path(), folder});
+        script.start(program, arguments);
         EXPECT_TRUE(script.waitForFinished(30000));
         m_errors = script.readAllStandardError();
         return script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
@@ -109,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(/media/a|b&c\1\d"e$f)"},
         Rewrite{"NameOutsideAscii", R"({"root_folder": "/old"})", QString::fromUtf8("/media/Äpfel & Öl")},
         Rewrite{"ByteOrderMark", "\xEF\xBB\xBF{\"autoplay_video\": true}", "/media/new"},
+        // Strings the program reads although UTF-8 cannot hold them.
+        Rewrite{"LoneSurrogates", R"({"lone": "\ud800", "\udfffkey": ["\ud83d\ude00", "x\udc00"]})",
+                "/media/new"},
+        Rewrite{"Nested400Deep", nested(400, true), "/media/new"},
+        // As deep as the program reads; indented it would be larger than the program reads.
+        Rewrite{"NestedAsDeepAsTheProgramReads", nested(1024, false), "/media/new"},
         Rewrite{"NoFile", {}, "/media/new"}),
     [](const testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
 
@@ -120,6 +141,58 @@ TEST_F(SetRootFolderScriptRefusal, LeavesAFileWithoutAJsonObjectAlone)
         EXPECT_EQ(content(), before);
         EXPECT_FALSE(m_errors.isEmpty());
     }
+}
+
+// What the program would not read, and a folder name that "config.json" cannot hold, are refused
+// with one line; the file stays as it is.
+TEST_F(SetRootFolderScriptRefusal, RefusesWhatTheProgramWouldNotRead)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray before;
+        const char* folder; // as a shell word
+        const char* reason;
+    } cases[] = {
+        {"nested one level deeper", nested(1025, true), "/media/new", "nested deeper than 1024"},
+        {"nested far deeper", nested(100000, false), "/media/new", "nested deeper than 1024"},
+        {"larger than the program reads even compact", "{\"padding\": \"" + QByteArray(1 << 20, 'x') + "\"}",
+         "/media/new", "larger than 1048576 bytes"},
+        {"a folder name that is no UTF-8", R"({"root_folder": "/old"})", R"sh("$(printf '/media/\377')")sh",
+         "not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.before);
+        }
+        // Through a shell, which can hand on bytes that are no UTF-8.
+        EXPECT_FALSE(start("/bin/sh", {"-c", QStringLiteral(R"(exec "$0" "$1" %1)").arg(c.folder),
+                                       QStringLiteral(OX_SOURCE_DIR "/scripts/set-root-folder"), path()}));
+        EXPECT_EQ(content(), c.before);
+        EXPECT_EQ(m_errors.count('\n'), 1) << m_errors.toStdString();
+        EXPECT_TRUE(m_errors.contains(c.reason)) << m_errors.toStdString();
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 1)
+            << "no file left beside it";
+    }
+}
+
+// A compact file that indented would be larger than the program reads is written compact.
+TEST_F(ConfigFolder, WritesCompactWhatIndentedTheProgramWouldNotRead)
+{
+    // Numbers deep inside, each on a line of its own when indented.
+    QByteArray table = "[" + QByteArray("1,").repeated(99) + "1]";
+    table = QByteArray("[").repeated(16) + (table + ",").repeated(149) + table + QByteArray("]").repeated(16);
+    const QByteArray before = R"({"autoplay_video":true,"table":)" + table + "}";
+    ASSERT_GT(QJsonDocument::fromJson(before).toJson(QJsonDocument::Indented).size(), 1 << 20);
+    ASSERT_TRUE(run(&before, "/media/new")) << m_errors.toStdString();
+    const QByteArray after = content();
+    EXPECT_LE(after.size(), 1 << 20);
+    QJsonObject expected = QJsonDocument::fromJson(before).object();
+    expected.insert("root_folder", "/media/new");
+    EXPECT_EQ(QJsonDocument::fromJson(after).object(), expected);
 }
 
 // Numbers are kept as written, also those beyond a double's range or precision, which a float
