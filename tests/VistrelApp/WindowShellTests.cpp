@@ -4,6 +4,7 @@
 #include <tests/Brakwell/UnreadableFolder.h>
 
 #include <app/MainWindow.h>
+#include <app/PresenterProgram.h>
 #include <app/RendererInitializer.h>
 #include <app/SideMenu.h>
 #include <app/WindowEventWatcher.h>
@@ -31,6 +32,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSet>
@@ -293,6 +295,54 @@ TEST_F(WindowShell, ClosingTheMainWindowDeletesTheRendererAndKeepsTheWindow)
     EXPECT_TRUE(rendererLog.destroyed);
     EXPECT_EQ(m_initializer->renderer(), nullptr);
     EXPECT_TRUE(m_mainWindow->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+QQuickItem* itemWithText(QQuickItem* item, const QString& text)
+{
+    if (item->property("text").toString() == text)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = itemWithText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// The program as it starts, on this machine's CPU device: the side menu is drawn by Qt Quick's
+// software renderer, and its buttons keep their backgrounds there.
+TEST(WindowPresenterProgram, OnACpuDeviceTheMenuIsDrawnInSoftwareWithItsButtons)
+{
+    if (!shelltest::hasDisplay())
+        GTEST_SKIP() << "no X display to open a window on";
+    shelltest::application();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral(OX_RUNTIME_DIR)); // the renderer's shaders
+    {
+        tvk::qt::PresenterProgram program;
+        if (!program.vulkanWindow().defaultAdapterIsCpu())
+            GTEST_SKIP() << "the Vulkan adapter is no CPU device";
+        auto* view = program.mainWindow().sideMenu()->findChild<QQuickWidget*>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(processUntil([view] { return view->isVisible() && view->rootObject(); }));
+        EXPECT_TRUE(AppStyle::softwareRendered());
+        EXPECT_EQ(view->quickWindow()->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+
+        QQuickItem* browse = itemWithText(view->rootObject(), QStringLiteral("Browse..."));
+        ASSERT_NE(browse, nullptr);
+        const QImage menu = view->grabFramebuffer();
+        // Left of the caption, inside the button; and the menu beside the button.
+        const QPointF inside = browse->mapToScene(QPointF(8.0, browse->height() / 2.0));
+        const QPointF beside = browse->mapToScene(QPointF(browse->width() / 2.0, browse->height() + 3.0));
+        const QColor button = menu.pixelColor(inside.toPoint());
+        const QColor background = menu.pixelColor(beside.toPoint());
+        EXPECT_GT(std::abs(button.lightness() - background.lightness()), 8)
+            << "button " << button.name().toStdString() << ", menu " << background.name().toStdString();
+    }
+    QDir::setCurrent(previous);
 }
 
 } // namespace

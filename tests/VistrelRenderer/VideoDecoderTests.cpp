@@ -684,6 +684,38 @@ TEST_F(VideoDecoderTest, ConvertedPicturesAreWrittenIntoTheGivenMemoryWhileThere
     EXPECT_EQ(asked.front(), 64u * 4 * 64) << "one 64x64 RGBA picture";
 }
 
+TEST_F(VideoDecoderTest, ConvertedPicturesAreScaledToTheAskedSizeButNeverUp)
+{
+    struct Case
+    {
+        int width, height;
+        int expectedWidth, expectedHeight;
+    };
+    // Red beside blue, 128x64 as decoded.
+    for (const Case c : {Case{32, 16, 32, 16}, Case{1000, 1000, 128, 64}, Case{0, 0, 128, 64}}) {
+        SCOPED_TRACE(testing::Message() << "asked for " << c.width << "x" << c.height);
+        ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("red-blue-sbs.mp4")), 3);
+        m_decoder->setOutputFormat(AV_PIX_FMT_RGBA);
+        m_decoder->setOutputSize(c.width, c.height);
+        m_decoder->start();
+        const int pictures = forEachPictureToEnd([&](const FrameQueue::Entry& entry) {
+            const AVFrame* frame = entry.frame;
+            ASSERT_EQ(frame->width, c.expectedWidth);
+            ASSERT_EQ(frame->height, c.expectedHeight);
+            EXPECT_EQ(entry.planeSizes[0], static_cast<std::size_t>(frame->linesize[0] * frame->height));
+            const int row = frame->height / 2;
+            const std::uint8_t* left = frame->data[0] + row * frame->linesize[0] + (frame->width / 4) * 4;
+            const std::uint8_t* right = frame->data[0] + row * frame->linesize[0] + (frame->width * 3 / 4) * 4;
+            EXPECT_NEAR(left[0], 255, 8);
+            EXPECT_NEAR(left[2], 0, 8);
+            EXPECT_NEAR(right[0], 0, 8);
+            EXPECT_NEAR(right[2], 255, 8);
+        });
+        EXPECT_EQ(pictures, 10);
+        m_decoder.reset();
+    }
+}
+
 TEST_F(VideoDecoderTest, TenBitPicturesConvertToEightBitPlanes)
 {
     ASSERT_EQ(setUpDecoder(VistrelTestMedia::path("10bit.mp4")), 3);

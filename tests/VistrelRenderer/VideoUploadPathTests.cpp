@@ -6,6 +6,8 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -199,3 +201,30 @@ TEST(VideoUploadPath, ThePlaneConversionTurnsCodeValuesIntoTheColoursTheyStandFo
 }
 
 } // namespace
+
+TEST(VideoUploadPath, PicturesAreConvertedToTheEighthOfTheirSizeThatCoversWhatTheEyesShow)
+{
+    struct Case
+    {
+        const char* what;
+        int pictureWidth, pictureHeight;
+        float neededWidth, neededHeight;
+        std::array<int, 2> size;
+    };
+    const Case cases[] = {
+        // 3840x1080 side by side, eyes of 772x520: each eye shows 772x434 of its 1920x1080 half.
+        {"side by side in a 1544x1040 window", 3840, 1080, 1544.0f, 434.0f, {1920, 540}},
+        {"top/bottom 3840x2160 in the same window", 3840, 2160, 772.0f, 434.0f, {960, 540}},
+        {"a step exactly", 1920, 1080, 960.0f, 540.0f, {960, 540}},
+        {"just past a step goes to the next", 1920, 1080, 961.0f, 100.0f, {1200, 675}},
+        {"the larger share of the two decides", 1920, 1080, 100.0f, 700.0f, {1440, 810}},
+        {"zoomed past the picture: never scaled up", 1920, 1080, 5000.0f, 3000.0f, {1920, 1080}},
+        {"a tiny view keeps an eighth", 1920, 1080, 1.0f, 1.0f, {240, 135}},
+        {"odd sizes round up", 101, 51, 50.0f, 25.0f, {51, 26}},
+        {"a view without pixels keeps the picture", 1920, 1080, 0.0f, 0.0f, {1920, 1080}},
+        {"nor does one that cannot be measured", 1920, 1080, std::nanf(""), 1.0f, {1920, 1080}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(videoConversionSize(c.pictureWidth, c.pictureHeight, c.neededWidth, c.neededHeight), c.size)
+            << c.what;
+}
