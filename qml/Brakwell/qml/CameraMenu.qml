@@ -84,6 +84,14 @@ GroupBox {
                     if (currentIndex !== -1 && currentIndex !== Camera.displayMode)
                         Camera.displayMode = currentIndex;
                 }
+                // The box and its list lose their backgrounds with the shadow effect that Qt
+                // Quick's software renderer cannot draw: there they go without the shadow.
+                Component.onCompleted: {
+                    if (Style.softwareRendered) {
+                        background.layer.enabled = false;
+                        popup.background.layer.enabled = false;
+                    }
+                }
             }
 
             CheckBoxX {
