@@ -237,6 +237,7 @@ void VideoRenderer::startDecoding()
         const AVPixelFormat format = videoConversionFormat(m_deviceTraits);
         decoder->setOutputFormat(format, m_device ? pictureMemory(format) : VideoDecoder::PictureMemory{});
         // The first pictures already at the size the view shows them.
+        m_conversionSize = {};
         followConversionSize(m_viewWidth, m_viewHeight);
     }
     decoder->start();
@@ -318,6 +319,15 @@ void VideoRenderer::followConversionSize(uint32_t width, uint32_t height)
         fitScale.x * float(width) * zoomed * (sideBySide.get() ? 2.0f : 1.0f),
         fitScale.y * float(height) * zoomed * (topBottom.get() ? 2.0f : 1.0f));
     decoder->setOutputSize(size[0], size[1]);
+    const bool grows = size[0] > m_conversionSize[0] || size[1] > m_conversionSize[1];
+    const bool firstSize = m_conversionSize == std::array<int, 2>{};
+    m_conversionSize = size;
+    // Paused, the decoder makes no new pictures: one shown smaller than the view now asks for
+    // (zoomed in, the window grown) is decoded again at the new size, as a seek to itself.
+    if (grows && !firstSize && paused.get() && m_picturesShown > 0 && !seekPending) {
+        seekPending = true;
+        decoder->seek(m_presentation.lastShownPtsMs() / 1000.0);
+    }
 }
 
 void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)

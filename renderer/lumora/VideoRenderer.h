@@ -170,6 +170,8 @@ private:
     // The view the pictures were last drawn into (the render target's until the first frame).
     uint32_t m_viewWidth = 0;
     uint32_t m_viewHeight = 0;
+    // The size the decoder was last asked to convert pictures to; 0 x 0 before it was.
+    std::array<int, 2> m_conversionSize{};
     std::shared_ptr<spdlog::logger> m_logger;
     OxGpu::Device* m_device = nullptr;
     OxGpu::Queue m_queue;

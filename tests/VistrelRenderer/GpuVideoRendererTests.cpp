@@ -470,3 +470,37 @@ TEST_F(GpuVideoRenderer, AFileThatCannotBeOpenedOnlyClears)
 }
 
 } // namespace
+
+// On a CPU device pictures are converted to the size the eyes show them at: zooming in while
+// paused decodes the picture on screen again at the larger size, and the video stays paused.
+TEST_F(GpuVideoRenderer, ZoomingInWhilePausedDecodesThePictureAgainAtTheSizeShown)
+{
+    if (Lumora::Render::decideForDevice(device()).videoConversion.value !=
+        Lumora::Render::VideoConversion::WhileDecoding)
+        GTEST_SKIP() << "this device samples the pictures as decoded";
+    makeRenderer([] { return 0.0; }); // a clock that stands still
+    std::vector<float> madeFor;
+    renderer->aspectRatio.connect([&](float ratio) { madeFor.push_back(ratio); });
+    renderer->sideBySide = true;
+    renderer->path = VistrelTestMedia::path("red-blue-sbs.mp4");
+    renderUntil([&] { return renderer->pictureUploaded(); });
+    renderer->paused = true;
+    renderFrame();
+    EXPECT_FALSE(renderer->pictureUploaded());
+    ASSERT_EQ(madeFor.size(), 1u);
+    const std::size_t shown = renderer->picturesShown();
+
+    // 128x64 red beside blue in eyes of 64x32: drawn at a quarter of the view's area, then four
+    // times larger.
+    renderer->zoom = 4.0f;
+    renderUntil([&] { return renderer->picturesShown() > shown; });
+    EXPECT_FALSE(renderer->seekPending);
+    ASSERT_EQ(madeFor.size(), 2u) << "the texture made again for the larger pictures";
+    EXPECT_FLOAT_EQ(madeFor[1], madeFor[0]) << "the picture's shape kept";
+    expectEyeCentres(red, blue);
+    // Still paused: nothing more comes.
+    const std::size_t afterZoom = renderer->picturesShown();
+    for (int i = 0; i < 5; ++i)
+        renderFrame();
+    EXPECT_EQ(renderer->picturesShown(), afterZoom);
+}
