@@ -95,6 +95,13 @@ void RenderPassCommandRecorder::setScissor(const Rect2D& scissor)
         recorder->setScissor(scissor);
 }
 
+void RenderPassCommandRecorder::clearColorRect(uint32_t attachment, const ColorClearValue& value,
+                                               const Rect2D& rect)
+{
+    if (VulkanRenderPassCommandRecorder* recorder = record())
+        recorder->clearColorRect(attachment, value, rect);
+}
+
 void RenderPassCommandRecorder::draw(const DrawCommand& command)
 {
     if (VulkanRenderPassCommandRecorder* recorder = record())

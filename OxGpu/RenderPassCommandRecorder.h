@@ -4,6 +4,7 @@
 #include <OxGpu/Enums.h>
 #include <OxGpu/Handle.h>
 #include <OxGpu/PipelineLayoutOptions.h>
+#include <OxGpu/RenderPassCommandRecorderOptions.h>
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,8 @@ public:
                         IndexType indexType = IndexType::Uint32);
     void setViewport(const Viewport& viewport);
     void setScissor(const Rect2D& scissor);
+    // Clears a rectangle of the first layer of colour attachment `attachment` inside the pass.
+    void clearColorRect(uint32_t attachment, const ColorClearValue& value, const Rect2D& rect);
     void draw(const DrawCommand& command);
     void drawIndexed(const DrawIndexedCommand& command);
     // Ends the pass; the recorder is null afterwards.

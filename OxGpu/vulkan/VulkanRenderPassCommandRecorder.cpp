@@ -108,6 +108,21 @@ void VulkanRenderPassCommandRecorder::setScissor(const Rect2D& scissor)
     vkCmdSetScissor(commandBuffer, 0, 1, &vkScissor);
 }
 
+void VulkanRenderPassCommandRecorder::clearColorRect(uint32_t attachment, const ColorClearValue& value,
+                                                     const Rect2D& rect)
+{
+    // An empty rectangle is invalid usage; it clears nothing anyway.
+    if (rect.width == 0 || rect.height == 0)
+        return;
+    VkClearAttachment clear{};
+    clear.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+    clear.colorAttachment = attachment;
+    for (int c = 0; c < 4; ++c)
+        clear.clearValue.color.float32[c] = value.float32[c];
+    const VkClearRect clearRect{{{rect.x, rect.y}, {rect.width, rect.height}}, 0, 1};
+    vkCmdClearAttachments(commandBuffer, 1, &clear, 1, &clearRect);
+}
+
 // A draw needs a pipeline; without one Vulkan's behaviour is undefined.
 bool VulkanRenderPassCommandRecorder::canDraw(const char* function)
 {

@@ -4,6 +4,7 @@
 #include <OxGpu/Enums.h>
 #include <OxGpu/Handle.h>
 #include <OxGpu/PipelineLayoutOptions.h>
+#include <OxGpu/RenderPassCommandRecorderOptions.h>
 
 #include <vulkan/vulkan.h>
 
@@ -23,6 +24,7 @@ struct VulkanRenderPassCommandRecorder {
     void setIndexBuffer(Handle<Buffer_t> bufferHandle, uint64_t offset, IndexType indexType);
     void setViewport(const Viewport &viewport);
     void setScissor(const Rect2D &scissor);
+    void clearColorRect(uint32_t attachment, const ColorClearValue &value, const Rect2D &rect);
     void draw(const DrawCommand &command);
     void drawIndexed(const DrawIndexedCommand &command);
     void end();

@@ -19,7 +19,9 @@ struct PicturePlacement
     uint32_t layoutBits = 0;
     glm::vec2 translation{0.0f, 0.0f};
     float zoom = 1.0f;
-    uint32_t reserved = 0;
+    // The eye drawn, where one draw shows one eye (0 left, 1 right); stereo passes take it from
+    // the view or instance instead.
+    uint32_t eye = 0;
 };
 static_assert(sizeof(PicturePlacement) == 32, "the shaders read 32 bytes");
 

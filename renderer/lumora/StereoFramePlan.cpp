@@ -42,6 +42,10 @@ StereoFramePlan StereoFramePlan::make(const Inputs& inputs)
 
     const bool shared = inputs.stereoTarget == inputs.compositingTarget;
     plan.compose = inputs.compositingMode != CompositingMode::None && compositing && !shared;
+    plan.videoIntoComposition = plan.compose && plan.scenePass == ScenePass::Video &&
+                                inputs.videoIntoComposition &&
+                                inputs.compositingMode != CompositingMode::Anaglyph &&
+                                !inputs.showRenderStats && !inputs.stereoTargetCaptured;
     plan.perEyeOverlays = !plan.compose && inputs.showRenderStats && shared;
     plan.presentStereoTarget = !plan.compose && !plan.perEyeOverlays && stereo->type == Type::Swapchain &&
                                plan.scenePass != ScenePass::Nothing;

@@ -44,6 +44,11 @@ struct StereoFramePlan
         uint32_t stereoTarget{0};
         uint32_t compositingTarget{0};
         std::vector<Target> targets;
+        // The device draws a composed video straight into the composed target, and that target
+        // takes it (one sample).
+        bool videoIntoComposition{false};
+        // A read-back of the eye target is asked for this frame.
+        bool stereoTargetCaptured{false};
     };
 
     ScenePass scenePass{ScenePass::Nothing};
@@ -54,6 +59,10 @@ struct StereoFramePlan
     bool waitOnVideo{false};
     // The eye images are composed for the display.
     bool compose{false};
+    // With compose, a video is drawn straight into the composed target in its eyes' viewports: no
+    // eye images are drawn. Not for the anaglyph (it mixes both eyes in each pixel), the
+    // statistics overlay or a read-back of the eye target, which need the eye images.
+    bool videoIntoComposition{false};
     // The statistics overlay drawn into each eye of a target that is shown as it is.
     bool perEyeOverlays{false};
     // A swapchain image that is shown as the scene pass left it goes to the present layout.

@@ -170,6 +170,11 @@ StereoFramePlan StereoRenderAlgorithm::plan() const
     inputs.stereoTarget = uint32_t(stereoRenderTargetIndex.get());
     inputs.compositingTarget = uint32_t(compositingRenderTargetIndex.get());
     inputs.targets = targetKinds();
+    // Without a renderer (not installed yet) there is no device to decide.
+    const RenderTargetData* compositing = renderer() ? renderTargetData(inputs.compositingTarget) : nullptr;
+    inputs.videoIntoComposition =
+        compositing && compositing->samples == 1 && renderer()->deviceDecisions().videoIntoComposition.value;
+    inputs.stereoTargetCaptured = captureRecorder.hasCaptureRequest(inputs.stereoTarget);
     return StereoFramePlan::make(inputs);
 }
 
@@ -192,7 +197,8 @@ OxGpu::Handle<OxGpu::GpuSemaphore_t> StereoRenderAlgorithm::submitCommandBuffers
         recordStereoPass(&recorder, frameIndex, frame);
         break;
     case StereoFramePlan::ScenePass::Video:
-        waits = {renderVideo(frameIndex, waitSemaphores)};
+        if (!frame.videoIntoComposition)
+            waits = {renderVideo(frameIndex, waitSemaphores)};
         break;
     case StereoFramePlan::ScenePass::Nothing:
         break;
@@ -200,7 +206,9 @@ OxGpu::Handle<OxGpu::GpuSemaphore_t> StereoRenderAlgorithm::submitCommandBuffers
 
     if (captureRecorder.hasCaptureRequests())
         captureRecorder.recordCaptures(&recorder, frameIndex);
-    if (frame.compose)
+    if (frame.videoIntoComposition)
+        composeVideo(&recorder, frameIndex, frame);
+    else if (frame.compose)
         composeEyes(&recorder, frameIndex, frame);
     else if (frame.perEyeOverlays)
         renderPerEyeOverlays(&recorder, frameIndex, frame);
@@ -233,9 +241,7 @@ void StereoRenderAlgorithm::recordStereoPass(OxGpu::CommandRecorder* recorder, u
     pass.end();
 }
 
-OxGpu::Handle<OxGpu::GpuSemaphore_t>
-StereoRenderAlgorithm::renderVideo(uint32_t frameIndex,
-                                   const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores)
+VideoRenderer& StereoRenderAlgorithm::prepareVideo()
 {
     RenderTargetData& stereo = *renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
     if (videoRenderer && videoRenderer->path.get() != videoPath.get())
@@ -261,15 +267,41 @@ StereoRenderAlgorithm::renderVideo(uint32_t frameIndex,
     videoCurrentTimestamp = videoRenderer->currentTimestamp();
     videoDuration = videoRenderer->duration();
     videoDecoderRunning = videoRenderer->isDecoding.get() && videoRenderer->isDecoderRunning();
+    return *videoRenderer;
+}
 
+OxGpu::Handle<OxGpu::GpuSemaphore_t>
+StereoRenderAlgorithm::renderVideo(uint32_t frameIndex,
+                                   const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores)
+{
+    VideoRenderer& video = prepareVideo();
+    RenderTargetData& stereo = *renderTargetData(uint32_t(stereoRenderTargetIndex.get()));
     const RenderTarget& target = *stereo.target;
     const OxGpu::Handle<OxGpu::TextureView_t> image = target.view(target.currentImageIndex());
     const bool multisampled = stereo.samples > 1;
     const auto [width, height] = stereo.extent();
-    return videoRenderer->render(frameIndex, width, height, waitSemaphores,
-                                 multisampled ? stereo.msaaColorView.handle() : image,
-                                 multisampled ? image : OxGpu::Handle<OxGpu::TextureView_t>{},
-                                 stereo.depthView.handle(), m_appCamera.flipped.get());
+    return video.render(frameIndex, width, height, waitSemaphores,
+                        multisampled ? stereo.msaaColorView.handle() : image,
+                        multisampled ? image : OxGpu::Handle<OxGpu::TextureView_t>{},
+                        stereo.depthView.handle(), m_appCamera.flipped.get());
+}
+
+void StereoRenderAlgorithm::composeVideo(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
+                                         const StereoFramePlan& frame)
+{
+    VideoRenderer& video = prepareVideo();
+    const RenderTargetData& compositing = *renderTargetData(uint32_t(compositingRenderTargetIndex.get()));
+    const RenderTarget& target = *compositing.target;
+    VideoRenderer::ComposedView view;
+    view.view = target.view(target.currentImageIndex());
+    view.format = target.colorFormat();
+    view.finalLayout = frame.compositingFinalLayout;
+    view.clearColor = clearColor.get();
+    const auto [width, height] = compositing.renderExtent();
+    for (const StereoFramePlan::EyeDraw& draw :
+         StereoFramePlan::compositingDraws(compositingMode.get(), width, height))
+        view.eyes.push_back({draw.viewport, draw.eye.value_or(0)});
+    video.renderComposed(frameIndex, *recorder, view, m_appCamera.flipped.get());
 }
 
 void StereoRenderAlgorithm::composeEyes(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,

@@ -84,8 +84,12 @@ private:
     // A composed mode needs an eye target apart from the one it draws into.
     void followCompositingMode();
     void recordStereoPass(OxGpu::CommandRecorder* recorder, uint32_t frameIndex, const StereoFramePlan& plan);
+    // Makes the video renderer when there is none and hands it this frame's settings.
+    VideoRenderer& prepareVideo();
     OxGpu::Handle<OxGpu::GpuSemaphore_t>
     renderVideo(uint32_t frameIndex, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waitSemaphores);
+    // The video drawn straight into the composed target, in each eye's viewport.
+    void composeVideo(OxGpu::CommandRecorder* recorder, uint32_t frameIndex, const StereoFramePlan& plan);
     void composeEyes(OxGpu::CommandRecorder* recorder, uint32_t frameIndex, const StereoFramePlan& plan);
     void renderPerEyeOverlays(OxGpu::CommandRecorder* recorder, uint32_t frameIndex,
                               const StereoFramePlan& plan);

@@ -23,6 +23,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -284,20 +285,78 @@ OxGpu::Handle<OxGpu::GpuSemaphore_t> VideoRenderer::render(uint32_t frameIndex, 
                                                            bool flipEyes)
 {
     const uint32_t slot = frameIndex % 2;
+    beginSlot(slot, width, height, waits, nullptr);
+    const SemaphoreList drawWaits = m_uploaded ? SemaphoreList{m_uploadSemaphores[slot].handle()} : waits;
+    recordRenderPass(slot, width, height, drawWaits, colorView, resolveView, depthView, flipEyes);
+    return m_renderSemaphores[slot].handle();
+}
+
+void VideoRenderer::renderComposed(uint32_t frameIndex, OxGpu::CommandRecorder& recorder,
+                                   const ComposedView& target, bool flipEyes)
+{
+    const uint32_t slot = frameIndex % 2;
+    // Every eye's viewport has one size: the one the picture is fitted to and converted for.
+    const OxGpu::Viewport eyeView = target.eyes.empty() ? OxGpu::Viewport{} : target.eyes.front().viewport;
+    const uint32_t width = uint32_t(std::lround(eyeView.width));
+    const uint32_t height = uint32_t(std::lround(eyeView.height));
+    beginSlot(slot, width, height, {}, &recorder);
+    transitionUnwrittenTextures(recorder);
+    if (!m_textures.empty())
+        prepareEyePipeline(target.format);
+
+    OxGpu::ColorAttachment color;
+    color.view = target.view;
+    for (int c = 0; c < 4; ++c)
+        color.clearValue.float32[c] = target.clearColor[c];
+    color.finalLayout = target.finalLayout;
+    OxGpu::RenderPassCommandRecorderOptions options;
+    options.colorAttachments = {color};
+    OxGpu::RenderPassCommandRecorder pass = recorder.beginRenderPass(options);
+    const PicturePlacement common = placement(width, height, flipEyes);
+    // The bars beside the picture are black, as in an eye image; a rectangle clear inside the pass
+    // costs a CPU device more than the picture itself, so it is left out where the pass cleared to
+    // black already.
+    const glm::vec4 black{0.0f, 0.0f, 0.0f, 1.0f};
+    const OxGpu::ColorClearValue bars{{black.r, black.g, black.b, black.a}};
+    const bool barsCleared = target.clearColor == black;
+    for (const ComposedView::Eye& eye : target.eyes) {
+        // The pixels whose centres lie in the viewport, as its rasterisation covers them.
+        const OxGpu::Viewport& v = eye.viewport;
+        const long x0 = std::lround(v.x);
+        const long y0 = std::lround(v.y);
+        const OxGpu::Rect2D rect{int32_t(x0), int32_t(y0), uint32_t(std::lround(v.x + v.width) - x0),
+                                 uint32_t(std::lround(v.y + v.height) - y0)};
+        if (!barsCleared)
+            pass.clearColorRect(0, bars, rect);
+        if (m_textures.empty() || !m_eyePipeline.isValid())
+            continue;
+        pass.setPipeline(m_eyePipeline.handle());
+        pass.setVertexBuffer(0, m_vertexBuffer.handle());
+        pass.setBindGroup(0, m_bindGroup.handle());
+        pass.setViewport(v);
+        pass.setScissor(rect);
+        PicturePlacement placed = common;
+        placed.eye = eye.eye;
+        pass.pushConstant(m_pushConstantRange, &placed);
+        pass.draw({6, 1});
+    }
+    pass.end();
+}
+
+void VideoRenderer::beginSlot(uint32_t slot, uint32_t viewWidth, uint32_t viewHeight,
+                              const SemaphoreList& waits, OxGpu::CommandRecorder* into)
+{
     // The caller has waited for this slot's previous frame: its command buffers and the staging
     // memory its upload read are done with.
     m_commandBuffers[slot].clear();
     av_buffer_unref(&m_slotPictures[slot]);
     m_uploaded = false;
-    m_viewWidth = width;
-    m_viewHeight = height;
+    m_viewWidth = viewWidth;
+    m_viewHeight = viewHeight;
     if (isDecoding.get()) {
-        followConversionSize(width, height);
-        decodeFrame(slot, waits);
+        followConversionSize(viewWidth, viewHeight);
+        decodeFrame(slot, waits, into);
     }
-    const SemaphoreList drawWaits = m_uploaded ? SemaphoreList{m_uploadSemaphores[slot].handle()} : waits;
-    recordRenderPass(slot, width, height, drawWaits, colorView, resolveView, depthView, flipEyes);
-    return m_renderSemaphores[slot].handle();
 }
 
 void VideoRenderer::followConversionSize(uint32_t width, uint32_t height)
@@ -314,10 +373,10 @@ void VideoRenderer::followConversionSize(uint32_t width, uint32_t height)
     const glm::vec2 fitScale =
         computeFitScale(float(width), float(height), pictureWidth * xf, pictureHeight * yf);
     const float zoomed = std::max(zoom.get(), 0.0f);
-    const std::array<int, 2> size = videoConversionSize(
-        decoder->pictureWidth(), decoder->pictureHeight(),
-        fitScale.x * float(width) * zoomed * (sideBySide.get() ? 2.0f : 1.0f),
-        fitScale.y * float(height) * zoomed * (topBottom.get() ? 2.0f : 1.0f));
+    const std::array<int, 2> size =
+        videoConversionSize(decoder->pictureWidth(), decoder->pictureHeight(),
+                            fitScale.x * float(width) * zoomed * (sideBySide.get() ? 2.0f : 1.0f),
+                            fitScale.y * float(height) * zoomed * (topBottom.get() ? 2.0f : 1.0f));
     decoder->setOutputSize(size[0], size[1]);
     const bool grows = size[0] > m_conversionSize[0] || size[1] > m_conversionSize[1];
     const bool firstSize = m_conversionSize == std::array<int, 2>{};
@@ -330,7 +389,7 @@ void VideoRenderer::followConversionSize(uint32_t width, uint32_t height)
     }
 }
 
-void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)
+void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits, OxGpu::CommandRecorder* into)
 {
     const double now = m_presentation.now(elapsedMs());
     if (seekPending)
@@ -364,7 +423,7 @@ void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)
             restartConverting();
             return;
         }
-        uploadFrame(slot, *entry->frame, entry->planeSizes, waits);
+        uploadFrame(slot, *entry->frame, entry->planeSizes, waits, into);
         queue->pop();
         m_presentation.referenceSeekPicture(ptsMs, elapsedMs(), paused.get());
         return;
@@ -392,7 +451,7 @@ void VideoRenderer::decodeFrame(uint32_t slot, const SemaphoreList& waits)
         restartConverting();
         return;
     }
-    uploadFrame(slot, *entry->frame, entry->planeSizes, waits);
+    uploadFrame(slot, *entry->frame, entry->planeSizes, waits, into);
     m_presentation.shown(ptsMs);
     queue->pop();
 }
@@ -434,6 +493,8 @@ void VideoRenderer::releaseFrameResources()
 {
     m_bindGroup = {};
     m_pipeline = {};
+    m_eyePipeline = {};
+    m_eyePipelineFormat = OxGpu::Format::UNDEFINED;
     m_pipelineLayout = {};
     m_bindGroupLayout = {};
     m_textureViews.clear();
@@ -453,8 +514,8 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     const std::string folder =
         std::string("lumora/shaders/") + Lumora::Render::stereoViewPathFolder(m_viewPath);
     const std::vector<uint32_t> vertexCode = readShaderFile(folder + "video_quad.vert.spv");
-    const std::vector<uint32_t> fragmentCode =
-        readShaderFile(folder + (separatePlanes ? "video_planes.frag.spv" : "video_quad.frag.spv"));
+    m_fragmentShaderFile = folder + (separatePlanes ? "video_planes.frag.spv" : "video_quad.frag.spv");
+    const std::vector<uint32_t> fragmentCode = readShaderFile(m_fragmentShaderFile);
 
     m_frameShape = shape;
     aspectRatio.emit(static_cast<float>(shape.width) / static_cast<float>(shape.height));
@@ -566,6 +627,31 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     m_bindGroup = m_device->createBindGroup(bindGroupOptions);
 }
 
+void VideoRenderer::prepareEyePipeline(OxGpu::Format format)
+{
+    if (m_eyePipeline.isValid() && m_eyePipelineFormat == format)
+        return;
+    const std::string folder =
+        std::string("lumora/shaders/") + Lumora::Render::stereoViewPathFolder(m_viewPath);
+    const OxGpu::ShaderModule vertexShader =
+        m_device->createShaderModule(readShaderFile(folder + "video_eye.vert.spv"));
+    const OxGpu::ShaderModule fragmentShader =
+        m_device->createShaderModule(readShaderFile(m_fragmentShaderFile));
+    OxGpu::GraphicsPipelineOptions options;
+    options.label = "VideoEyePipeline";
+    options.shaderStages = {{vertexShader.handle(), OxGpu::ShaderStageFlagBits::VertexBit, "main", {}},
+                            {fragmentShader.handle(), OxGpu::ShaderStageFlagBits::FragmentBit, "main", {}}};
+    options.layout = m_pipelineLayout.handle();
+    options.vertex.buffers = {{0, 5 * sizeof(float), OxGpu::VertexRate::Vertex}};
+    options.vertex.attributes = {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
+                                 {1, 0, OxGpu::Format::R32G32_SFLOAT, 3 * sizeof(float)}};
+    OxGpu::RenderTargetOptions colorTarget;
+    colorTarget.format = format;
+    options.renderTargets = {colorTarget};
+    m_eyePipeline = m_device->createGraphicsPipeline(options);
+    m_eyePipelineFormat = format;
+}
+
 bool VideoRenderer::copyToStaging(uint32_t slot, const AVFrame& picture,
                                   const std::array<std::size_t, 4>& planeSizes, std::size_t planes,
                                   uint64_t total)
@@ -591,7 +677,8 @@ bool VideoRenderer::copyToStaging(uint32_t slot, const AVFrame& picture,
 }
 
 void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
-                                const std::array<std::size_t, 4>& planeSizes, const SemaphoreList& waits)
+                                const std::array<std::size_t, 4>& planeSizes, const SemaphoreList& waits,
+                                OxGpu::CommandRecorder* into)
 {
     if (m_textures.empty())
         return;
@@ -615,7 +702,10 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
         source = &m_stagingBuffers[slot];
     }
 
-    OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
+    OxGpu::CommandRecorder own;
+    if (!into)
+        own = m_device->createCommandRecorder({m_queue.handle()});
+    OxGpu::CommandRecorder& recorder = into ? *into : own;
     for (const OxGpu::Texture& texture : m_textures) {
         OxGpu::TextureMemoryBarrierOptions toTransfer = textureBarrier(texture.handle());
         // After the previous picture's draws have sampled it; before any, there is nothing to keep.
@@ -651,11 +741,44 @@ void VideoRenderer::uploadFrame(uint32_t slot, const AVFrame& picture,
     // The picture is in place: the draw must not move the textures out of undefined again.
     m_imageTransitioned = true;
 
-    m_commandBuffers[slot].push_back(recorder.finish());
-    m_queue.submit(
-        {{m_commandBuffers[slot].back().handle()}, waits, {m_uploadSemaphores[slot].handle()}, {}});
+    if (!into) {
+        m_commandBuffers[slot].push_back(own.finish());
+        m_queue.submit(
+            {{m_commandBuffers[slot].back().handle()}, waits, {m_uploadSemaphores[slot].handle()}, {}});
+    }
     m_uploaded = true;
     ++m_picturesShown;
+}
+
+void VideoRenderer::transitionUnwrittenTextures(OxGpu::CommandRecorder& recorder)
+{
+    if (m_imageTransitioned || m_textures.empty())
+        return;
+    for (const OxGpu::Texture& texture : m_textures) {
+        OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(texture.handle());
+        toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TopOfPipeBit);
+        toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::FragmentShaderBit);
+        toShader.oldLayout = OxGpu::TextureLayout::Undefined;
+        toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
+        recorder.textureMemoryBarrier(toShader);
+    }
+    m_imageTransitioned = true;
+}
+
+PicturePlacement VideoRenderer::placement(uint32_t width, uint32_t height, bool flipEyes) const
+{
+    const float xf = sideBySide.get() && !stretch.get() ? 0.5f : 1.0f;
+    const float yf = topBottom.get() ? 0.5f : 1.0f;
+    PicturePlacement placed;
+    placed.fitScale = computeFitScale(static_cast<float>(width), static_cast<float>(height),
+                                      static_cast<float>(m_frameShape.width) * xf,
+                                      static_cast<float>(m_frameShape.height) * yf);
+    placed.flipEyes = flipEyes ? 1 : 0;
+    placed.layoutBits = (topBottom.get() ? PicturePlacement::topBottom : 0) |
+                        (sideBySide.get() ? PicturePlacement::sideBySide : 0);
+    placed.translation = translation.get();
+    placed.zoom = zoom.get();
+    return placed;
 }
 
 void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t height,
@@ -665,17 +788,7 @@ void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t hei
                                      OxGpu::Handle<OxGpu::TextureView_t> depthView, bool flipEyes)
 {
     OxGpu::CommandRecorder recorder = m_device->createCommandRecorder({m_queue.handle()});
-    if (!m_imageTransitioned && !m_textures.empty()) {
-        for (const OxGpu::Texture& texture : m_textures) {
-            OxGpu::TextureMemoryBarrierOptions toShader = textureBarrier(texture.handle());
-            toShader.srcStages = Flags64(OxGpu::PipelineStageFlagBit::TopOfPipeBit);
-            toShader.dstStages = Flags64(OxGpu::PipelineStageFlagBit::FragmentShaderBit);
-            toShader.oldLayout = OxGpu::TextureLayout::Undefined;
-            toShader.newLayout = OxGpu::TextureLayout::ShaderReadOnlyOptimal;
-            recorder.textureMemoryBarrier(toShader);
-        }
-        m_imageTransitioned = true;
-    }
+    transitionUnwrittenTextures(recorder);
 
     m_renderPassOptions.colorAttachments[0].view = colorView;
     if (resolveView.isValid())
@@ -686,18 +799,8 @@ void VideoRenderer::recordRenderPass(uint32_t slot, uint32_t width, uint32_t hei
         pass.setPipeline(m_pipeline.handle());
         pass.setVertexBuffer(0, m_vertexBuffer.handle());
         pass.setBindGroup(0, m_bindGroup.handle());
-        const float xf = sideBySide.get() && !stretch.get() ? 0.5f : 1.0f;
-        const float yf = topBottom.get() ? 0.5f : 1.0f;
-        PicturePlacement placement;
-        placement.fitScale = computeFitScale(static_cast<float>(width), static_cast<float>(height),
-                                             static_cast<float>(m_frameShape.width) * xf,
-                                             static_cast<float>(m_frameShape.height) * yf);
-        placement.flipEyes = flipEyes ? 1 : 0;
-        placement.layoutBits = (topBottom.get() ? PicturePlacement::topBottom : 0) |
-                               (sideBySide.get() ? PicturePlacement::sideBySide : 0);
-        placement.translation = translation.get();
-        placement.zoom = zoom.get();
-        pass.pushConstant(m_pushConstantRange, &placement);
+        const PicturePlacement placed = placement(width, height, flipEyes);
+        pass.pushConstant(m_pushConstantRange, &placed);
         // One instance per eye on the layered path.
         pass.draw({6, m_viewPath == Lumora::Render::StereoViewPath::Layered ? 2u : 1u});
     }

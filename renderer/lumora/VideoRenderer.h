@@ -1,5 +1,6 @@
 #pragma once
 
+#include <renderer/lumora/PicturePlacement.h>
 #include <renderer/lumora/PresentationClock.h>
 #include <renderer/lumora/VideoDecoder.h>
 #include <renderer/lumora/VideoStagingPool.h>
@@ -11,7 +12,9 @@
 #include <OxGpu/BindGroupLayout.h>
 #include <OxGpu/Buffer.h>
 #include <OxGpu/CommandBuffer.h>
+#include <OxGpu/CommandRecorder.h>
 #include <OxGpu/Device.h>
+#include <OxGpu/DrawCommands.h>
 #include <OxGpu/GpuSemaphore.h>
 #include <OxGpu/GraphicsPipeline.h>
 #include <OxGpu/PipelineLayout.h>
@@ -26,12 +29,14 @@
 #include <bindings/Signal.h>
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct AVBufferRef;
@@ -94,6 +99,29 @@ public:
            OxGpu::Handle<OxGpu::TextureView_t> colorView, OxGpu::Handle<OxGpu::TextureView_t> resolveView,
            OxGpu::Handle<OxGpu::TextureView_t> depthView, bool flipEyes);
 
+    // An image the eyes are shown in side by side (or one of them alone), each in a viewport of
+    // its own: the picture is drawn straight into it, with no eye images in between.
+    struct ComposedView
+    {
+        struct Eye
+        {
+            OxGpu::Viewport viewport;
+            uint32_t eye = 0; // 0 left, 1 right
+        };
+        // One layer, one sample; left in `finalLayout`.
+        OxGpu::Handle<OxGpu::TextureView_t> view;
+        OxGpu::Format format = OxGpu::Format::UNDEFINED;
+        OxGpu::TextureLayout finalLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
+        // Outside the eyes' viewports; inside them the picture's bars stay black, as in an eye image.
+        glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 1.0f};
+        std::vector<Eye> eyes;
+    };
+
+    // As `render`, but records the upload, if any, and the drawing into `recorder`, which the
+    // caller submits.
+    void renderComposed(uint32_t frameIndex, OxGpu::CommandRecorder& recorder, const ComposedView& target,
+                        bool flipEyes);
+
     // Timestamp of the picture queued last (ahead of the one on screen), in seconds.
     double currentTimestamp() const;
     double duration() const;
@@ -121,7 +149,13 @@ private:
     };
 
     double elapsedMs() const;
-    void decodeFrame(uint32_t slot, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits);
+    // Frees what the slot's previous frame held and uploads the picture that is due, if any: into
+    // `into` when given, else in a submission of its own that waits on `waits`.
+    void beginSlot(uint32_t slot, uint32_t viewWidth, uint32_t viewHeight,
+                   const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
+                   OxGpu::CommandRecorder* into);
+    void decodeFrame(uint32_t slot, const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
+                     OxGpu::CommandRecorder* into);
     // Makes the textures and pipeline for the picture's size and format unless they fit already.
     // False when the picture's format has no upload path.
     bool prepareFrameResources(const AVFrame& picture);
@@ -143,7 +177,13 @@ private:
     bool copyToStaging(uint32_t slot, const AVFrame& picture, const std::array<std::size_t, 4>& planeSizes,
                        std::size_t planes, uint64_t total);
     void uploadFrame(uint32_t slot, const AVFrame& picture, const std::array<std::size_t, 4>& planeSizes,
-                     const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits);
+                     const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
+                     OxGpu::CommandRecorder* into);
+    // Textures never written yet go to the layout they are sampled in.
+    void transitionUnwrittenTextures(OxGpu::CommandRecorder& recorder);
+    PicturePlacement placement(uint32_t width, uint32_t height, bool flipEyes) const;
+    // The pipeline drawing one eye into a one-layer image of `format`, made on first use.
+    void prepareEyePipeline(OxGpu::Format format);
     void recordRenderPass(uint32_t slot, uint32_t width, uint32_t height,
                           const std::vector<OxGpu::Handle<OxGpu::GpuSemaphore_t>>& waits,
                           OxGpu::Handle<OxGpu::TextureView_t> colorView,
@@ -155,6 +195,9 @@ private:
     OxGpu::BindGroupLayout m_bindGroupLayout;
     OxGpu::PipelineLayout m_pipelineLayout;
     OxGpu::GraphicsPipeline m_pipeline;
+    OxGpu::GraphicsPipeline m_eyePipeline;
+    OxGpu::Format m_eyePipelineFormat = OxGpu::Format::UNDEFINED;
+    std::string m_fragmentShaderFile;
     OxGpu::BindGroup m_bindGroup;
     // One multi-planar texture, or Y, Cb and Cr in three.
     std::vector<OxGpu::Texture> m_textures;

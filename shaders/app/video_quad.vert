@@ -2,37 +2,18 @@
 #extension GL_GOOGLE_include_directive : require
 
 #include "stereo_vertex.glsl"
+#include "video_placement.glsl"
 
-// The video picture as a quad in both eyes (view 0 left, view 1 right). Each eye samples its own
-// half of a side-by-side or top/bottom picture, the other one when the eyes are flipped.
+// The video picture as a quad in both eyes (view 0 left, view 1 right).
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 pictureCoordinate;
 
-layout(push_constant) uniform PicturePlacement
-{
-    vec2 fitScale;
-    uint flipEyes;
-    uint layoutBits;
-    vec2 translation;
-    float zoom;
-}
-placement;
-
 layout(location = 0) out vec2 texCoord;
-
-const uint topBottom = 1u;
-const uint sideBySide = 65536u;
 
 void main()
 {
     emitStereoEye();
-    const float eye = float(STEREO_EYE ^ placement.flipEyes);
-    vec2 uv = pictureCoordinate;
-    if ((placement.layoutBits & sideBySide) != 0u)
-        uv.x = 0.5 * (uv.x + eye);
-    if ((placement.layoutBits & topBottom) != 0u)
-        uv.y = 0.5 * (uv.y + eye);
-    texCoord = uv;
-    gl_Position = vec4(position.xy * placement.fitScale * placement.zoom + placement.translation, position.z, 1.0);
+    texCoord = eyePictureCoordinate(pictureCoordinate, uint(STEREO_EYE));
+    gl_Position = placedPosition(position);
 }

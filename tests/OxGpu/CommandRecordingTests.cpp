@@ -139,6 +139,25 @@ TEST_F(GpuCommandRecording, IndexedDrawReadsItsColourThroughTheBoundPipelinesLay
     expectPixel(image, 0, 0, blue, "indexed");
 }
 
+TEST_F(GpuCommandRecording, ARectangleClearedInsideThePassKeepsTheRestAsThePassLeftIt)
+{
+    ColorTarget target = makeColorTarget(device(), 64, 64);
+    CommandRecorder recorder = device().createCommandRecorder();
+    RenderPassCommandRecorder pass = recorder.beginRenderPass(clearTo(target.view, {0, 0, 1, 1}));
+    pass.clearColorRect(0, {{0, 1, 0, 1}}, {8, 16, 24, 32});
+    pass.clearColorRect(0, {{1, 0, 0, 1}}, {40, 40, 0, 8}); // empty: nothing
+    pass.end();
+    submitAndWait(device(), recorder.finish());
+
+    const Image image = readBack(device(), target.texture, 64, 64);
+    expectPixel(image, 8, 16, green, "clear-rect");
+    expectPixel(image, 31, 47, green, "clear-rect");
+    expectPixel(image, 32, 47, blue, "clear-rect");
+    expectPixel(image, 31, 48, blue, "clear-rect");
+    expectPixel(image, 7, 16, blue, "clear-rect");
+    expectPixel(image, 40, 40, blue, "clear-rect");
+}
+
 TEST_F(GpuCommandRecording, ViewportSetAfterTheFirstPipelineSurvivesTheSecond)
 {
     ColorTarget target = makeColorTarget(device(), 64, 64);

@@ -158,6 +158,22 @@ protected:
                 {124, 16, clear}};
     }
 
+    // Plays the 64x32 red-beside-blue video side by side until its first picture is up.
+    void openVideo()
+    {
+        app->sideBySide = true;
+        app->videoPath = std::filesystem::path(VistrelTestMedia::path("red-blue-sbs.mp4"));
+        app->sceneMode = SceneMode::StereoVideo;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(app->videoRenderer && app->videoRenderer->pictureUploaded()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            runFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(app->videoRenderer && app->videoRenderer->pictureUploaded())
+            << "no video picture in 20 s";
+    }
+
     // A statistics-like window over the top-left corner of the shown picture.
     void addStatistics() { app->overlays = std::vector<Lumora::AbstractOverlay*>{&statistics}; }
 
@@ -368,17 +384,7 @@ TEST_F(GpuStereoRenderAlgorithm, AVideoIsDrawnByItsRendererWhichAnotherSceneMode
     installApp(64, 32);
     std::vector<float> aspects;
     app->videoAspectRatio.connect([&](float ratio) { aspects.push_back(ratio); });
-    app->sideBySide = true;
-    app->videoPath = std::filesystem::path(VistrelTestMedia::path("red-blue-sbs.mp4"));
-    app->sceneMode = SceneMode::StereoVideo;
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(app->videoRenderer && app->videoRenderer->pictureUploaded()) &&
-           std::chrono::steady_clock::now() < deadline) {
-        runFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(app->videoRenderer && app->videoRenderer->pictureUploaded()) << "no video picture in 20 s";
+    ASSERT_NO_FATAL_FAILURE(openVideo());
     EXPECT_TRUE(app->videoRenderer->sideBySide.get()) << "settings reach the video renderer";
     EXPECT_EQ(aspects, std::vector<float>{2.0f});
     EXPECT_GT(app->videoDuration.get(), 0.0);
@@ -392,6 +398,87 @@ TEST_F(GpuStereoRenderAlgorithm, AVideoIsDrawnByItsRendererWhichAnotherSceneMode
     app->sceneMode = SceneMode::None;
     runFrames(1);
     EXPECT_EQ(app->videoRenderer, nullptr);
+}
+
+// Each eye's viewport in the composed target shows that eye's half of the video, black bars beside
+// it and the background around it, whether the device draws the video straight into the composed
+// target or into eye images composed afterwards.
+TEST_F(GpuStereoRenderAlgorithm, AComposedVideoShowsEachEyeItsHalfInItsViewport)
+{
+    installApp(64, 32);
+    ASSERT_NO_FATAL_FAILURE(openVideo());
+    app->pauseVideo = true;
+    EXPECT_EQ(app->plan().videoIntoComposition,
+              aspect->renderer()->deviceDecisions().videoIntoComposition.value);
+    constexpr std::array<uint8_t, 4> black{0, 0, 0, 255};
+
+    struct Case
+    {
+        const char* name;
+        Mode mode;
+        bool flipped;
+        float zoom;
+        glm::vec4 background;
+        std::vector<ExpectedPixel> pixels;
+    };
+    const glm::vec4 grey{0.2f, 0.2f, 0.2f, 1.0f};
+    const glm::vec4 opaqueBlack{0.0f, 0.0f, 0.0f, 1.0f};
+    // Side by side, each eye is a 32x16 viewport at y 8 and its 32x32 picture 16x16 in its middle.
+    const std::vector<Case> cases{
+        {"SideBySide",
+         Mode::SideBySide,
+         false,
+         1.0f,
+         grey,
+         {{16, 16, red, tolerance},
+          {48, 16, blue, tolerance},
+          {4, 16, black},
+          {28, 16, black},
+          {36, 16, black},
+          {60, 16, black},
+          {16, 3, clear},
+          {48, 28, clear}}},
+        {"Flipped",
+         Mode::SideBySide,
+         true,
+         1.0f,
+         grey,
+         {{16, 16, blue, tolerance}, {48, 16, red, tolerance}, {4, 16, black}, {16, 3, clear}}},
+        // Zoomed in, the picture still ends at its eye's viewport.
+        {"ZoomedIn",
+         Mode::SideBySide,
+         false,
+         3.0f,
+         grey,
+         {{2, 16, red, tolerance},
+          {30, 9, red, tolerance},
+          {33, 16, blue, tolerance},
+          {16, 5, clear},
+          {48, 26, clear}}},
+        {"BlackBackground",
+         Mode::SideBySide,
+         false,
+         1.0f,
+         opaqueBlack,
+         {{16, 16, red, tolerance}, {48, 16, blue, tolerance}, {4, 16, black}, {16, 3, black}}},
+        // One eye fills the target: its 32x32 picture in the middle, bars on either side.
+        {"RightEye",
+         Mode::RightEye,
+         false,
+         1.0f,
+         grey,
+         {{32, 16, blue, tolerance}, {20, 2, blue, tolerance}, {8, 16, black}, {56, 16, black}}},
+        {"Mono", Mode::Mono, false, 1.0f, grey, {{32, 16, red, tolerance}, {8, 16, black}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->compositingMode = c.mode;
+        camera.flipped = c.flipped;
+        app->imageZoom = c.zoom;
+        app->clearColor = c.background;
+        runFrames(3);
+        expectPixels(captureTarget(compositingTarget), c.pixels, c.name);
+    }
 }
 
 } // namespace

@@ -103,6 +103,47 @@ TEST(StereoFramePlan, ScenePassWaitsAndWhatFollowsDependOnModeAndTargets)
     }
 }
 
+TEST(StereoFramePlan, AComposedVideoGoesStraightIntoTheCompositionOnlyWhereNothingNeedsTheEyeImages)
+{
+    struct Case
+    {
+        const char* name;
+        SceneMode scene;
+        Mode mode;
+        bool stats;
+        const std::vector<StereoFramePlan::Target>* targets;
+        bool deviceDrawsIntoComposition;
+        bool eyesCaptured;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"SideBySide", SceneMode::StereoVideo, Mode::SideBySide, false, &composedTargets, true, false, true},
+        {"OneEye", SceneMode::StereoVideo, Mode::RightEye, false, &composedTargets, true, false, true},
+        {"Mono", SceneMode::StereoVideo, Mode::Mono, false, &composedTargets, true, false, true},
+        {"NotOnThisDevice", SceneMode::StereoVideo, Mode::SideBySide, false, &composedTargets, false, false,
+         false},
+        {"AnaglyphMixesBothEyes", SceneMode::StereoVideo, Mode::Anaglyph, false, &composedTargets, true,
+         false, false},
+        {"StatisticsOverlay", SceneMode::StereoVideo, Mode::SideBySide, true, &composedTargets, true, false,
+         false},
+        {"EyeImagesReadBack", SceneMode::StereoVideo, Mode::SideBySide, false, &composedTargets, true, true,
+         false},
+        {"NotAVideo", SceneMode::Model, Mode::SideBySide, false, &composedTargets, true, false, false},
+        {"NothingComposed", SceneMode::StereoVideo, Mode::None, false, &stereoSwapchain, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StereoFramePlan::Inputs in =
+            inputs(c.scene, c.mode, c.stats, *c.targets, 0, uint32_t(c.targets->size() - 1));
+        in.videoIntoComposition = c.deviceDrawsIntoComposition;
+        in.stereoTargetCaptured = c.eyesCaptured;
+        const StereoFramePlan plan = StereoFramePlan::make(in);
+        EXPECT_EQ(plan.videoIntoComposition, c.expected);
+        // The video renderer is kept, and the frame still composes (or not) as before.
+        EXPECT_EQ(plan.scenePass, c.scene == SceneMode::StereoVideo ? Pass::Video : Pass::Phases);
+    }
+}
+
 TEST(StereoFramePlan, AComposedModeNeverDrawsTheEyesIntoTheTargetItSamples)
 {
     const std::vector<StereoFramePlan::Target> swapchainAndEyes{{Type::Swapchain, 2}, {Type::Offscreen, 2}};

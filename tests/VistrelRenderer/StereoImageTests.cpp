@@ -139,7 +139,7 @@ TEST_F(StereoImageTest, ASideBySidePictureAnnouncesItsAspectAndFlipZoomAndTransl
     EXPECT_EQ(block.flipEyes, 1u);
     EXPECT_EQ(block.zoom, 2.0f);
     EXPECT_EQ(block.translation, glm::vec2(0.25f, -0.5f));
-    EXPECT_EQ(block.reserved, 0u);
+    EXPECT_EQ(block.eye, 0u);
 
     const auto& textures = image.material()->textures.get();
     ASSERT_EQ(textures.size(), 1u);

@@ -115,9 +115,13 @@ DeviceDecisions decideForDevice(const OxGpu::AdapterProperties& properties,
         result.videoConversion = {VideoConversion::WhileDecoding,
                                   "a CPU device's fragment stage runs on the processor: one conversion "
                                   "per picture replaces one per fragment of both eyes"};
+        result.videoIntoComposition = {true, "a CPU device shades every pixel on the processor: drawing "
+                                             "the picture where it is shown spares a pass over both eyes "
+                                             "and one over the window"};
     } else {
         result.eyeSamples = {SamplesCount::Samples4, "a GPU smooths edges with four samples at little cost"};
         result.eyesAtComposedSize = {false, "a GPU draws the eyes at the window's size"};
+        result.videoIntoComposition = {false, "a GPU draws the video into the eye images as any scene"};
         result.videoConversion = offered.samplerYcbcrConversion
                                      ? Decision<VideoConversion>{VideoConversion::YcbcrSampler,
                                                                  "the device offers sampler YCbCr conversion"}
@@ -155,6 +159,9 @@ void logDeviceDecisions(spdlog::logger& logger, const DeviceDecisions& d)
                 d.eyesAtComposedSize.value ? "their composed" : "full", d.eyesAtComposedSize.reason);
     logger.info("Video pictures are {}: {}", videoConversionText(d.videoConversion.value),
                 d.videoConversion.reason);
+    logger.info("A composed video is drawn {}: {}",
+                d.videoIntoComposition.value ? "straight into the shown image" : "into the eye images first",
+                d.videoIntoComposition.reason);
     if (d.maxAnisotropy.value > 1.0f)
         logger.info("Samplers filter anisotropically up to {}x: {}", d.maxAnisotropy.value,
                     d.maxAnisotropy.reason);

@@ -65,6 +65,9 @@ struct DeviceDecisions
     // window's.
     Decision<bool> eyesAtComposedSize;
     Decision<VideoConversion> videoConversion;
+    // Whether a video composed for the display (side by side, or one eye) is drawn straight into
+    // the composed image instead of into the eye images first.
+    Decision<bool> videoIntoComposition;
     // The anisotropy of texture samplers; 1 turns anisotropic filtering off.
     Decision<float> maxAnisotropy;
 };

@@ -67,6 +67,7 @@ void expectReasons(const Render::DeviceDecisions& d)
     EXPECT_FALSE(d.eyeSamples.reason.empty());
     EXPECT_FALSE(d.eyesAtComposedSize.reason.empty());
     EXPECT_FALSE(d.videoConversion.reason.empty());
+    EXPECT_FALSE(d.videoIntoComposition.reason.empty());
     EXPECT_FALSE(d.maxAnisotropy.reason.empty());
 }
 
@@ -121,6 +122,7 @@ TEST(DeviceDecisions, ACpuDeviceDrawsLessAndConvertsVideoWhileDecoding)
     EXPECT_EQ(cpu.eyeSamples.value, SamplesCount::Samples1);
     EXPECT_TRUE(cpu.eyesAtComposedSize.value);
     EXPECT_EQ(cpu.videoConversion.value, VideoConversion::WhileDecoding);
+    EXPECT_TRUE(cpu.videoIntoComposition.value);
     EXPECT_EQ(cpu.maxAnisotropy.value, 1.0f);
     expectReasons(cpu);
 
@@ -134,6 +136,7 @@ TEST(DeviceDecisions, ACpuDeviceDrawsLessAndConvertsVideoWhileDecoding)
     EXPECT_EQ(gpu.eyeSamples.value, SamplesCount::Samples4);
     EXPECT_FALSE(gpu.eyesAtComposedSize.value);
     EXPECT_EQ(gpu.videoConversion.value, VideoConversion::YcbcrSampler);
+    EXPECT_FALSE(gpu.videoIntoComposition.value);
     EXPECT_EQ(gpu.maxAnisotropy.value, 16.0f);
     expectReasons(gpu);
 
@@ -209,7 +212,7 @@ TEST(DeviceDecisions, LogsOneLinePerDecision)
     spdlog::logger logger("decisions", sink);
     Render::logDeviceDecisions(logger, decide(lavapipe()));
     const std::string text = stream.str();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
     EXPECT_NE(text.find("Samplers are made without anisotropic filtering: a CPU device"), std::string::npos)
         << text;
     EXPECT_NE(text.find("Stereo passes draw both eyes as two layers of one pass"), std::string::npos) << text;

@@ -12,6 +12,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace Lumora::Render::BuildingBlocks::Algorithm {
@@ -66,6 +67,14 @@ CaptureRecorder::CaptureRecorder(RenderAlgorithm* algorithm, SourceLayout source
 void CaptureRecorder::requestCapture(uint32_t renderTargetIndex, const CaptureCallback& callback)
 {
     m_requests.push_back({renderTargetIndex, callback});
+}
+
+bool CaptureRecorder::hasCaptureRequest(uint32_t renderTargetIndex) const
+{
+    return std::any_of(m_requests.begin(), m_requests.end(),
+                       [renderTargetIndex](const CaptureRequest& request) {
+                           return request.renderTargetIndex == renderTargetIndex;
+                       });
 }
 
 std::optional<OxGpu::Format> CaptureRecorder::captureFormatFor(OxGpu::Format targetFormat)

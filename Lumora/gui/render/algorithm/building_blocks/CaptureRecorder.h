@@ -57,6 +57,7 @@ public:
 
     void requestCapture(uint32_t renderTargetIndex, const CaptureCallback& callback);
     bool hasCaptureRequests() const { return !m_requests.empty(); }
+    bool hasCaptureRequest(uint32_t renderTargetIndex) const;
     // Outside any render pass, after the pass that fills the targets. A target whose format
     // cannot be blitted to RGBA8 is logged and its request dropped.
     void recordCaptures(OxGpu::CommandRecorder* recorder, uint32_t frameIndex);
