@@ -61,6 +61,26 @@ std::vector<uint32_t> readShaderFile(const std::string& path)
     return words;
 }
 
+// Draws the quad's two triangles (position, picture coordinate) into one colour target of `format`.
+OxGpu::GraphicsPipelineOptions quadPipelineOptions(const char* label, const OxGpu::ShaderModule& vertexShader,
+                                                   const OxGpu::ShaderModule& fragmentShader,
+                                                   OxGpu::Handle<OxGpu::PipelineLayout_t> layout,
+                                                   OxGpu::Format format)
+{
+    OxGpu::GraphicsPipelineOptions options;
+    options.label = label;
+    options.shaderStages = {{vertexShader.handle(), OxGpu::ShaderStageFlagBits::VertexBit, "main", {}},
+                            {fragmentShader.handle(), OxGpu::ShaderStageFlagBits::FragmentBit, "main", {}}};
+    options.layout = layout;
+    options.vertex.buffers = {{0, 5 * sizeof(float), OxGpu::VertexRate::Vertex}};
+    options.vertex.attributes = {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
+                                 {1, 0, OxGpu::Format::R32G32_SFLOAT, 3 * sizeof(float)}};
+    OxGpu::RenderTargetOptions colorTarget;
+    colorTarget.format = format;
+    options.renderTargets = {colorTarget};
+    return options;
+}
+
 OxGpu::TextureMemoryBarrierOptions textureBarrier(OxGpu::Handle<OxGpu::Texture_t> texture)
 {
     OxGpu::TextureMemoryBarrierOptions barrier;
@@ -602,18 +622,8 @@ void VideoRenderer::createFrameResources(const FrameShape& shape)
     m_pipelineLayout = m_device->createPipelineLayout(
         {"VideoPipelineLayout", {m_bindGroupLayout.handle()}, {m_pushConstantRange}});
 
-    OxGpu::GraphicsPipelineOptions pipelineOptions;
-    pipelineOptions.label = "VideoPipeline";
-    pipelineOptions.shaderStages = {
-        {vertexShader.handle(), OxGpu::ShaderStageFlagBits::VertexBit, "main", {}},
-        {fragmentShader.handle(), OxGpu::ShaderStageFlagBits::FragmentBit, "main", {}}};
-    pipelineOptions.layout = m_pipelineLayout.handle();
-    pipelineOptions.vertex.buffers = {{0, 5 * sizeof(float), OxGpu::VertexRate::Vertex}};
-    pipelineOptions.vertex.attributes = {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
-                                         {1, 0, OxGpu::Format::R32G32_SFLOAT, 3 * sizeof(float)}};
-    OxGpu::RenderTargetOptions colorTarget;
-    colorTarget.format = m_colorFormat;
-    pipelineOptions.renderTargets = {colorTarget};
+    OxGpu::GraphicsPipelineOptions pipelineOptions = quadPipelineOptions(
+        "VideoPipeline", vertexShader, fragmentShader, m_pipelineLayout.handle(), m_colorFormat);
     pipelineOptions.depthStencil.format = m_depthFormat;
     pipelineOptions.depthStencil.depthTestEnabled = true;
     pipelineOptions.depthStencil.depthWritesEnabled = true;
@@ -637,18 +647,9 @@ void VideoRenderer::prepareEyePipeline(OxGpu::Format format)
         m_device->createShaderModule(readShaderFile(folder + "video_eye.vert.spv"));
     const OxGpu::ShaderModule fragmentShader =
         m_device->createShaderModule(readShaderFile(m_fragmentShaderFile));
-    OxGpu::GraphicsPipelineOptions options;
-    options.label = "VideoEyePipeline";
-    options.shaderStages = {{vertexShader.handle(), OxGpu::ShaderStageFlagBits::VertexBit, "main", {}},
-                            {fragmentShader.handle(), OxGpu::ShaderStageFlagBits::FragmentBit, "main", {}}};
-    options.layout = m_pipelineLayout.handle();
-    options.vertex.buffers = {{0, 5 * sizeof(float), OxGpu::VertexRate::Vertex}};
-    options.vertex.attributes = {{0, 0, OxGpu::Format::R32G32B32_SFLOAT, 0},
-                                 {1, 0, OxGpu::Format::R32G32_SFLOAT, 3 * sizeof(float)}};
-    OxGpu::RenderTargetOptions colorTarget;
-    colorTarget.format = format;
-    options.renderTargets = {colorTarget};
-    m_eyePipeline = m_device->createGraphicsPipeline(options);
+    // No depth: the composed target has none, and one quad per eye needs none.
+    m_eyePipeline = m_device->createGraphicsPipeline(quadPipelineOptions(
+        "VideoEyePipeline", vertexShader, fragmentShader, m_pipelineLayout.handle(), format));
     m_eyePipelineFormat = format;
 }
 
