@@ -251,7 +251,8 @@ Item {
             compareShownTexts(filesList, ["1 = a.obj", "2 = b.GLB"]);
             verify(Shell.makeFolder(Shell.mediaTree(), "new one"));
             compareShownTexts(folderList, ["1 = (2024) trip", "0 = <root>", "2 = models", "3 = new one", "4 = stills", "5 = videos"]);
-            compare(chosenFolder(), "models");
+            // The re-listing moves the current row for a moment; the chosen folder comes back to it.
+            tryVerify(() => chosenFolder() === "models");
             compare(shownTexts(filesList), ["1 = a.obj", "2 = b.GLB"]);
 
             Scene.selectFolder(3);
