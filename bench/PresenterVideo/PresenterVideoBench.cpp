@@ -105,7 +105,8 @@ Program& program()
 
 bool playing(tvk::lumora::VideoRenderer& video)
 {
-    return (video.isDecoderRunning() && !video.decoder->hasReachedEnd()) || video.decoder->frameQueue()->size(true) > 0;
+    return (video.isDecoderRunning() && !video.decoder->hasReachedEnd()) ||
+           video.decoder->frameQueue()->size(true) > 0;
 }
 
 void BM_PresenterPlays(benchmark::State& state)
@@ -183,10 +184,12 @@ void BM_Mpv(benchmark::State& state)
 {
     const Clip& clip = clips[state.range(0)];
     const std::string path = VistrelTestMedia::path(clip.name);
-    const std::filesystem::path script = std::filesystem::temp_directory_path() / "vistrel-bench-mpv-counts.lua";
+    const std::filesystem::path script =
+        std::filesystem::temp_directory_path() / "vistrel-bench-mpv-counts.lua";
     std::ofstream(script) << mpvScript;
-    const std::string command = "mpv --no-config --no-terminal --no-audio --vo=x11 --geometry=1920x1080+0+0 --script=" +
-                                script.string() + " '" + path + "' 2>/dev/null";
+    const std::string command =
+        "mpv --no-config --no-terminal --no-audio --vo=x11 --geometry=1920x1080+0+0 --script=" +
+        script.string() + " '" + path + "' 2>/dev/null";
     for (auto _ : state) {
         FILE* output = popen(command.c_str(), "r");
         long decoderDrops = -1, outputDrops = -1, lastFrame = -1;
@@ -208,20 +211,21 @@ void BM_Mpv(benchmark::State& state)
     std::filesystem::remove(script);
 }
 
-void clipArguments(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->ArgName("clip");
-    for (int i = 0; i < int(std::size(clips)); ++i)
-        benchmark->Arg(i);
-}
-
 } // namespace
-
-BENCHMARK(BM_PresenterPlays)->Apply(clipArguments)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_Mpv)->Apply(clipArguments)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
+    // Each clip by the presenter and then by mpv, before the next clip: this machine's speed drifts
+    // within a minute, so the two sides of a ratio are measured as close together as they can be.
+    for (int i = 0; i < int(std::size(clips)); ++i)
+        for (const auto& [name, function] :
+             {std::pair{"BM_PresenterPlays", &BM_PresenterPlays}, std::pair{"BM_Mpv", &BM_Mpv}})
+            benchmark::RegisterBenchmark(name, function)
+                ->ArgName("clip")
+                ->Arg(i)
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond)
+                ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
