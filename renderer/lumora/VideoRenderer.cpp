@@ -339,6 +339,12 @@ void VideoRenderer::renderComposed(uint32_t frameIndex, OxGpu::CommandRecorder& 
     const glm::vec4 black{0.0f, 0.0f, 0.0f, 1.0f};
     const OxGpu::ColorClearValue bars{{black.r, black.g, black.b, black.a}};
     const bool barsCleared = target.clearColor == black;
+    const bool drawn = !m_textures.empty() && m_eyePipeline.isValid();
+    if (drawn) {
+        pass.setPipeline(m_eyePipeline.handle());
+        pass.setVertexBuffer(0, m_vertexBuffer.handle());
+        pass.setBindGroup(0, m_bindGroup.handle());
+    }
     for (const ComposedView::Eye& eye : target.eyes) {
         // The pixels whose centres lie in the viewport, as its rasterisation covers them.
         const OxGpu::Viewport& v = eye.viewport;
@@ -348,11 +354,8 @@ void VideoRenderer::renderComposed(uint32_t frameIndex, OxGpu::CommandRecorder& 
                                  uint32_t(std::lround(v.y + v.height) - y0)};
         if (!barsCleared)
             pass.clearColorRect(0, bars, rect);
-        if (m_textures.empty() || !m_eyePipeline.isValid())
+        if (!drawn)
             continue;
-        pass.setPipeline(m_eyePipeline.handle());
-        pass.setVertexBuffer(0, m_vertexBuffer.handle());
-        pass.setBindGroup(0, m_bindGroup.handle());
         pass.setViewport(v);
         pass.setScissor(rect);
         PicturePlacement placed = common;
