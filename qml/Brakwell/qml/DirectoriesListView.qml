@@ -307,15 +307,24 @@ Column {
         // The chosen folder rather than the list's current row, which a re-listing of the root
         // moves for a moment.
         readonly property url folderUrl: folderList.currentItem ? root.chosenFolderUrl : ""
+        readonly property url listedFolder: root.relisting ? "" : Scene.folderModelUrl(folderUrl)
         readonly property bool currentFileIsInFolder: Scene.fileBelongsToFolder(folderUrl, root.currentFile)
 
-        folder: root.relisting ? "" : Scene.folderModelUrl(folderUrl)
+        // The folder's patterns go in before the folder. The model's listing thread loses a
+        // change of patterns alone that comes while it is still listing: set after the folder,
+        // they could leave the last folder's kinds of files shown.
+        function follow() {
+            nameFilters = Scene.extensionFiltersForFolder(folderUrl);
+            folder = listedFolder;
+        }
+
+        onListedFolderChanged: follow()
+        Component.onCompleted: follow()
         showDirs: true
         showFiles: true
         sortField: FolderListModel.Name
         // The patterns name each extension in lower and upper case; "c.Png" is a picture too.
         caseSensitive: false
-        nameFilters: Scene.extensionFiltersForFolder(folderUrl)
     }
 
     Connections {

@@ -200,7 +200,7 @@ Item {
             const wandering = showWanderingRoot();
             replaceWanderingRoot(["models/", "models/b.obj", "stills/", "videos/"]);
             compareShownTexts(folderList, ["0 = <root>", "1 = models", "2 = stills", "3 = videos"]);
-            compare(chosenFolder(), "models");
+            tryVerify(() => chosenFolder() === "models");
             compareShownTexts(filesList, ["1 = b.obj"]);
             verify(Shell.makeTree(wandering, ["models/c.obj", "new one/"]));
             compareShownTexts(folderList, ["0 = <root>", "1 = models", "2 = new one", "3 = stills", "4 = videos"]);
@@ -253,7 +253,7 @@ Item {
             compareShownTexts(folderList, ["1 = (2024) trip", "0 = <root>", "2 = models", "3 = new one", "4 = stills", "5 = videos"]);
             // The re-listing moves the current row for a moment; the chosen folder comes back to it.
             tryVerify(() => chosenFolder() === "models");
-            compare(shownTexts(filesList), ["1 = a.obj", "2 = b.GLB"]);
+            compareShownTexts(filesList, ["1 = a.obj", "2 = b.GLB"]);
 
             Scene.selectFolder(3);
             compare(chosenFolder(), "new one");
