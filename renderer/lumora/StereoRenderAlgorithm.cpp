@@ -206,14 +206,19 @@ OxGpu::Handle<OxGpu::GpuSemaphore_t> StereoRenderAlgorithm::submitCommandBuffers
 
     if (captureRecorder.hasCaptureRequests())
         captureRecorder.recordCaptures(&recorder, frameIndex);
-    if (frame.videoIntoComposition)
+    if (frame.videoIntoComposition) {
         composeVideo(&recorder, frameIndex, frame);
-    else if (frame.compose)
-        composeEyes(&recorder, frameIndex, frame);
-    else if (frame.perEyeOverlays)
-        renderPerEyeOverlays(&recorder, frameIndex, frame);
-    else if (frame.presentStereoTarget)
-        presentStereoTarget(&recorder);
+    } else {
+        // The shown images get another drawing: a video drawn straight into them clears them whole again.
+        if (videoRenderer)
+            videoRenderer->forgetComposedBackgrounds();
+        if (frame.compose)
+            composeEyes(&recorder, frameIndex, frame);
+        else if (frame.perEyeOverlays)
+            renderPerEyeOverlays(&recorder, frameIndex, frame);
+        else if (frame.presentStereoTarget)
+            presentStereoTarget(&recorder);
+    }
 
     OxGpu::CommandBuffer commands = recorder.finish();
     OxGpu::SubmitOptions submission;
@@ -294,6 +299,7 @@ void StereoRenderAlgorithm::composeVideo(OxGpu::CommandRecorder* recorder, uint3
     const RenderTarget& target = *compositing.target;
     VideoRenderer::ComposedView view;
     view.view = target.view(target.currentImageIndex());
+    view.image = target.currentImageIndex();
     view.format = target.colorFormat();
     view.finalLayout = frame.compositingFinalLayout;
     view.clearColor = clearColor.get();

@@ -2,6 +2,7 @@
 
 #include <renderer/lumora/ComputeFitScale.h>
 #include <renderer/lumora/FrameQueue.h>
+#include <renderer/lumora/PictureBars.h>
 #include <renderer/lumora/PicturePlacement.h>
 #include <renderer/lumora/VideoDecoder.h>
 
@@ -324,46 +325,59 @@ void VideoRenderer::renderComposed(uint32_t frameIndex, OxGpu::CommandRecorder& 
     if (!m_textures.empty())
         prepareEyePipeline(target.format);
 
+    // The pixels whose centres lie in each eye's viewport, as its rasterisation covers them.
+    ComposedBackgrounds::Background background{target.view, target.clearColor, {}};
+    for (const ComposedView::Eye& eye : target.eyes) {
+        const OxGpu::Viewport& v = eye.viewport;
+        const long x0 = std::lround(v.x);
+        const long y0 = std::lround(v.y);
+        background.viewports.push_back({int32_t(x0), int32_t(y0), uint32_t(std::lround(v.x + v.width) - x0),
+                                        uint32_t(std::lround(v.y + v.height) - y0)});
+    }
+    const std::optional<OxGpu::TextureLayout> kept = m_composedBackgrounds.kept(target.image, background);
+
     OxGpu::ColorAttachment color;
     color.view = target.view;
     for (int c = 0; c < 4; ++c)
         color.clearValue.float32[c] = target.clearColor[c];
+    if (kept) {
+        color.loadOperation = OxGpu::AttachmentLoadOperation::Load;
+        color.initialLayout = *kept;
+    }
     color.finalLayout = target.finalLayout;
     OxGpu::RenderPassCommandRecorderOptions options;
     options.colorAttachments = {color};
     OxGpu::RenderPassCommandRecorder pass = recorder.beginRenderPass(options);
     const PicturePlacement common = placement(width, height, flipEyes);
-    // The bars beside the picture are black, as in an eye image; a rectangle clear inside the pass
-    // costs a CPU device more than the picture itself, so it is left out where the pass cleared to
-    // black already.
+    // The bars beside the picture are black, as in an eye image. A loaded image may hold the last
+    // picture where they are now; a cleared one holds the background, which may be black already.
     const glm::vec4 black{0.0f, 0.0f, 0.0f, 1.0f};
-    const OxGpu::ColorClearValue bars{{black.r, black.g, black.b, black.a}};
-    const bool barsCleared = target.clearColor == black;
+    const OxGpu::ColorClearValue barColor{{black.r, black.g, black.b, black.a}};
+    const bool clearBars = kept || target.clearColor != black;
     const bool drawn = !m_textures.empty() && m_eyePipeline.isValid();
     if (drawn) {
         pass.setPipeline(m_eyePipeline.handle());
         pass.setVertexBuffer(0, m_vertexBuffer.handle());
         pass.setBindGroup(0, m_bindGroup.handle());
     }
-    for (const ComposedView::Eye& eye : target.eyes) {
-        // The pixels whose centres lie in the viewport, as its rasterisation covers them.
-        const OxGpu::Viewport& v = eye.viewport;
-        const long x0 = std::lround(v.x);
-        const long y0 = std::lround(v.y);
-        const OxGpu::Rect2D rect{int32_t(x0), int32_t(y0), uint32_t(std::lround(v.x + v.width) - x0),
-                                 uint32_t(std::lround(v.y + v.height) - y0)};
-        if (!barsCleared)
-            pass.clearColorRect(0, bars, rect);
+    for (size_t i = 0; i < target.eyes.size(); ++i) {
+        const OxGpu::Viewport& v = target.eyes[i].viewport;
+        const OxGpu::Rect2D& rect = background.viewports[i];
+        if (clearBars) {
+            for (const OxGpu::Rect2D& bar : drawn ? pictureBars(common, v, rect) : std::vector{rect})
+                pass.clearColorRect(0, barColor, bar);
+        }
         if (!drawn)
             continue;
         pass.setViewport(v);
         pass.setScissor(rect);
         PicturePlacement placed = common;
-        placed.eye = eye.eye;
+        placed.eye = target.eyes[i].eye;
         pass.pushConstant(m_pushConstantRange, &placed);
         pass.draw({6, 1});
     }
     pass.end();
+    m_composedBackgrounds.keep(target.image, std::move(background), target.finalLayout);
 }
 
 void VideoRenderer::beginSlot(uint32_t slot, uint32_t viewWidth, uint32_t viewHeight,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <renderer/lumora/ComposedBackgrounds.h>
 #include <renderer/lumora/PicturePlacement.h>
 #include <renderer/lumora/PresentationClock.h>
 #include <renderer/lumora/VideoDecoder.h>
@@ -108,8 +109,11 @@ public:
             OxGpu::Viewport viewport;
             uint32_t eye = 0; // 0 left, 1 right
         };
-        // One layer, one sample; left in `finalLayout`.
+        // One layer, one sample; left in `finalLayout`. `image` is its index among the target's
+        // images, each of which keeps its background while the view, the background and the
+        // viewports stay.
         OxGpu::Handle<OxGpu::TextureView_t> view;
+        uint32_t image = 0;
         OxGpu::Format format = OxGpu::Format::UNDEFINED;
         OxGpu::TextureLayout finalLayout = OxGpu::TextureLayout::ColorAttachmentOptimal;
         // Outside the eyes' viewports; inside them the picture's bars stay black, as in an eye image.
@@ -121,6 +125,10 @@ public:
     // caller submits.
     void renderComposed(uint32_t frameIndex, OxGpu::CommandRecorder& recorder, const ComposedView& target,
                         bool flipEyes);
+
+    // Another drawing went into the composed target's images: the next `renderComposed` into
+    // each clears it whole.
+    void forgetComposedBackgrounds() { m_composedBackgrounds.forget(); }
 
     // Timestamp of the picture queued last (ahead of the one on screen), in seconds.
     double currentTimestamp() const;
@@ -196,6 +204,7 @@ private:
     OxGpu::PipelineLayout m_pipelineLayout;
     OxGpu::GraphicsPipeline m_pipeline;
     OxGpu::GraphicsPipeline m_eyePipeline;
+    ComposedBackgrounds m_composedBackgrounds;
     OxGpu::Format m_eyePipelineFormat = OxGpu::Format::UNDEFINED;
     std::string m_fragmentShaderFile;
     OxGpu::BindGroup m_bindGroup;

@@ -420,10 +420,14 @@ TEST_F(GpuStereoRenderAlgorithm, AComposedVideoShowsEachEyeItsHalfInItsViewport)
         float zoom;
         glm::vec4 background;
         std::vector<ExpectedPixel> pixels;
+        glm::vec2 translation{0.0f, 0.0f};
     };
     const glm::vec4 grey{0.2f, 0.2f, 0.2f, 1.0f};
     const glm::vec4 opaqueBlack{0.0f, 0.0f, 0.0f, 1.0f};
     // Side by side, each eye is a 32x16 viewport at y 8 and its 32x32 picture 16x16 in its middle.
+    // The cases run in turn, each on what the one before left in the target: where nothing that
+    // is kept changes (background, viewports), a frame draws only inside the viewports, so the
+    // bars must be cleared of the picture before.
     const std::vector<Case> cases{
         {"SideBySide",
          Mode::SideBySide,
@@ -436,6 +440,12 @@ TEST_F(GpuStereoRenderAlgorithm, AComposedVideoShowsEachEyeItsHalfInItsViewport)
           {28, 16, black},
           {36, 16, black},
           {60, 16, black},
+          {7, 16, black},
+          {8, 16, red, tolerance},
+          {24, 16, black},
+          {39, 16, black},
+          {55, 16, blue, tolerance},
+          {56, 16, black},
           {16, 3, clear},
           {48, 28, clear}}},
         {"Flipped",
@@ -443,7 +453,7 @@ TEST_F(GpuStereoRenderAlgorithm, AComposedVideoShowsEachEyeItsHalfInItsViewport)
          true,
          1.0f,
          grey,
-         {{16, 16, blue, tolerance}, {48, 16, red, tolerance}, {4, 16, black}, {16, 3, clear}}},
+         {{16, 16, blue, tolerance}, {48, 16, red, tolerance}, {7, 16, black}, {16, 3, clear}}},
         // Zoomed in, the picture still ends at its eye's viewport.
         {"ZoomedIn",
          Mode::SideBySide,
@@ -455,6 +465,40 @@ TEST_F(GpuStereoRenderAlgorithm, AComposedVideoShowsEachEyeItsHalfInItsViewport)
           {33, 16, blue, tolerance},
           {16, 5, clear},
           {48, 26, clear}}},
+        // Zoomed out to 8x8 at (12, 12): bars on all four sides, where the picture was just now.
+        {"ZoomedOut",
+         Mode::SideBySide,
+         false,
+         0.5f,
+         grey,
+         {{12, 12, red, tolerance},
+          {19, 19, red, tolerance},
+          {44, 12, blue, tolerance},
+          {11, 16, black},
+          {20, 16, black},
+          {16, 11, black},
+          {16, 20, black},
+          {16, 8, black},
+          {43, 16, black},
+          {16, 7, clear},
+          {16, 24, clear}}},
+        // Moved right by a quarter of the viewport: the picture from x 16 to the viewport's end.
+        {"Moved",
+         Mode::SideBySide,
+         false,
+         1.0f,
+         grey,
+         {{15, 16, black}, {16, 16, red, tolerance}, {47, 16, black}, {63, 16, blue, tolerance}, {16, 3, clear}},
+         {0.5f, 0.0f}},
+        // The anaglyph composes the eye images over the target's middle square, above the viewports.
+        {"Anaglyph", Mode::Anaglyph, false, 1.0f, grey, {}},
+        // Back side by side, what the anaglyph left outside the viewports is cleared.
+        {"SideBySideAgain",
+         Mode::SideBySide,
+         false,
+         1.0f,
+         grey,
+         {{16, 16, red, tolerance}, {4, 16, black}, {20, 3, clear}, {48, 28, clear}}},
         {"BlackBackground",
          Mode::SideBySide,
          false,
@@ -475,6 +519,7 @@ TEST_F(GpuStereoRenderAlgorithm, AComposedVideoShowsEachEyeItsHalfInItsViewport)
         app->compositingMode = c.mode;
         camera.flipped = c.flipped;
         app->imageZoom = c.zoom;
+        app->imageTranslation = c.translation;
         app->clearColor = c.background;
         runFrames(3);
         expectPixels(captureTarget(compositingTarget), c.pixels, c.name);
