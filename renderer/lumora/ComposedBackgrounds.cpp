@@ -13,23 +13,23 @@ bool sameRect(const OxGpu::Rect2D& a, const OxGpu::Rect2D& b)
 
 } // namespace
 
-std::optional<OxGpu::TextureLayout> ComposedBackgrounds::kept(uint32_t image, const Background& background) const
+const ComposedBackgrounds::Kept* ComposedBackgrounds::kept(uint32_t image, const Background& background) const
 {
     if (image >= m_images.size() || !m_images[image])
-        return std::nullopt;
-    const Background& held = m_images[image]->background;
+        return nullptr;
+    const Background& held = m_images[image]->first;
     // The view's generation tells an image of a swap chain made anew from the one before.
     const bool same = held.view == background.view && held.clearColor == background.clearColor &&
                       std::equal(held.viewports.begin(), held.viewports.end(), background.viewports.begin(),
                                  background.viewports.end(), sameRect);
-    return same ? std::optional(m_images[image]->layout) : std::nullopt;
+    return same ? &m_images[image]->second : nullptr;
 }
 
-void ComposedBackgrounds::keep(uint32_t image, Background background, OxGpu::TextureLayout layout)
+void ComposedBackgrounds::keep(uint32_t image, Background background, Kept kept)
 {
     if (image >= m_images.size())
         m_images.resize(image + 1);
-    m_images[image] = Kept{std::move(background), layout};
+    m_images[image].emplace(std::move(background), std::move(kept));
 }
 
 } // namespace tvk::lumora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <renderer/lumora/PicturePlacement.h>
+
 #include <OxGpu/DrawCommands.h>
 #include <OxGpu/Enums.h>
 #include <OxGpu/Handle.h>
@@ -27,20 +29,23 @@ public:
         std::vector<OxGpu::Rect2D> viewports;
     };
 
-    // The layout image `image` is in when it holds `background`, or nothing when it must be cleared.
-    std::optional<OxGpu::TextureLayout> kept(uint32_t image, const Background& background) const;
-    // Image `image` was cleared to `background` and left in `layout`.
-    void keep(uint32_t image, Background background, OxGpu::TextureLayout layout);
+    // How an image holding its background was left: its layout, and where the picture was drawn
+    // (nothing when none was), which decides its black bars.
+    struct Kept
+    {
+        OxGpu::TextureLayout layout = OxGpu::TextureLayout::Undefined;
+        std::optional<PicturePlacement> picture;
+    };
+
+    // How image `image` was left when it holds `background`, or nothing when it must be cleared.
+    const Kept* kept(uint32_t image, const Background& background) const;
+    // Image `image` holds `background`, left as `kept` says.
+    void keep(uint32_t image, Background background, Kept kept);
     // Another drawing went into the images, or may have.
     void forget() { m_images.clear(); }
 
 private:
-    struct Kept
-    {
-        Background background;
-        OxGpu::TextureLayout layout = OxGpu::TextureLayout::Undefined;
-    };
-    std::vector<std::optional<Kept>> m_images;
+    std::vector<std::optional<std::pair<Background, Kept>>> m_images;
 };
 
 } // namespace tvk::lumora

@@ -22,6 +22,8 @@ struct PicturePlacement
     // The eye drawn, where one draw shows one eye (0 left, 1 right); stereo passes take it from
     // the view or instance instead.
     uint32_t eye = 0;
+
+    friend bool operator==(const PicturePlacement&, const PicturePlacement&) = default;
 };
 static_assert(sizeof(PicturePlacement) == 32, "the shaders read 32 bytes");
 

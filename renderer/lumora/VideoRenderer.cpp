@@ -334,7 +334,10 @@ void VideoRenderer::renderComposed(uint32_t frameIndex, OxGpu::CommandRecorder& 
         background.viewports.push_back({int32_t(x0), int32_t(y0), uint32_t(std::lround(v.x + v.width) - x0),
                                         uint32_t(std::lround(v.y + v.height) - y0)});
     }
-    const std::optional<OxGpu::TextureLayout> kept = m_composedBackgrounds.kept(target.image, background);
+    const ComposedBackgrounds::Kept* kept = m_composedBackgrounds.kept(target.image, background);
+    const bool drawn = !m_textures.empty() && m_eyePipeline.isValid();
+    const PicturePlacement common = placement(width, height, flipEyes);
+    const std::optional<PicturePlacement> picture = drawn ? std::optional(common) : std::nullopt;
 
     OxGpu::ColorAttachment color;
     color.view = target.view;
@@ -342,19 +345,18 @@ void VideoRenderer::renderComposed(uint32_t frameIndex, OxGpu::CommandRecorder& 
         color.clearValue.float32[c] = target.clearColor[c];
     if (kept) {
         color.loadOperation = OxGpu::AttachmentLoadOperation::Load;
-        color.initialLayout = *kept;
+        color.initialLayout = kept->layout;
     }
     color.finalLayout = target.finalLayout;
     OxGpu::RenderPassCommandRecorderOptions options;
     options.colorAttachments = {color};
     OxGpu::RenderPassCommandRecorder pass = recorder.beginRenderPass(options);
-    const PicturePlacement common = placement(width, height, flipEyes);
-    // The bars beside the picture are black, as in an eye image. A loaded image may hold the last
-    // picture where they are now; a cleared one holds the background, which may be black already.
+    // The bars beside the picture are black, as in an eye image. A loaded image holds them already
+    // where the picture was drawn in the same place, and may hold the last picture where they are
+    // now otherwise; a cleared one holds the background, which may be black already.
     const glm::vec4 black{0.0f, 0.0f, 0.0f, 1.0f};
     const OxGpu::ColorClearValue barColor{{black.r, black.g, black.b, black.a}};
-    const bool clearBars = kept || target.clearColor != black;
-    const bool drawn = !m_textures.empty() && m_eyePipeline.isValid();
+    const bool clearBars = kept ? kept->picture != picture : target.clearColor != black;
     if (drawn) {
         pass.setPipeline(m_eyePipeline.handle());
         pass.setVertexBuffer(0, m_vertexBuffer.handle());
@@ -377,7 +379,7 @@ void VideoRenderer::renderComposed(uint32_t frameIndex, OxGpu::CommandRecorder& 
         pass.draw({6, 1});
     }
     pass.end();
-    m_composedBackgrounds.keep(target.image, std::move(background), target.finalLayout);
+    m_composedBackgrounds.keep(target.image, std::move(background), {target.finalLayout, picture});
 }
 
 void VideoRenderer::beginSlot(uint32_t slot, uint32_t viewWidth, uint32_t viewHeight,
