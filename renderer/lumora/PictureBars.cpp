@@ -1,7 +1,5 @@
 #include "PictureBars.h"
 
-#include <glm/common.hpp>
-
 #include <algorithm>
 #include <cmath>
 
